@@ -1,0 +1,29 @@
+// A current-able OpenGL 3.3 core context with the surface it presents to,
+// made either on an X window (GLX) or with no display at all (EGL).
+#pragma once
+
+#include <memory>
+
+#include "win32_api.h"
+
+namespace stand_in {
+
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    virtual bool MakeCurrent() = 0;
+    // Shows the default framebuffer; no-op where there is none.
+    virtual void SwapBuffers() = 0;
+    virtual void SetSwapInterval(int interval) = 0;
+    // The client area's current size in pixels.
+    virtual void DrawableSize(int* width, int* height) = 0;
+    // False once the display connection is gone.
+    virtual bool Alive() = 0;
+};
+
+// nullptr when the window is not an X window or no suitable context exists.
+std::unique_ptr<GlContext> CreateGlxContext(HWND window);
+// nullptr when EGL's surfaceless platform or a 3.3 core context is missing.
+std::unique_ptr<GlContext> CreateEglContext();
+
+}  // namespace stand_in

@@ -1,0 +1,120 @@
+#include "d3d9/resources.h"
+
+#include <utility>
+
+#include "d3d9/d3d9_errors.h"
+
+namespace stand_in::d3d9 {
+
+namespace {
+
+// Texture setup binds here, away from the units the sampler stages use.
+constexpr GLenum kSetupTextureUnit = GL_TEXTURE0 + 16;
+constexpr UINT kMaxTextureSize = 8192;
+
+void BindForSetup(GLuint texture) {
+    glActiveTexture(kSetupTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+bool InternalFormat(D3DFORMAT format, GLenum* internal_format) {
+    switch (format) {
+        case D3DFMT_A32B32G32R32F: *internal_format = GL_RGBA32F; return true;
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8: *internal_format = GL_RGBA8; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+ULONG Surface::AddRef() { return texture_.AddRef(); }
+ULONG Surface::Release() { return texture_.Release(); }
+
+Texture::Texture(std::shared_ptr<GlOwner> owner, int width, int height)
+    : owner_(std::move(owner)), width_(width), height_(height) {}
+
+HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height, UINT levels,
+                        DWORD usage, D3DFORMAT format, D3DPOOL pool, Texture** texture) {
+    constexpr const char* kCall = "CreateTexture";
+    *texture = nullptr;
+    if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize)
+        return InvalidCall(kCall, "width and height must be 1..8192");
+    if (levels != 1) return InvalidCall(kCall, "only single-level textures are supported");
+    if (usage & ~static_cast<DWORD>(D3DUSAGE_RENDERTARGET))
+        return InvalidCall(kCall, "only D3DUSAGE_RENDERTARGET usage is supported");
+    const bool render_target = usage & D3DUSAGE_RENDERTARGET;
+    if (render_target && pool != D3DPOOL_DEFAULT)
+        return InvalidCall(kCall, "render targets must be in D3DPOOL_DEFAULT");
+    if (pool == D3DPOOL_SYSTEMMEM) return InvalidCall(kCall, "D3DPOOL_SYSTEMMEM is not supported");
+    GLenum internal_format = 0;
+    if (!InternalFormat(format, &internal_format))
+        return InvalidCall(kCall, "formats: D3DFMT_A32B32G32R32F, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8");
+
+    std::unique_ptr<Texture> made(new Texture(owner, static_cast<int>(width),
+                                              static_cast<int>(height)));
+    ClearGlErrors();
+    made->texture_ = GlObject(owner, GlKind::kTexture);
+    BindForSetup(made->texture_.name());
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, made->width_, made->height_, 0, GL_RGBA,
+                 internal_format == GL_RGBA32F ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+    // One level: mipmapped minification filters then read level 0.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        ReportFailure(kCall, "the driver could not allocate the texture");
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    if (render_target) {
+        made->framebuffer_ = GlObject(owner, GlKind::kFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, made->framebuffer_.name());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               made->texture_.name(), 0);
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        // The caller rebinds its render target; leaving this one bound is harmless.
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            ReportFailure(kCall, "the driver cannot render into this format");
+            return D3DERR_NOTAVAILABLE;
+        }
+    }
+    *texture = made.release();
+    return S_OK;
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (!surface) return InvalidCall("GetSurfaceLevel", "null output pointer");
+    *surface = nullptr;
+    if (level != 0) return InvalidCall("GetSurfaceLevel", "the texture has only level 0");
+    surface_.AddRef();
+    *surface = &surface_;
+    return S_OK;
+}
+
+bool Texture::Upload(const float* rgba, int width, int height) {
+    if (!rgba || width != width_ || height != height_ || !owner_->MakeCurrent()) return false;
+    ClearGlErrors();
+    BindForSetup(texture_.name());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_FLOAT, rgba);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool Texture::ReadPixels(GLenum type, void* pixels) {
+    if (!owner_->MakeCurrent()) return false;
+    ClearGlErrors();
+    BindForSetup(texture_.name());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, type, pixels);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool Texture::Read(std::vector<float>* rgba) {
+    rgba->resize(static_cast<size_t>(width_) * height_ * 4);
+    return ReadPixels(GL_FLOAT, rgba->data());
+}
+
+bool Texture::Read(std::vector<uint8_t>* rgba) {
+    rgba->resize(static_cast<size_t>(width_) * height_ * 4);
+    return ReadPixels(GL_UNSIGNED_BYTE, rgba->data());
+}
+
+}  // namespace stand_in::d3d9

@@ -1,0 +1,63 @@
+// Textures and their level-0 surfaces. A surface shares its texture's
+// reference count, as Direct3D 9 sub-resources do, so either may be released
+// first and the GL objects go with the last reference.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "d3d9/gl_object.h"
+#include "d3d9/ref_counted.h"
+
+namespace stand_in::d3d9 {
+
+class Texture;
+
+class Surface final : public IDirect3DSurface9 {
+public:
+    explicit Surface(Texture& texture) : texture_(texture) {}
+    ULONG AddRef() override;
+    ULONG Release() override;
+    Texture& texture() { return texture_; }
+
+private:
+    Texture& texture_;
+};
+
+class Texture final : public RefCounted<IDirect3DTexture9> {
+public:
+    // The owner's context must be current. Reports and returns a failure
+    // result for what the stand-in cannot make.
+    static HRESULT Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height, UINT levels,
+                          DWORD usage, D3DFORMAT format, D3DPOOL pool, Texture** texture);
+
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+
+    Surface& surface() { return surface_; }
+    GlOwner& owner() { return *owner_; }
+    GLuint gl_texture() const { return texture_.name(); }
+    // Zero unless the texture was made as a render target.
+    GLuint framebuffer() const { return framebuffer_.name(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Replaces the contents; rows top first, RGBA floats.
+    bool Upload(const float* rgba, int width, int height);
+    // Rows top first.
+    bool Read(std::vector<float>* rgba);
+    bool Read(std::vector<uint8_t>* rgba);
+
+private:
+    Texture(std::shared_ptr<GlOwner> owner, int width, int height);
+    bool ReadPixels(GLenum type, void* pixels);
+
+    std::shared_ptr<GlOwner> owner_;
+    int width_;
+    int height_;
+    GlObject texture_;
+    GlObject framebuffer_;
+    Surface surface_{*this};
+};
+
+}  // namespace stand_in::d3d9

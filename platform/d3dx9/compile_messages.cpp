@@ -1,0 +1,105 @@
+#include "d3dx9/compile_messages.h"
+
+#include <regex>
+#include <sstream>
+
+#include "d3dx9/source_scan.h"
+
+namespace stand_in {
+
+namespace {
+
+bool IsKnockOnLine(const std::string& text) {
+    return text.empty() || text.find("compilation terminated") != std::string::npos ||
+           text.find("compilation errors") != std::string::npos ||
+           text.find("No code generated") != std::string::npos;
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The first non-empty 'quoted' token of a glslang message.
+std::string QuotedToken(const std::string& text) {
+    for (size_t open = text.find('\''); open != std::string::npos;
+         open = text.find('\'', open + 1)) {
+        const size_t close = text.find('\'', open + 1);
+        if (close == std::string::npos) return {};
+        if (close > open + 1) return text.substr(open + 1, close - open - 1);
+        open = close;
+    }
+    return {};
+}
+
+}  // namespace
+
+Diagnostic ErrorAt(SourceLocation where, std::string text) {
+    return Diagnostic{Diagnostic::Severity::kError, std::move(where), std::move(text)};
+}
+
+Diagnostic WarningAt(SourceLocation where, std::string text) {
+    return Diagnostic{Diagnostic::Severity::kWarning, std::move(where), std::move(text)};
+}
+
+std::string FormatDiagnostics(const std::vector<Diagnostic>& diagnostics) {
+    std::string out;
+    for (const Diagnostic& d : diagnostics) {
+        out += d.where.file + "(" + std::to_string(d.where.line) + "," +
+               std::to_string(d.where.column) + "): " +
+               (d.severity == Diagnostic::Severity::kError ? "error: " : "warning: ") + d.text +
+               "\n";
+    }
+    return out;
+}
+
+bool HasError(const std::vector<Diagnostic>& diagnostics) {
+    for (const Diagnostic& d : diagnostics) {
+        if (d.severity == Diagnostic::Severity::kError) return true;
+    }
+    return false;
+}
+
+std::vector<Diagnostic> ParseFrontEndLog(const std::string& log, const std::string& fallback_file,
+                                         const SourceLookup& sources) {
+    // "file:line: text" or "file:line:col: text"; the file may itself hold colons.
+    static const std::regex located(R"(^(.*?):(\d+):(?:(\d+):)?\s(.*)$)");
+    std::vector<Diagnostic> out;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = Trim(line);
+        Diagnostic d;
+        if (line.rfind("ERROR:", 0) == 0) {
+            line = Trim(line.substr(6));
+        } else if (line.rfind("WARNING:", 0) == 0) {
+            d.severity = Diagnostic::Severity::kWarning;
+            line = Trim(line.substr(8));
+        } else if (line.rfind("INTERNAL ERROR:", 0) == 0) {
+            line = Trim(line.substr(15));
+        } else {
+            continue;  // continuation or summary lines
+        }
+        std::smatch m;
+        if (std::regex_match(line, m, located)) {
+            d.where.file = m[1];
+            d.where.line = std::stoi(m[2]);
+            d.text = Trim(m[4]);
+            if (m[3].matched) {
+                d.where.column = std::stoi(m[3]);
+            } else if (const std::string* text = sources(d.where.file)) {
+                d.where.column = ColumnOfToken(*text, d.where.line, QuotedToken(d.text));
+            }
+        } else {
+            d.where.file = fallback_file;
+            d.text = line;
+        }
+        if (IsKnockOnLine(d.text)) continue;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+}  // namespace stand_in

@@ -1,0 +1,20 @@
+// HLSL source file to the shader blob CreatePixelShader consumes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stand_in {
+
+struct CompileOutput {
+    bool ok = false;
+    std::vector<uint32_t> blob;  // ShaderBlobHeader, bindings, SPIR-V
+    std::string messages;        // "file(LINE,COL): error: ..." lines
+};
+
+// Reads the file afresh on every call; never throws or aborts on bad input.
+CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
+                              const std::string& profile, uint32_t flags);
+
+}  // namespace stand_in

@@ -1,0 +1,227 @@
+#include "d3dx9/hlsl_front_end.h"
+
+// NOTE: Debian's glslang is built with HLSL, but its headers hide the HLSL
+// setters unless the includer defines this too.
+#ifndef ENABLE_HLSL
+#define ENABLE_HLSL 1
+#endif
+
+#include <glslang/MachineIndependent/localintermediate.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+
+#include <memory>
+
+#include "d3dx9/source_file.h"
+#include "d3dx9/source_scan.h"
+
+namespace stand_in {
+
+namespace {
+
+constexpr const char* kGlobalBlockName = "$Global";
+constexpr size_t kMaxIncludeDepth = 32;
+
+void InitializeGlslangOnce() {
+    // glslang keeps process-wide symbol tables; they live until exit.
+    static const bool initialized = glslang::InitializeProcess();
+    (void)initialized;
+}
+
+// Constructs glslang accepts but then crashes on or silently miscompiles.
+std::optional<Diagnostic> FindUnsupportedConstruct(const std::string& path,
+                                                   const std::string& source) {
+    const std::vector<SourceToken> tokens = ScanTokens(source);
+    if (const auto noise = FindCall(tokens, "noise")) {
+        // NOTE: glslang's HLSL front end crashes on noise(); reject it first.
+        return ErrorAt({path, noise->line, noise->column},
+                       "noise is not available in pixel shaders");
+    }
+    return std::nullopt;
+}
+
+// Every file glslang sees, by the name it reports it under.
+class SourceSet : public glslang::TShader::Includer {
+public:
+    SourceSet(const std::string& path, const std::string& text) { texts_[path] = text; }
+
+    const std::string* Find(const std::string& path) const {
+        const auto found = texts_.find(path);
+        return found == texts_.end() ? nullptr : &found->second;
+    }
+
+    // Problems found while including; they explain the front end's failure better
+    // than its own messages do.
+    const std::vector<Diagnostic>& problems() const { return problems_; }
+
+    IncludeResult* includeLocal(const char* header_name, const char* includer_name,
+                                size_t depth) override {
+        const std::string path = ResolveIncludePath(includer_name, header_name);
+        if (depth > kMaxIncludeDepth) return Refuse("#include nested too deeply");
+        SourceFile file = ReadSourceFile(path);
+        if (!file.ok) {
+            problems_.push_back(file.problem);
+            return Refuse(file.problem.text);
+        }
+        if (auto unsupported = FindUnsupportedConstruct(path, file.text)) {
+            problems_.push_back(*unsupported);
+            return Refuse(unsupported->text);
+        }
+        const std::string& stored = texts_[path] = std::move(file.text);
+        return new IncludeResult(path, stored.data(), stored.size(), nullptr);
+    }
+
+    IncludeResult* includeSystem(const char* header_name, const char* includer_name,
+                                 size_t depth) override {
+        return includeLocal(header_name, includer_name, depth);
+    }
+
+    void releaseInclude(IncludeResult* result) override {
+        if (result) delete static_cast<std::string*>(result->userData);
+        delete result;
+    }
+
+private:
+    // glslang prints a failed include's data as the reason.
+    IncludeResult* Refuse(const std::string& reason) {
+        auto* text = new std::string(reason);
+        return new IncludeResult("", text->data(), text->size(), text);
+    }
+
+    std::map<std::string, std::string> texts_;
+    std::vector<Diagnostic> problems_;
+};
+
+SourceLocation LocationOf(const glslang::TSourceLoc& loc, const std::string& main_path) {
+    SourceLocation where;
+    where.file = loc.getFilename() ? loc.getFilename() : main_path;
+    where.line = loc.line > 0 ? loc.line : 1;
+    where.column = loc.column > 0 ? loc.column : 1;
+    return where;
+}
+
+GlobalKind KindOf(const glslang::TType& type) {
+    if (type.isStruct()) return GlobalKind::kStruct;
+    switch (type.getBasicType()) {
+        case glslang::EbtInt: case glslang::EbtUint: case glslang::EbtBool:
+            return GlobalKind::kInteger;
+        default:
+            return GlobalKind::kFloat;
+    }
+}
+
+void CollectDeclarations(const glslang::TIntermediate& ast, const std::string& main_path,
+                         const SourceSet& sources, FrontEndOutput* out) {
+    glslang::TIntermAggregate* root = ast.getTreeRoot() ? ast.getTreeRoot()->getAsAggregate()
+                                                        : nullptr;
+    if (!root || root->getSequence().empty()) return;
+    glslang::TIntermAggregate* linker_objects = root->getSequence().back()->getAsAggregate();
+    if (!linker_objects || linker_objects->getOp() != glslang::EOpLinkerObjects) return;
+
+    for (TIntermNode* node : linker_objects->getSequence()) {
+        const glslang::TIntermSymbol* symbol = node->getAsSymbolNode();
+        if (!symbol) continue;
+        const glslang::TType& type = symbol->getType();
+        if (type.getBasicType() == glslang::EbtSampler) {
+            const glslang::TQualifier& q = type.getQualifier();
+            SamplerDeclaration sampler{symbol->getName().c_str(), std::nullopt,
+                                       LocationOf(symbol->getLoc(), main_path)};
+            if (q.hasBinding()) sampler.explicit_register = q.layoutBinding;
+            out->samplers.push_back(std::move(sampler));
+        } else if (type.getBasicType() == glslang::EbtBlock &&
+                   type.getQualifier().storage == glslang::EvqUniform) {
+            if (type.getTypeName() != kGlobalBlockName) {
+                out->diagnostics.push_back(
+                    ErrorAt(LocationOf(symbol->getLoc(), main_path),
+                            "cbuffer blocks are not supported yet; declare the constants as "
+                            "globals"));
+                continue;
+            }
+            for (const glslang::TTypeLoc& member : *type.getStruct()) {
+                GlobalDeclaration global;
+                global.name = member.type->getFieldName().c_str();
+                global.kind = KindOf(*member.type);
+                global.where = LocationOf(member.loc, main_path);
+                const glslang::TQualifier& q = member.type->getQualifier();
+                if (q.hasOffset()) global.explicit_register = q.layoutOffset / 16;
+                if (const std::string* text = sources.Find(global.where.file)) {
+                    global.has_initializer = DeclarationHasInitializer(
+                        ScanTokens(*text), global.where.line, global.where.column);
+                }
+                out->globals.push_back(std::move(global));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+FrontEndOutput RunHlslFrontEnd(const std::string& path, const std::string& source,
+                               const std::string& entry) {
+    FrontEndOutput out;
+    if (auto unsupported = FindUnsupportedConstruct(path, source)) {
+        out.diagnostics.push_back(*unsupported);
+        return out;
+    }
+    InitializeGlslangOnce();
+
+    SourceSet sources(path, source);
+    const char* text = source.c_str();
+    const int length = static_cast<int>(source.size());
+    const char* name = path.c_str();
+
+    glslang::TShader shader(EShLangFragment);
+    shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
+    shader.setEntryPoint(entry.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientOpenGL, 100);
+    shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();  // keeps the semantics of varyings
+    shader.setHlslIoMapping(true);
+    // NOTE: without EShMsgHlslDX9Compatible sampler2D/tex2D compile to nonsense.
+    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl |
+                                                   EShMsgHlslDX9Compatible |
+                                                   EShMsgHlslLegalization);
+    const auto sources_by_name = [&sources](const std::string& file) {
+        return sources.Find(file);
+    };
+
+    const bool parsed = shader.parse(GetDefaultResources(), 100, ENoProfile, false, false,
+                                     messages, sources);
+    glslang::TProgram program;
+    program.addShader(&shader);
+    const bool linked = parsed && program.link(messages);
+
+    if (!sources.problems().empty()) {
+        out.diagnostics = sources.problems();
+        return out;
+    }
+    const std::string log = std::string(shader.getInfoLog()) + program.getInfoLog();
+    for (Diagnostic& d : ParseFrontEndLog(log, path, sources_by_name)) {
+        if (d.text.find("Entry point not found") != std::string::npos) {
+            d = ErrorAt({path, 1, 1}, "entry point '" + entry + "' not found");
+        }
+        out.diagnostics.push_back(std::move(d));
+    }
+    if (!linked || HasError(out.diagnostics)) return out;
+
+    const glslang::TIntermediate* ast = program.getIntermediate(EShLangFragment);
+    CollectDeclarations(*ast, path, sources, &out);
+    if (HasError(out.diagnostics)) return out;
+
+    glslang::SpvOptions options;
+    options.disableOptimizer = false;  // dead code must not count as a constant's use
+    options.validate = false;
+    spv::SpvBuildLogger logger;
+    glslang::GlslangToSpv(*ast, out.spirv, &logger, &options);
+    const std::string build_log = logger.getAllMessages();
+    if (out.spirv.empty()) {
+        out.diagnostics.push_back(ErrorAt({path, 1, 1}, "code generation failed: " + build_log));
+        return out;
+    }
+    out.ok = true;
+    return out;
+}
+
+}  // namespace stand_in

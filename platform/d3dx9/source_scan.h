@@ -1,0 +1,30 @@
+// Token-level looks at HLSL source, for checks glslang cannot be trusted with
+// and for placing messages on the right column.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stand_in {
+
+struct SourceToken {
+    std::string text;  // an identifier, a number, or one punctuation character
+    int line = 1;
+    int column = 1;
+};
+
+// Tokens outside comments and string literals; preprocessor lines are kept.
+std::vector<SourceToken> ScanTokens(const std::string& source);
+
+// 1-based column of `token` as a whole word on 1-based `line`; 1 when absent.
+int ColumnOfToken(const std::string& source, int line, const std::string& token);
+
+// A call `name(` anywhere in the source.
+std::optional<SourceToken> FindCall(const std::vector<SourceToken>& tokens,
+                                    const std::string& name);
+
+// Whether the declaration whose name sits at (line, column) carries "= value".
+bool DeclarationHasInitializer(const std::vector<SourceToken>& tokens, int line, int column);
+
+}  // namespace stand_in

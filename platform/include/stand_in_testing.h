@@ -1,0 +1,70 @@
+// Test access to the stand-in layer: what a test needs to drive the host
+// without a person at the keyboard, and to read back what it drew.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d3d9_api.h"
+
+namespace stand_in::testing {
+
+// Windows created from now on live only inside the layer, with no X server;
+// Direct3D devices on them render through EGL's surfaceless platform.
+void UseHeadlessWindows(bool headless);
+
+// Replaces the millisecond counter behind timeGetTime; nullptr restores the
+// monotonic clock.
+void SetTimeSource(uint32_t (*now_ms)());
+
+// Key state as GetAsyncKeyState reports it. A press sets the pressed-since bit
+// even when the key is released again before the next query.
+void SetKeyDown(int virtual_key, bool down);
+void TapKey(int virtual_key);
+void ResetKeys();
+
+// Replaces Direct3DCreate9 (for recording fakes); nullptr restores the real one.
+void SetDirect3DFactory(IDirect3D9* (*factory)(UINT sdk_version));
+
+// Receives what OutputDebugStringA writes; nullptr restores standard error.
+void SetDebugOutputSink(void (*sink)(const char* text));
+
+// Called with the arguments of every DefWindowProcA call, before it processes
+// them; nullptr removes the observer.
+void SetDefaultProcessingObserver(void (*observer)(HWND window, UINT message, WPARAM wParam,
+                                                   LPARAM lParam));
+
+// The IME show-UI bits that default processing last accepted for a window.
+uint32_t ImeShowUiBits(HWND window);
+
+// What the window manager knows of a window.
+struct WindowFacts {
+    bool exists = false;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    std::string title;
+    std::string class_name;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+};
+WindowFacts DescribeWindow(HWND window);
+
+// ShowCursor's display counter: the cursor is hidden while it is negative.
+int CursorShowCount();
+
+// Drops every window and queued message, as if the process started afresh.
+void ResetWindowManager();
+
+// Read back. Rows top first; the back buffer as RGBA8, float surfaces as RGBA32F.
+bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>* rgba, int* width,
+                    int* height);
+bool ReadSurface(IDirect3DSurface9* surface, std::vector<float>* rgba, int* width, int* height);
+
+// Live GL objects the device owns (programs, textures, framebuffers, buffers).
+int LiveGlObjectCount(IDirect3DDevice9* device);
+
+// Vertical-sync pacing off, for benchmarks.
+void SetPresentInterval(IDirect3DDevice9* device, int interval);
+
+}  // namespace stand_in::testing

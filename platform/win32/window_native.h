@@ -1,0 +1,18 @@
+// What the Direct3D stand-in needs to know about a window made by the window
+// manager stand-in.
+#pragma once
+
+#include "win32_api.h"
+
+struct _XDisplay;
+
+namespace stand_in {
+
+// True for a live window of this process.
+bool IsWindowAlive(HWND window);
+// True when the window exists only inside the layer (no X server).
+bool IsHeadlessWindow(HWND window);
+// The X display and window behind an X-backed window; false otherwise.
+bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid);
+
+}  // namespace stand_in
