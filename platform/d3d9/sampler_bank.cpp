@@ -1,6 +1,7 @@
 #include "d3d9/sampler_bank.h"
 
 #include "d3d9/d3d9_errors.h"
+#include "d3d9/d3d_color.h"
 
 namespace stand_in::d3d9 {
 
@@ -70,10 +71,7 @@ void SamplerBank::Apply(DWORD stage) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, AddressMode(state.address_w));
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, IsLinear(state.mag) ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(state.min, state.mip));
-    const float border[4] = {((state.border >> 16) & 0xFF) / 255.0f,
-                             ((state.border >> 8) & 0xFF) / 255.0f, (state.border & 0xFF) / 255.0f,
-                             ((state.border >> 24) & 0xFF) / 255.0f};
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, ColorToRgba(state.border).data());
 }
 
 }  // namespace stand_in::d3d9

@@ -1,5 +1,6 @@
 #include "d3dx9/compile_messages.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -9,7 +10,9 @@ namespace stand_in {
 
 namespace {
 
-bool IsKnockOnLine(const std::string& text) {
+bool IsKnockOnLine(const std::string& text, bool after_error) {
+    // The parser's "expected a declaration" after an earlier error is it giving up.
+    if (after_error && text == "'declaration' : Expected") return true;
     return text.empty() || text.find("compilation terminated") != std::string::npos ||
            text.find("compilation errors") != std::string::npos ||
            text.find("No code generated") != std::string::npos;
@@ -85,7 +88,7 @@ std::vector<Diagnostic> ParseFrontEndLog(const std::string& log, const std::stri
         std::smatch m;
         if (std::regex_match(line, m, located)) {
             d.where.file = m[1];
-            d.where.line = std::stoi(m[2]);
+            d.where.line = std::max(1, std::stoi(m[2]));
             d.text = Trim(m[4]);
             if (m[3].matched) {
                 d.where.column = std::stoi(m[3]);
@@ -96,7 +99,7 @@ std::vector<Diagnostic> ParseFrontEndLog(const std::string& log, const std::stri
             d.where.file = fallback_file;
             d.text = line;
         }
-        if (IsKnockOnLine(d.text)) continue;
+        if (IsKnockOnLine(d.text, HasError(out))) continue;
         out.push_back(std::move(d));
     }
     return out;

@@ -32,6 +32,17 @@ HWND FindWindowByXid(unsigned long xid)
     return nullptr;
 }
 
+MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG made = {};
+    made.hwnd = window;
+    made.message = message;
+    made.wParam = wParam;
+    made.lParam = lParam;
+    made.time = timeGetTime();
+    return made;
+}
+
 ThreadQueue& QueueOf(std::thread::id thread)
 {
     return State().queues[thread];
@@ -47,13 +58,7 @@ void QueueIncomingSent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     WindowRecord* record = FindWindow(window);
     if (!record)
         return;
-    MSG sent = {};
-    sent.hwnd = window;
-    sent.message = message;
-    sent.wParam = wParam;
-    sent.lParam = lParam;
-    sent.time = timeGetTime();
-    QueueOf(record->owner).incoming_sent.push_back(sent);
+    QueueOf(record->owner).incoming_sent.push_back(MakeMessage(window, message, wParam, lParam));
 }
 
 const WindowClass* FindClass(LPCSTR class_name)

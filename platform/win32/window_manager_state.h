@@ -34,6 +34,8 @@ struct WindowRecord {
     DWORD style = 0;
     bool headless = true;
     bool visible = false;
+    // Set once DestroyWindow has begun, so WM_DESTROY handlers cannot recurse.
+    bool destroying = false;
     std::thread::id owner;
     // 0 for headless windows and once the X window is gone.
     unsigned long xid = 0;
@@ -81,6 +83,7 @@ WindowManagerState& State();
 // These expect State().mutex to be held.
 WindowRecord* FindWindow(HWND window);
 HWND FindWindowByXid(unsigned long xid);
+MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 ThreadQueue& QueueOf(std::thread::id thread);
 void PostToThread(std::thread::id thread, const MSG& message);
 void QueueIncomingSent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

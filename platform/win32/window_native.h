@@ -14,5 +14,8 @@ bool IsWindowAlive(HWND window);
 bool IsHeadlessWindow(HWND window);
 // The X display and window behind an X-backed window; false otherwise.
 bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid);
+// True once the X server has gone away under a window of this process; the
+// host then ends with a failure exit code.
+bool DisplayConnectionLost();
 
 }  // namespace stand_in

@@ -1,0 +1,211 @@
+// Window lifetime and visibility, X-backed or living only inside the layer.
+#include <X11/Xlib.h>
+
+#include "stand_in_testing.h"
+#include "win32/ime.h"
+#include "win32/window_manager_state.h"
+#include "win32/window_native.h"
+#include "win32/x11_connection.h"
+#include "win32/x11_window.h"
+
+using namespace stand_in::wm;
+
+namespace {
+
+void ReleaseXResources(WindowRecord& record)
+{
+    X11Connection* connection = LiveConnectionLocked();
+    if (record.headless || !connection)
+        return;
+    DestroyInputContext(record);
+    X11Window window;
+    window.xid = record.xid;
+    window.colormap = record.colormap;
+    DestroyX11Window(*connection, window);
+    record.xid = 0;
+    record.colormap = 0;
+}
+
+}  // namespace
+
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
+                            int Y, int nWidth, int nHeight, HWND, HMENU, HINSTANCE, LPVOID)
+{
+    WindowManagerState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    const WindowClass* window_class = FindClass(lpClassName);
+    if (!window_class || nWidth <= 0 || nHeight <= 0)
+        return nullptr;
+
+    WindowRecord record;
+    record.procedure = window_class->description.lpfnWndProc;
+    record.class_name = window_class->name;
+    record.style = dwStyle;
+    record.owner = std::this_thread::get_id();
+    record.headless = state.headless_windows;
+    if (!record.headless) {
+        X11Connection* connection = ConnectionLocked();
+        if (!connection)
+            return nullptr;
+        X11WindowRequest request;
+        request.title = lpWindowName ? lpWindowName : "";
+        request.class_name = window_class->name;
+        request.x = X;
+        request.y = Y;
+        request.width = nWidth;
+        request.height = nHeight;
+        request.borderless = (dwStyle & WS_POPUP) != 0;
+        request.cursor_hidden = state.cursor_display_count < 0;
+        std::optional<X11Window> window = CreateX11Window(*connection, request);
+        if (!window)
+            return nullptr;
+        record.xid = window->xid;
+        record.colormap = window->colormap;
+    }
+
+    HWND handle = reinterpret_cast<HWND>(state.next_handle);
+    // Handles are never reused, so a stale one stays invalid.
+    state.next_handle += 0x10;
+    state.windows.emplace(handle, std::move(record));
+    return handle;
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd)
+{
+    WindowManagerState& state = State();
+    {
+        std::lock_guard<std::recursive_mutex> lock(state.mutex);
+        WindowRecord* record = FindWindow(hWnd);
+        if (!record || record->destroying)
+            return FALSE;
+        record->destroying = true;
+    }
+    SendMessageA(hWnd, WM_DESTROY, 0, 0);
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    if (WindowRecord* record = FindWindow(hWnd)) {
+        ReleaseXResources(*record);
+        state.windows.erase(hWnd);
+    }
+    if (state.focused == hWnd)
+        state.focused = nullptr;
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    WindowRecord* record = FindWindow(hWnd);
+    if (!record)
+        return FALSE;
+    bool was_visible = record->visible;
+    record->visible = nCmdShow != SW_HIDE;
+    X11Connection* connection = LiveConnectionLocked();
+    if (connection && record->xid) {
+        if (record->visible)
+            XMapRaised(connection->display(), record->xid);
+        else
+            XUnmapWindow(connection->display(), record->xid);
+        XFlush(connection->display());
+    }
+    return was_visible ? TRUE : FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    WindowRecord* record = FindWindow(hWnd);
+    if (!record)
+        return FALSE;
+    if (X11Connection* connection = LiveConnectionLocked())
+        XFlush(connection->display());
+    return TRUE;
+}
+
+int WINAPI ShowCursor(BOOL bShow)
+{
+    WindowManagerState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    bool was_hidden = state.cursor_display_count < 0;
+    state.cursor_display_count += bShow ? 1 : -1;
+    bool hidden = state.cursor_display_count < 0;
+    X11Connection* connection = LiveConnectionLocked();
+    if (connection && hidden != was_hidden) {
+        for (auto& [handle, record] : state.windows) {
+            if (record.xid)
+                SetCursorHidden(*connection, record.xid, hidden);
+        }
+    }
+    return state.cursor_display_count;
+}
+
+namespace stand_in {
+
+bool IsWindowAlive(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    return FindWindow(window) != nullptr;
+}
+
+bool IsHeadlessWindow(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    WindowRecord* record = FindWindow(window);
+    return record && record->headless;
+}
+
+bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    WindowRecord* record = FindWindow(window);
+    X11Connection* connection = LiveConnectionLocked();
+    if (!record || !record->xid || !connection)
+        return false;
+    if (display)
+        *display = connection->display();
+    if (xid)
+        *xid = record->xid;
+    return true;
+}
+
+bool DisplayConnectionLost()
+{
+    WindowManagerState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    return state.display_lost || (state.x11 && state.x11->lost());
+}
+
+}  // namespace stand_in
+
+namespace stand_in::testing {
+
+void UseHeadlessWindows(bool headless)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    State().headless_windows = headless;
+}
+
+uint32_t ImeShowUiBits(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    WindowRecord* record = FindWindow(window);
+    return record ? record->ime_show_ui_bits : 0;
+}
+
+void ResetWindowManager()
+{
+    WindowManagerState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    for (auto& [handle, record] : state.windows)
+        ReleaseXResources(record);
+    state.windows.clear();
+    state.classes.clear();
+    state.queues.clear();
+    state.x11.reset();
+    state.display_lost = false;
+    state.cursor_display_count = 0;
+    state.focused = nullptr;
+    state.keys.Reset();
+    state.blanking = BlankingWatch();
+}
+
+}  // namespace stand_in::testing

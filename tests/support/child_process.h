@@ -1,0 +1,40 @@
+// A program started by a test, with its standard output and error collected
+// into files, and a bounded wait for its end.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace fixture {
+
+class ChildProcess {
+public:
+    // Starts program with argv in directory; environment changes are
+    // "NAME=value" to set, "NAME" alone to remove.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& directory, const std::vector<std::string>& environment = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // The exit code, or -1 when it did not end within the time (it is then
+    // killed) or was ended by a signal.
+    int Wait(double seconds);
+    bool Running();
+    std::string Stdout() const;
+    std::string Stderr() const;
+    // Waits until standard output contains text; false on timeout.
+    bool WaitForStdout(const std::string& text, double seconds) const;
+
+private:
+    pid_t pid_ = -1;
+    int exit_code_ = -1;
+    bool ended_ = false;
+    std::string stdout_path_;
+    std::string stderr_path_;
+};
+
+}  // namespace fixture
