@@ -101,13 +101,12 @@ SourceLocation LocationOf(const glslang::TSourceLoc& loc, const std::string& mai
     return where;
 }
 
-GlobalKind KindOf(const glslang::TType& type) {
-    if (type.isStruct()) return GlobalKind::kStruct;
+bool IsInteger(const glslang::TType& type) {
     switch (type.getBasicType()) {
         case glslang::EbtInt: case glslang::EbtUint: case glslang::EbtBool:
-            return GlobalKind::kInteger;
+            return true;
         default:
-            return GlobalKind::kFloat;
+            return false;
     }
 }
 
@@ -141,7 +140,7 @@ void CollectDeclarations(const glslang::TIntermediate& ast, const std::string& m
             for (const glslang::TTypeLoc& member : *type.getStruct()) {
                 GlobalDeclaration global;
                 global.name = member.type->getFieldName().c_str();
-                global.kind = KindOf(*member.type);
+                global.is_integer = IsInteger(*member.type);
                 global.where = LocationOf(member.loc, main_path);
                 const glslang::TQualifier& q = member.type->getQualifier();
                 if (q.hasOffset()) global.explicit_register = q.layoutOffset / 16;

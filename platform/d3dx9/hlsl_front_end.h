@@ -12,12 +12,10 @@
 
 namespace stand_in {
 
-enum class GlobalKind { kFloat, kInteger, kStruct };
-
 // A member of the "$Global" uniform block, in declaration order.
 struct GlobalDeclaration {
     std::string name;
-    GlobalKind kind = GlobalKind::kFloat;
+    bool is_integer = false;  // int, uint or bool: not held in float registers
     std::optional<uint32_t> explicit_register;  // register(cN)
     bool has_initializer = false;
     SourceLocation where;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -39,11 +42,16 @@ std::string TempPath(const char* what)
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& directory,
                            const std::vector<std::string>& environment)
-    : stdout_path_(TempPath("out")), stderr_path_(TempPath("err"))
+    : stderr_path_(TempPath("err"))
 {
-    pid_ = fork();
-    if (pid_ != 0)
+    termios raw{};
+    cfmakeraw(&raw);
+    pid_ = forkpty(&terminal_, nullptr, &raw, nullptr);
+    if (pid_ != 0) {
+        if (pid_ > 0)
+            reader_ = std::thread(&ChildProcess::ReadTerminal, this);
         return;
+    }
     // Child: only async-signal-safe work would be strictly right; this runs
     // in single-threaded test processes.
     for (const std::string& change : environment) {
@@ -53,10 +61,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         else
             setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
     }
-    int out = open(stdout_path_.c_str(), O_WRONLY | O_TRUNC);
     int err = open(stderr_path_.c_str(), O_WRONLY | O_TRUNC);
     int in = open("/dev/null", O_RDONLY);
-    dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     dup2(in, STDIN_FILENO);
     if (chdir(directory.c_str()) != 0)
@@ -76,8 +82,32 @@ ChildProcess::~ChildProcess()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    unlink(stdout_path_.c_str());
+    stop_reading_ = true;
+    if (reader_.joinable())
+        reader_.join();
+    if (terminal_ >= 0)
+        close(terminal_);
     unlink(stderr_path_.c_str());
+}
+
+// Drains the terminal so the child never blocks on a full one; ends when the
+// child's side closes.
+void ChildProcess::ReadTerminal()
+{
+    char buffer[4096];
+    while (!stop_reading_) {
+        pollfd ready{terminal_, POLLIN, 0};
+        if (poll(&ready, 1, 100) == 0)
+            continue;
+        ssize_t got = read(terminal_, buffer, sizeof buffer);
+        if (got <= 0) {
+            reader_done_ = true;
+            return;
+        }
+        std::lock_guard<std::mutex> hold(output_lock_);
+        output_.append(buffer, static_cast<size_t>(got));
+    }
+    reader_done_ = true;
 }
 
 bool ChildProcess::Running()
@@ -106,12 +136,17 @@ int ChildProcess::Wait(double seconds)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // What the child wrote last may still be in the terminal.
+    const auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!reader_done_ && std::chrono::steady_clock::now() < drained)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return exit_code_;
 }
 
 std::string ChildProcess::Stdout() const
 {
-    return ReadWhole(stdout_path_);
+    std::lock_guard<std::mutex> hold(output_lock_);
+    return output_;
 }
 
 std::string ChildProcess::Stderr() const

@@ -1,9 +1,13 @@
-// A program started by a test, with its standard output and error collected
-// into files, and a bounded wait for its end.
+// A program started by a test, its standard output on a terminal (so it is
+// line buffered, as on a console) and its standard error in a file, with a
+// bounded wait for its end.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace fixture {
@@ -30,11 +34,18 @@ public:
     bool WaitForStdout(const std::string& text, double seconds) const;
 
 private:
+    void ReadTerminal();
+
     pid_t pid_ = -1;
     int exit_code_ = -1;
     bool ended_ = false;
-    std::string stdout_path_;
+    int terminal_ = -1;
     std::string stderr_path_;
+    mutable std::mutex output_lock_;
+    std::string output_;
+    std::thread reader_;
+    std::atomic<bool> reader_done_{false};
+    std::atomic<bool> stop_reading_{false};
 };
 
 }  // namespace fixture

@@ -1,0 +1,133 @@
+#include "d3d9/pixel_shader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "d3d9/d3d9_errors.h"
+#include "d3d9/shader_translation.h"
+
+namespace stand_in::d3d9 {
+
+namespace {
+
+constexpr uint32_t kSpirvMagic = 0x07230203;
+constexpr uint32_t kHeaderWords = sizeof(ShaderBlobHeader) / 4;
+constexpr uint32_t kBindingWords = sizeof(ConstantBinding) / 4;
+constexpr uint32_t kMaxSpirvWords = 16u << 20;
+constexpr size_t kRegisterBytes = 16;
+// The smallest uniform block GL guarantees.
+constexpr uint64_t kMaxGlobalsBytes = 16384;
+// The device's globals block binding point; blocks are bound by name.
+constexpr GLuint kGlobalsBindingPoint = 0;
+
+struct ParsedBlob {
+    std::vector<ConstantBinding> bindings;
+    const uint32_t* spirv = nullptr;
+    size_t spirv_words = 0;
+};
+
+bool ParseBlob(const DWORD* blob, ParsedBlob* parsed, std::string* error) {
+    ShaderBlobHeader header;
+    std::memcpy(&header, blob, sizeof(header));
+    if (header.magic != kShaderBlobMagic) {
+        *error = "not a compiled shader (bad magic)";
+        return false;
+    }
+    if (header.binding_count > kPixelShaderFloatRegisters || header.spirv_words < 5 ||
+        header.spirv_words > kMaxSpirvWords ||
+        header.total_words !=
+            kHeaderWords + uint64_t{header.binding_count} * kBindingWords + header.spirv_words) {
+        *error = "the shader's header has inconsistent sizes";
+        return false;
+    }
+    parsed->bindings.resize(header.binding_count);
+    if (header.binding_count)
+        std::memcpy(parsed->bindings.data(), blob + kHeaderWords,
+                    header.binding_count * sizeof(ConstantBinding));
+    for (const ConstantBinding& binding : parsed->bindings) {
+        if (uint64_t{binding.first_register} + binding.register_count > kPixelShaderFloatRegisters) {
+            *error = "a constant binding reaches beyond register c223";
+            return false;
+        }
+        if (binding.ubo_offset % kRegisterBytes != 0 ||
+            binding.ubo_offset + uint64_t{binding.register_count} * kRegisterBytes >
+                kMaxGlobalsBytes) {
+            *error = "a constant binding has a misplaced block offset";
+            return false;
+        }
+    }
+    parsed->spirv = blob + kHeaderWords + header.binding_count * kBindingWords;
+    parsed->spirv_words = header.spirv_words;
+    if (parsed->spirv[0] != kSpirvMagic) {
+        *error = "the shader's code is not SPIR-V";
+        return false;
+    }
+    return true;
+}
+
+// Big enough for the declared block and every binding, whole registers.
+size_t GlobalsSize(const TranslatedShader& shader, const std::vector<ConstantBinding>& bindings) {
+    size_t size = shader.globals_size;
+    for (const ConstantBinding& binding : bindings)
+        size = std::max<size_t>(size, size_t{binding.ubo_offset} +
+                                          size_t{binding.register_count} * kRegisterBytes);
+    return (size + kRegisterBytes - 1) / kRegisterBytes * kRegisterBytes;
+}
+
+HRESULT Reject(const std::string& reason) {
+    return InvalidCall("CreatePixelShader", reason.c_str());
+}
+
+}  // namespace
+
+HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, const DWORD* blob,
+                            PixelShader** shader) {
+    *shader = nullptr;
+    ParsedBlob parsed;
+    std::string error;
+    if (!ParseBlob(blob, &parsed, &error)) return Reject(error);
+    TranslatedShader translated;
+    if (!TranslatePixelShader(parsed.spirv, parsed.spirv_words, &translated, &error))
+        return Reject(error);
+    if (!parsed.bindings.empty() && !translated.has_globals)
+        return Reject("the shader binds constants but has no global constants block");
+
+    std::unique_ptr<PixelShader> made(new PixelShader());
+    made->owner_ = owner.get();
+    if (!made->program_.Link(owner, translated.inputs, translated.glsl))
+        return Reject("see the GLSL and driver log above");
+    made->program_.BindSamplers(translated.sampler_bindings);
+    if (translated.has_globals) {
+        const GLuint block = glGetUniformBlockIndex(made->program_.name(), kGlobalsBlockName);
+        if (block != GL_INVALID_INDEX) {
+            glUniformBlockBinding(made->program_.name(), block, kGlobalsBindingPoint);
+            made->bindings_ = std::move(parsed.bindings);
+            made->globals_.assign(GlobalsSize(translated, made->bindings_), 0);
+            made->globals_buffer_ = GlObject(owner, GlKind::kBuffer);
+            glBindBuffer(GL_UNIFORM_BUFFER, made->globals_buffer_.name());
+            glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(made->globals_.size()),
+                         made->globals_.data(), GL_DYNAMIC_DRAW);
+        }
+    }
+    *shader = made.release();
+    return S_OK;
+}
+
+void PixelShader::PrepareDraw(const float* registers, uint64_t registers_version,
+                              int target_width, int target_height) {
+    program_.Use(target_width, target_height);
+    if (!globals_buffer_) return;
+    glBindBufferBase(GL_UNIFORM_BUFFER, kGlobalsBindingPoint, globals_buffer_.name());
+    if (uploaded_ && uploaded_version_ == registers_version) return;
+    for (const ConstantBinding& binding : bindings_)
+        std::memcpy(globals_.data() + binding.ubo_offset, registers + binding.first_register * 4,
+                    binding.register_count * kRegisterBytes);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(globals_.size()),
+                    globals_.data());
+    uploaded_ = true;
+    uploaded_version_ = registers_version;
+}
+
+}  // namespace stand_in::d3d9
