@@ -17,4 +17,9 @@ struct CompileOutput {
 CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
                               const std::string& profile, uint32_t flags);
 
+// The same for text already in memory, reported under `path`; #include still
+// reads files relative to it.
+CompileOutput CompileHlslSource(const std::string& path, std::string text,
+                                const std::string& entry, const std::string& profile);
+
 }  // namespace stand_in

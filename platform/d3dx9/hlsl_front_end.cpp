@@ -11,6 +11,7 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "d3dx9/source_file.h"
@@ -22,6 +23,9 @@ namespace {
 
 constexpr const char* kGlobalBlockName = "$Global";
 constexpr size_t kMaxIncludeDepth = 32;
+// glslang parses by recursion, tens of stack frames per bracket: far below the
+// depth that overflows its stack, far above what a shader needs.
+constexpr int kMaxNestingDepth = 256;
 
 void InitializeGlslangOnce() {
     // glslang keeps process-wide symbol tables; they live until exit.
@@ -37,6 +41,11 @@ std::optional<Diagnostic> FindUnsupportedConstruct(const std::string& path,
         // NOTE: glslang's HLSL front end crashes on noise(); reject it first.
         return ErrorAt({path, noise->line, noise->column},
                        "noise is not available in pixel shaders");
+    }
+    if (const auto deep = FindNestingDeeperThan(tokens, kMaxNestingDepth)) {
+        return ErrorAt({path, deep->line, deep->column},
+                       "brackets nested more than " + std::to_string(kMaxNestingDepth) +
+                           " deep; split the expression or the block");
     }
     return std::nullopt;
 }
@@ -61,12 +70,16 @@ public:
         if (depth > kMaxIncludeDepth) return Refuse("#include nested too deeply");
         SourceFile file = ReadSourceFile(path);
         if (!file.ok) {
-            problems_.push_back(file.problem);
-            return Refuse(file.problem.text);
+            // glslang reports an unopenable file at the #include line, where it belongs.
+            const std::string open_failure = "cannot open file: ";
+            if (file.problem.text.rfind(open_failure, 0) == 0) {
+                return Refuse("cannot open include file '" + path +
+                              "': " + file.problem.text.substr(open_failure.size()));
+            }
+            return Record(file.problem);
         }
         if (auto unsupported = FindUnsupportedConstruct(path, file.text)) {
-            problems_.push_back(*unsupported);
-            return Refuse(unsupported->text);
+            return Record(*unsupported);
         }
         const std::string& stored = texts_[path] = std::move(file.text);
         return new IncludeResult(path, stored.data(), stored.size(), nullptr);
@@ -83,6 +96,15 @@ public:
     }
 
 private:
+    // glslang asks again through includeSystem after a refusal: keep one copy.
+    IncludeResult* Record(const Diagnostic& problem) {
+        const bool known = std::any_of(problems_.begin(), problems_.end(), [&](const Diagnostic& d) {
+            return d.where.file == problem.where.file && d.text == problem.text;
+        });
+        if (!known) problems_.push_back(problem);
+        return Refuse(problem.text);
+    }
+
     // glslang prints a failed include's data as the reason.
     IncludeResult* Refuse(const std::string& reason) {
         auto* text = new std::string(reason);
@@ -92,6 +114,14 @@ private:
     std::map<std::string, std::string> texts_;
     std::vector<Diagnostic> problems_;
 };
+
+// "'#include' : REASON for header name: NAME" → "REASON".
+void TidyIncludeRefusal(std::string* text) {
+    const std::string prefix = "'#include' : ";
+    const size_t suffix = text->rfind(" for header name: ");
+    if (text->rfind(prefix, 0) != 0 || suffix == std::string::npos) return;
+    *text = text->substr(prefix.size(), suffix - prefix.size());
+}
 
 SourceLocation LocationOf(const glslang::TSourceLoc& loc, const std::string& main_path) {
     SourceLocation where;
@@ -201,6 +231,7 @@ FrontEndOutput RunHlslFrontEnd(const std::string& path, const std::string& sourc
         if (d.text.find("Entry point not found") != std::string::npos) {
             d = ErrorAt({path, 1, 1}, "entry point '" + entry + "' not found");
         }
+        TidyIncludeRefusal(&d.text);
         out.diagnostics.push_back(std::move(d));
     }
     if (!linked || HasError(out.diagnostics)) return out;

@@ -1,15 +1,32 @@
 #include "d3dx9/source_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace stand_in {
 
 namespace {
+
+constexpr int kReadAttempts = 3;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 SourceFile Failure(const std::string& path, int line, int column, std::string text) {
     SourceFile out;
@@ -59,33 +76,30 @@ SourceFile CheckEncoding(const std::string& path, const std::string& text) {
     return ok;
 }
 
+// From the start to the end of the file, bounded: the size may change under us.
+bool ReadAll(int fd, std::string* text) {
+    char chunk[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = pread(fd, chunk, sizeof chunk, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        text->append(chunk, static_cast<size_t>(got));
+        at += got;
+        if (text->size() > kMaxSourceBytes) return true;
+    }
+}
+
+bool SameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
-SourceFile ReadSourceFile(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
-    }
-    if (S_ISDIR(info.st_mode)) return Failure(path, 1, 1, "cannot open file: Is a directory");
-    if (!S_ISREG(info.st_mode)) return Failure(path, 1, 1, "cannot open file: not a regular file");
-    if (static_cast<uint64_t>(info.st_size) > kMaxSourceBytes) {
-        return Failure(path, 1, 1, "file too large (" + std::to_string(info.st_size) +
-                                       " bytes; at most 16 MiB)");
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
-
-    // The size may change under us while an editor saves: read to the end, bounded.
-    std::string text;
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        text.append(chunk, got);
-        if (text.size() > kMaxSourceBytes) return Failure(path, 1, 1, "file too large (at most 16 MiB)");
-    }
-    if (std::ferror(file.get())) {
-        return Failure(path, 1, 1, std::string("cannot read file: ") + std::strerror(errno));
-    }
+SourceFile CheckSourceText(const std::string& path, std::string text) {
+    if (text.size() > kMaxSourceBytes) return Failure(path, 1, 1, "file too large (at most 16 MiB)");
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         return Failure(path, 1, 1, "file is empty");
@@ -93,6 +107,39 @@ SourceFile ReadSourceFile(const std::string& path) {
     SourceFile out = CheckEncoding(path, text);
     if (out.ok) out.text = std::move(text);
     return out;
+}
+
+SourceFile ReadSourceFile(const std::string& path) {
+    // Opened before it is looked at, so that what is checked is what is read; a
+    // FIFO must not block the open.
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid()) return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        struct stat before {};
+        if (fstat(file.get(), &before) != 0) {
+            return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
+        }
+        if (S_ISDIR(before.st_mode)) return Failure(path, 1, 1, "cannot open file: Is a directory");
+        if (!S_ISREG(before.st_mode)) return Failure(path, 1, 1, "cannot open file: not a regular file");
+        if (static_cast<uint64_t>(before.st_size) > kMaxSourceBytes) {
+            return Failure(path, 1, 1, "file too large (" + std::to_string(before.st_size) +
+                                           " bytes; at most 16 MiB)");
+        }
+        std::string text;
+        if (!ReadAll(file.get(), &text)) {
+            return Failure(path, 1, 1, std::string("cannot read file: ") + std::strerror(errno));
+        }
+        struct stat after {};
+        if (fstat(file.get(), &after) != 0) {
+            return Failure(path, 1, 1, std::string("cannot read file: ") + std::strerror(errno));
+        }
+        // An editor saving in place while we read: read again once it settles.
+        if (!SameVersion(before, after) || text.size() != static_cast<size_t>(after.st_size)) {
+            continue;
+        }
+        return CheckSourceText(path, std::move(text));
+    }
+    return Failure(path, 1, 1, "file kept changing while it was read; save it again");
 }
 
 std::string ResolveIncludePath(const std::string& includer, const std::string& name) {

@@ -16,8 +16,13 @@ struct SourceFile {
     Diagnostic problem;   // when !ok
 };
 
+// Checks text read from `path` (or handed over in memory): the same rules as
+// ReadSourceFile after reading.
+SourceFile CheckSourceText(const std::string& path, std::string text);
+
 // Reads `path` afresh; a missing, unreadable, empty, oversized, NUL-holding or
-// non-UTF-8 file is a failure with a message naming `path`.
+// non-UTF-8 file, or one that keeps changing while it is read, is a failure with a
+// message naming `path`.
 SourceFile ReadSourceFile(const std::string& path);
 
 // `name` as written in an #include of `includer`: relative to the includer's

@@ -80,6 +80,20 @@ std::optional<SourceToken> FindCall(const std::vector<SourceToken>& tokens,
     return std::nullopt;
 }
 
+std::optional<SourceToken> FindNestingDeeperThan(const std::vector<SourceToken>& tokens,
+                                                 int max_depth) {
+    int depth = 0;
+    for (const SourceToken& token : tokens) {
+        const std::string& t = token.text;
+        if (t == "(" || t == "[" || t == "{") {
+            if (++depth > max_depth) return token;
+        } else if ((t == ")" || t == "]" || t == "}") && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 bool DeclarationHasInitializer(const std::vector<SourceToken>& tokens, int line, int column) {
     size_t i = 0;
     while (i < tokens.size() && !(tokens[i].line == line && tokens[i].column == column)) ++i;

@@ -24,6 +24,11 @@ int ColumnOfToken(const std::string& source, int line, const std::string& token)
 std::optional<SourceToken> FindCall(const std::vector<SourceToken>& tokens,
                                     const std::string& name);
 
+// The first opening bracket, parenthesis or brace that is nested more than
+// `max_depth` deep.
+std::optional<SourceToken> FindNestingDeeperThan(const std::vector<SourceToken>& tokens,
+                                                 int max_depth);
+
 // Whether the declaration whose name sits at (line, column) carries "= value".
 bool DeclarationHasInitializer(const std::vector<SourceToken>& tokens, int line, int column);
 

@@ -1,0 +1,100 @@
+#include "d3dx9/hlsl_compiler.h"
+
+#include <cstring>
+#include <functional>
+
+#include "d3dx9/constant_registers.h"
+#include "d3dx9/hlsl_front_end.h"
+#include "d3dx9/sampler_registers.h"
+#include "d3dx9/source_file.h"
+#include "d3dx9/varying_locations.h"
+#include "shader_blob.h"
+
+namespace stand_in {
+
+namespace {
+
+bool IsSupportedProfile(const std::string& profile) {
+    // The 2.x pixel profiles compile as 3.0: the host only ever asks for ps_3_0.
+    return profile == "ps_3_0" || profile == "ps_2_0" || profile == "ps_2_a" ||
+           profile == "ps_2_b";
+}
+
+std::vector<uint32_t> PackBlob(const std::vector<ConstantBinding>& bindings,
+                               const std::vector<uint32_t>& spirv) {
+    constexpr size_t kHeaderWords = sizeof(ShaderBlobHeader) / 4;
+    constexpr size_t kBindingWords = sizeof(ConstantBinding) / 4;
+    ShaderBlobHeader header{};
+    header.magic = kShaderBlobMagic;
+    header.binding_count = static_cast<uint32_t>(bindings.size());
+    header.spirv_words = static_cast<uint32_t>(spirv.size());
+    header.total_words =
+        static_cast<uint32_t>(kHeaderWords + kBindingWords * bindings.size() + spirv.size());
+    std::vector<uint32_t> blob(kHeaderWords);
+    std::memcpy(blob.data(), &header, sizeof header);
+    for (const ConstantBinding& binding : bindings) {
+        blob.insert(blob.end(), {binding.ubo_offset, binding.first_register,
+                                 binding.register_count});
+    }
+    blob.insert(blob.end(), spirv.begin(), spirv.end());
+    return blob;
+}
+
+void Append(std::vector<Diagnostic>* to, const std::vector<Diagnostic>& more) {
+    to->insert(to->end(), more.begin(), more.end());
+}
+
+// The profile is checked before the source is read: a wrong profile is the
+// first thing to fix.
+CompileOutput Compile(const std::string& path, const std::string& entry,
+                      const std::string& profile, const std::function<SourceFile()>& read) {
+    CompileOutput out;
+    std::vector<Diagnostic> diagnostics;
+    const auto finish = [&]() {
+        out.ok = !HasError(diagnostics) && !out.blob.empty();
+        if (!out.ok) out.blob.clear();
+        out.messages = FormatDiagnostics(diagnostics);
+        return out;
+    };
+    if (!IsSupportedProfile(profile)) {
+        diagnostics.push_back(ErrorAt({path, 1, 1}, "profile '" + profile +
+                                                        "' is not supported; use ps_3_0"));
+        return finish();
+    }
+    const SourceFile source = read();
+    if (!source.ok) {
+        diagnostics.push_back(source.problem);
+        return finish();
+    }
+    FrontEndOutput front = RunHlslFrontEnd(path, source.text, entry);
+    Append(&diagnostics, front.diagnostics);
+    if (!front.ok) return finish();
+
+    SpirvModule module;
+    if (!module.Parse(front.spirv)) {
+        diagnostics.push_back(ErrorAt({path, 1, 1}, "the front end produced malformed SPIR-V"));
+        return finish();
+    }
+    ConstantPlacement constants = PlaceConstantRegisters(front.globals, &module);
+    Append(&diagnostics, constants.diagnostics);
+    Append(&diagnostics, AssignSamplerRegisters(front.samplers, &module));
+    Append(&diagnostics, AssignVaryingLocations(path, &module));
+    if (HasError(diagnostics)) return finish();
+
+    out.blob = PackBlob(constants.bindings, module.Words());
+    return finish();
+}
+
+}  // namespace
+
+CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
+                              const std::string& profile, uint32_t /*flags*/) {
+    return Compile(path, entry, profile, [&] { return ReadSourceFile(path); });
+}
+
+CompileOutput CompileHlslSource(const std::string& path, std::string text,
+                                const std::string& entry, const std::string& profile) {
+    return Compile(path, entry, profile, [&] { return CheckSourceText(path, std::move(text)); });
+}
+
+}  // namespace stand_in
