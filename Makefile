@@ -1,7 +1,7 @@
 BUILD_DIR := build
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test windows clean
 
 all: build
 
@@ -17,6 +17,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The host as a Windows program (build-windows/fxhost.exe), cross-compiled with mingw-w64.
+windows:
+	@scripts/build_windows.sh
 
 clean:
 	rm -rf $(BUILD_DIR)
