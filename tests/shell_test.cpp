@@ -126,8 +126,9 @@ TEST_F(ShellTest, EscapeAndCloseEndTheRunThroughTheWindowProcedure)
         };
         fixture::StdoutCapture out;
         EXPECT_EQ(Run(), 0);
-        // Turn 3 dispatches it (posting quit), turn 4 takes the quit.
-        EXPECT_EQ(log.Count("Present"), 4);
+        // Turn 3 dispatches it; the quit it posts is taken in the same drain,
+        // and turn 3's frame is the last.
+        EXPECT_EQ(log.Count("Present"), 3);
     }
 }
 

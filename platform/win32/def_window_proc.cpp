@@ -1,11 +1,33 @@
 // What Windows does with a message the window procedure passes on.
+#include <atomic>
+
+#include "stand_in_testing.h"
 #include "win32/ime.h"
 #include "win32/window_manager_state.h"
 
 using namespace stand_in::wm;
 
+namespace {
+
+using DefaultProcessingObserver = void (*)(HWND, UINT, WPARAM, LPARAM);
+std::atomic<DefaultProcessingObserver> default_processing_observer{nullptr};
+
+}  // namespace
+
+namespace stand_in::testing {
+
+void SetDefaultProcessingObserver(void (*observer)(HWND window, UINT message, WPARAM wParam,
+                                                   LPARAM lParam))
+{
+    default_processing_observer = observer;
+}
+
+}  // namespace stand_in::testing
+
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
+    if (DefaultProcessingObserver observer = default_processing_observer.load())
+        observer(hWnd, Msg, wParam, lParam);
     switch (Msg) {
     case WM_CLOSE:
         DestroyWindow(hWnd);

@@ -28,7 +28,7 @@ void ReleaseXResources(WindowRecord& record)
 
 }  // namespace
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
                             int Y, int nWidth, int nHeight, HWND, HMENU, HINSTANCE, LPVOID)
 {
     WindowManagerState& state = State();
@@ -40,7 +40,13 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     WindowRecord record;
     record.procedure = window_class->description.lpfnWndProc;
     record.class_name = window_class->name;
+    record.title = lpWindowName ? lpWindowName : "";
     record.style = dwStyle;
+    record.ex_style = dwExStyle;
+    record.x = X;
+    record.y = Y;
+    record.width = nWidth;
+    record.height = nHeight;
     record.owner = std::this_thread::get_id();
     record.headless = state.headless_windows;
     if (!record.headless) {
@@ -48,7 +54,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
         if (!connection)
             return nullptr;
         X11WindowRequest request;
-        request.title = lpWindowName ? lpWindowName : "";
+        request.title = record.title;
         request.class_name = window_class->name;
         request.x = X;
         request.y = Y;
@@ -167,6 +173,13 @@ bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid)
     return true;
 }
 
+bool wm::X11DisplayIsOpen(Display* display)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    X11Connection* connection = LiveConnectionLocked();
+    return connection && connection->display() == display;
+}
+
 bool DisplayConnectionLost()
 {
     WindowManagerState& state = State();
@@ -189,6 +202,32 @@ uint32_t ImeShowUiBits(HWND window)
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowRecord* record = FindWindow(window);
     return record ? record->ime_show_ui_bits : 0;
+}
+
+WindowFacts DescribeWindow(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    WindowFacts facts;
+    WindowRecord* record = FindWindow(window);
+    if (!record)
+        return facts;
+    facts.exists = true;
+    facts.style = record->style;
+    facts.ex_style = record->ex_style;
+    facts.title = record->title;
+    facts.class_name = record->class_name;
+    facts.x = record->x;
+    facts.y = record->y;
+    facts.width = record->width;
+    facts.height = record->height;
+    facts.visible = record->visible;
+    return facts;
+}
+
+int CursorShowCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    return State().cursor_display_count;
 }
 
 void ResetWindowManager()

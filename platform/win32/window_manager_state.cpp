@@ -1,7 +1,5 @@
 #include "win32/window_manager_state.h"
 
-#include <cstring>
-
 #include "win32/x11_connection.h"
 
 namespace stand_in::wm {

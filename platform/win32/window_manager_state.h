@@ -31,7 +31,14 @@ struct WindowClass {
 struct WindowRecord {
     WNDPROC procedure = nullptr;
     std::string class_name;
+    std::string title;
     DWORD style = 0;
+    DWORD ex_style = 0;
+    // As created; the window is never moved or resized by the layer.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
     bool headless = true;
     bool visible = false;
     // Set once DestroyWindow has begun, so WM_DESTROY handlers cannot recurse.

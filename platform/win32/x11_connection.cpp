@@ -6,9 +6,6 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include <cstdio>
-#include <cstring>
-
-#include "win32/window_manager_state.h"
 
 namespace stand_in::wm {
 
@@ -60,10 +57,10 @@ X11Connection::X11Connection(Display* display) : display_(display)
     if (has_xinput2_)
         SelectRawKeyEvents();
 
-    // Auto-repeat then arrives as presses alone; pairs are still handled
-    // where the server cannot do this.
+    // Auto-repeat then arrives as presses alone; event translation still
+    // handles release/press pairs where the server cannot do this.
     Bool supported = False;
-    has_detectable_auto_repeat_ = XkbSetDetectableAutoRepeat(display_, True, &supported) && supported;
+    XkbSetDetectableAutoRepeat(display_, True, &supported);
 
     XSetLocaleModifiers("");
     input_method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
@@ -124,13 +121,6 @@ Cursor X11Connection::blank_cursor()
         XFreePixmap(display_, pixmap);
     }
     return blank_cursor_;
-}
-
-bool X11DisplayIsOpen(Display* display)
-{
-    std::lock_guard<std::recursive_mutex> lock(State().mutex);
-    X11Connection* connection = LiveConnectionLocked();
-    return connection && connection->display() == display;
 }
 
 XErrorTrap::XErrorTrap(Display* display) : display_(display)

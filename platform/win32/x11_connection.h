@@ -28,7 +28,6 @@ public:
     int xinput2_opcode() const { return xinput2_opcode_; }
     bool has_screen_saver_info() const { return has_screen_saver_info_; }
     bool has_dpms() const { return has_dpms_; }
-    bool has_detectable_auto_repeat() const { return has_detectable_auto_repeat_; }
 
     // A 1x1 transparent cursor, made on first use.
     Cursor blank_cursor();
@@ -53,7 +52,6 @@ private:
     int xinput2_opcode_ = 0;
     bool has_screen_saver_info_ = false;
     bool has_dpms_ = false;
-    bool has_detectable_auto_repeat_ = false;
     Cursor blank_cursor_ = None;
     XIM input_method_ = nullptr;
 };

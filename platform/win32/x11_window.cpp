@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace stand_in::wm {
 

@@ -1,0 +1,45 @@
+// A private X server for one test: Xvfb on a free display, gone when the
+// object is.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace test_support {
+
+class XvfbServer {
+public:
+    // Starts Xvfb on the first free display from :90 to :150 and waits until
+    // it accepts connections.
+    XvfbServer();
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    // ":N", empty when it could not start.
+    const std::string& display_name() const { return display_name_; }
+    // Ends the server now, as a crash would look to its clients.
+    void Stop();
+
+private:
+    bool TryStart(int display_number);
+    pid_t pid_ = -1;
+    std::string display_name_;
+};
+
+// Points $DISPLAY at a value (or unsets it) for one scope.
+class ScopedDisplayVariable {
+public:
+    explicit ScopedDisplayVariable(const char* value);
+    ~ScopedDisplayVariable();
+    ScopedDisplayVariable(const ScopedDisplayVariable&) = delete;
+    ScopedDisplayVariable& operator=(const ScopedDisplayVariable&) = delete;
+
+private:
+    bool had_value_;
+    std::string previous_;
+};
+
+}  // namespace test_support
