@@ -41,7 +41,7 @@ protected:
     void Install(fake::DeviceBehaviour behaviour = {})
     {
         Shell.device = fake::CreateRecordingDevice(&log, std::move(behaviour));
-        log.probe = [this] {
+        log.probe = [this](const std::string&) {
             std::string printed = out.Fresh();
             return printed.empty() ? std::string() : "print " + printed;
         };
@@ -186,8 +186,9 @@ protected:
         RecordedFrameTest::SetUp();
         Install();
         LoadAndForget();
-        log.probe = [this] {
-            last_upload = ShaderConstants[0];
+        log.probe = [this](const std::string& call) {
+            if (call.rfind("SetPixelShaderConstantF", 0) == 0)
+                last_upload = ShaderConstants[0];
             return std::string();
         };
     }
@@ -234,17 +235,18 @@ TEST_F(ClockTest, TimeOfFailedScenesCountsAtTheNextGoodOne)
 TEST_F(ClockTest, AccumulatesInSinglePrecision)
 {
     ShaderClock = {true, fake_now};
-    ShaderConstants[0] = 100000.0f;
-    UploadAfter(1);
-    const float expected = static_cast<float>(100000.0f + 0.001);
-    EXPECT_EQ(ShaderConstants[0], expected);
-    EXPECT_GT(ShaderConstants[0], 100000.0f);
+    ShaderConstants[0] = 100000.0f;  // about 28 hours
+    UploadAfter(16);
+    // Resolution there is 1/128 s: a frame still moves the clock, rounded.
+    EXPECT_EQ(ShaderConstants[0], static_cast<float>(100000.0 + 0.016));
+    EXPECT_EQ(ShaderConstants[0], 100000.015625f);
 }
 
 TEST_F(RecordedFrameTest, F5ReloadsOnEveryFrameItReadsAsPressed)
 {
     Install();
     LoadAndForget();
+    log.probe = nullptr;
     stand_in::testing::TapKey(VK_F5);
     RenderFrame();
     EXPECT_EQ(out.Fresh(), "Load Shader.\n");

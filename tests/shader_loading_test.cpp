@@ -19,9 +19,9 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0.25 1); }
 float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1; }
 )";
 
+// The author has not written the final pass yet.
 const char* const kErrorOnlyInFinal = R"(
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0.25, 1); }
-float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return undeclared_name; }
 )";
 
 // Strips the serial numbers the fake gives its objects.
@@ -49,7 +49,7 @@ protected:
     void Install(fake::DeviceBehaviour behaviour = {})
     {
         Shell.device = fake::CreateRecordingDevice(&log, std::move(behaviour));
-        log.probe = [this] {
+        log.probe = [this](const std::string&) {
             std::string printed = out.Fresh();
             return printed.empty() ? std::string() : "print " + printed;
         };
@@ -222,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"GoodFile", fixture::kGradientShader, "Load Shader.\n", true, true, true},
         LoadCase{"SyntaxErrorInScene", kSyntaxErrorInScene, "Error : main.fx(2,", false, false,
                  false},
-        LoadCase{"ErrorOnlyInFinal", kErrorOnlyInFinal, "Error : main.fx(3,", true, false,
+        LoadCase{"ErrorOnlyInFinal", kErrorOnlyInFinal,
+                 "Error : main.fx(1,1): error: entry point 'ps_main_f' not found", true, false,
                  false},
         LoadCase{"MissingFile", nullptr, "Error : main.fx", false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -31,7 +32,11 @@ StdoutCapture::StdoutCapture()
 
 StdoutCapture::~StdoutCapture()
 {
-    std::fflush(stdout);
+    // Failure reports printed meanwhile went into the capture too: show them.
+    const std::string captured = Text();
+    if (::testing::Test::HasFailure())
+        std::fprintf(stderr, "--- standard output while captured ---\n%s\n---\n",
+                     captured.c_str());
     dup2(saved_fd_, STDOUT_FILENO);
     close(saved_fd_);
     close(file_fd_);

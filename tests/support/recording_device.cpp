@@ -223,7 +223,7 @@ private:
 void CallLog::Add(const std::string& call)
 {
     if (probe) {
-        std::string between = probe();
+        std::string between = probe(call);
         if (!between.empty())
             calls.push_back(between);
     }

@@ -15,9 +15,9 @@ class RecordingDevice;
 
 struct CallLog {
     std::vector<std::string> calls;
-    // Called before each entry is logged; what it returns (when not empty)
-    // is logged first, e.g. text the host printed in between.
-    std::function<std::string()> probe;
+    // Called with each entry before it is logged; what it returns (when not
+    // empty) is logged first, e.g. text the host printed in between.
+    std::function<std::string(const std::string& call)> probe;
     void Add(const std::string& call);
     // The entries that start with prefix, in order.
     std::vector<std::string> Matching(const std::string& prefix) const;
