@@ -71,11 +71,15 @@ void PrintNumbered(const char* title, const std::string& source) {
 
 std::string InfoLog(GLuint object, bool is_program) {
     GLint length = 0;
-    if (is_program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (is_program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(length > 0 ? static_cast<size_t>(length) : 1, '\0');
-    if (is_program) glGetProgramInfoLog(object, length, nullptr, log.data());
-    else glGetShaderInfoLog(object, length, nullptr, log.data());
+    if (is_program)
+        glGetProgramInfoLog(object, length, nullptr, log.data());
+    else
+        glGetShaderInfoLog(object, length, nullptr, log.data());
     return log.c_str();
 }
 
@@ -90,8 +94,12 @@ bool Compile(const GlObject& shader, const std::string& source) {
 
 }  // namespace
 
-std::string VaryingName(uint32_t location) { return "fx_in_" + std::to_string(location); }
-std::string SamplerName(uint32_t binding) { return "fx_sampler_" + std::to_string(binding); }
+std::string VaryingName(uint32_t location) {
+    return "fx_in_" + std::to_string(location);
+}
+std::string SamplerName(uint32_t binding) {
+    return "fx_sampler_" + std::to_string(binding);
+}
 
 bool DrawProgram::Link(const std::shared_ptr<GlOwner>& owner,
                        const std::vector<VaryingInput>& inputs,
@@ -119,7 +127,8 @@ bool DrawProgram::Link(const std::shared_ptr<GlOwner>& owner,
         if (!vertex_ok) std::fprintf(stderr, "%s\n", InfoLog(vertex.name(), false).c_str());
         PrintNumbered("pixel stage", pixel_stage_source);
         if (!pixel_ok) std::fprintf(stderr, "%s\n", InfoLog(pixel.name(), false).c_str());
-        if (vertex_ok && pixel_ok) std::fprintf(stderr, "%s\n", InfoLog(program.name(), true).c_str());
+        if (vertex_ok && pixel_ok)
+            std::fprintf(stderr, "%s\n", InfoLog(program.name(), true).c_str());
         return false;
     }
     program_ = std::move(program);
@@ -128,11 +137,16 @@ bool DrawProgram::Link(const std::shared_ptr<GlOwner>& owner,
     return true;
 }
 
-void DrawProgram::BindSamplers(const std::vector<uint32_t>& bindings) {
+void DrawProgram::BindSamplers(const std::vector<SamplerBinding>& bindings) {
     glUseProgram(program_.name());
-    for (uint32_t binding : bindings) {
-        const GLint location = glGetUniformLocation(program_.name(), SamplerName(binding).c_str());
-        if (location >= 0) glUniform1i(location, static_cast<GLint>(binding));
+    for (const SamplerBinding& binding : bindings) {
+        const GLint location =
+            glGetUniformLocation(program_.name(), SamplerName(binding.first).c_str());
+        if (location < 0) continue;
+        GLint units[16];
+        for (uint32_t i = 0; i < binding.count; ++i)
+            units[i] = static_cast<GLint>(binding.first + i);
+        glUniform1iv(location, static_cast<GLsizei>(binding.count), units);
     }
 }
 

@@ -24,6 +24,12 @@ std::string VaryingName(uint32_t location);
 // The uniform name of the sampler for sampler register `binding`.
 std::string SamplerName(uint32_t binding);
 
+// A sampler, or an array of them, taking consecutive registers from `first`.
+struct SamplerBinding {
+    uint32_t first;
+    uint32_t count;
+};
+
 class DrawProgram {
 public:
     // Compiles and links; on failure writes the sources with line numbers and
@@ -31,7 +37,7 @@ public:
     bool Link(const std::shared_ptr<GlOwner>& owner, const std::vector<VaryingInput>& inputs,
               const std::string& pixel_stage_source);
     // Texture unit N for the sampler of register N.
-    void BindSamplers(const std::vector<uint32_t>& bindings);
+    void BindSamplers(const std::vector<SamplerBinding>& bindings);
     GLuint name() const { return program_.name(); }
     // Makes the program current for a draw into a target of this size.
     void Use(int target_width, int target_height);

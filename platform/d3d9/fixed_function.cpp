@@ -21,7 +21,7 @@ void main() {
 bool FixedFunctionProgram::Link(const std::shared_ptr<GlOwner>& owner) {
     const VaryingInput texcoord0{0, VaryingInput::Base::kFloat, 2};
     if (!program_.Link(owner, {texcoord0}, kPixelStage)) return false;
-    program_.BindSamplers({0});
+    program_.BindSamplers({{0, 1}});
     has_texture_location_ = glGetUniformLocation(program_.name(), "fx_stage0_has_texture");
     return true;
 }

@@ -29,8 +29,16 @@ private:
     int live_objects_ = 0;
 };
 
-enum class GlKind { kTexture, kFramebuffer, kRenderbuffer, kBuffer, kSampler, kVertexArray,
-                    kProgram, kShader };
+enum class GlKind {
+    kTexture,
+    kFramebuffer,
+    kRenderbuffer,
+    kBuffer,
+    kSampler,
+    kVertexArray,
+    kProgram,
+    kShader
+};
 
 class GlObject {
 public:

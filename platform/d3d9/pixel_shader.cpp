@@ -47,7 +47,8 @@ bool ParseBlob(const DWORD* blob, ParsedBlob* parsed, std::string* error) {
         std::memcpy(parsed->bindings.data(), blob + kHeaderWords,
                     header.binding_count * sizeof(ConstantBinding));
     for (const ConstantBinding& binding : parsed->bindings) {
-        if (uint64_t{binding.first_register} + binding.register_count > kPixelShaderFloatRegisters) {
+        if (uint64_t{binding.first_register} + binding.register_count >
+            kPixelShaderFloatRegisters) {
             *error = "a constant binding reaches beyond register c223";
             return false;
         }
@@ -71,8 +72,8 @@ bool ParseBlob(const DWORD* blob, ParsedBlob* parsed, std::string* error) {
 size_t GlobalsSize(const TranslatedShader& shader, const std::vector<ConstantBinding>& bindings) {
     size_t size = shader.globals_size;
     for (const ConstantBinding& binding : bindings)
-        size = std::max<size_t>(size, size_t{binding.ubo_offset} +
-                                          size_t{binding.register_count} * kRegisterBytes);
+        size = std::max<size_t>(
+            size, size_t{binding.ubo_offset} + size_t{binding.register_count} * kRegisterBytes);
     return (size + kRegisterBytes - 1) / kRegisterBytes * kRegisterBytes;
 }
 
@@ -98,7 +99,7 @@ HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, const DWORD* 
     made->owner_ = owner.get();
     if (!made->program_.Link(owner, translated.inputs, translated.glsl))
         return Reject("see the GLSL and driver log above");
-    made->program_.BindSamplers(translated.sampler_bindings);
+    made->program_.BindSamplers(translated.samplers);
     if (translated.has_globals) {
         const GLuint block = glGetUniformBlockIndex(made->program_.name(), kGlobalsBlockName);
         if (block != GL_INVALID_INDEX) {
@@ -115,8 +116,8 @@ HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, const DWORD* 
     return S_OK;
 }
 
-void PixelShader::PrepareDraw(const float* registers, uint64_t registers_version,
-                              int target_width, int target_height) {
+void PixelShader::PrepareDraw(const float* registers, uint64_t registers_version, int target_width,
+                              int target_height) {
     program_.Use(target_width, target_height);
     if (!globals_buffer_) return;
     glBindBufferBase(GL_UNIFORM_BUFFER, kGlobalsBindingPoint, globals_buffer_.name());

@@ -28,8 +28,12 @@ bool InternalFormat(D3DFORMAT format, GLenum* internal_format) {
 
 }  // namespace
 
-ULONG Surface::AddRef() { return texture_.AddRef(); }
-ULONG Surface::Release() { return texture_.Release(); }
+ULONG Surface::AddRef() {
+    return texture_.AddRef();
+}
+ULONG Surface::Release() {
+    return texture_.Release();
+}
 
 Texture::Texture(std::shared_ptr<GlOwner> owner, int width, int height)
     : owner_(std::move(owner)), width_(width), height_(height) {}
@@ -49,10 +53,11 @@ HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height,
     if (pool == D3DPOOL_SYSTEMMEM) return InvalidCall(kCall, "D3DPOOL_SYSTEMMEM is not supported");
     GLenum internal_format = 0;
     if (!InternalFormat(format, &internal_format))
-        return InvalidCall(kCall, "formats: D3DFMT_A32B32G32R32F, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8");
+        return InvalidCall(kCall,
+                           "formats: D3DFMT_A32B32G32R32F, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8");
 
-    std::unique_ptr<Texture> made(new Texture(owner, static_cast<int>(width),
-                                              static_cast<int>(height)));
+    std::unique_ptr<Texture> made(
+        new Texture(owner, static_cast<int>(width), static_cast<int>(height)));
     ClearGlErrors();
     made->texture_ = GlObject(owner, GlKind::kTexture);
     BindForSetup(made->texture_.name());

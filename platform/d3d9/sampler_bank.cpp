@@ -17,7 +17,9 @@ GLint AddressMode(DWORD mode) {
 }
 
 // Filters beyond LINEAR (anisotropic and the rest) filter linearly.
-bool IsLinear(DWORD filter) { return filter >= D3DTEXF_LINEAR; }
+bool IsLinear(DWORD filter) {
+    return filter >= D3DTEXF_LINEAR;
+}
 
 GLint MinFilter(DWORD min, DWORD mip) {
     const bool linear = IsLinear(min);
@@ -69,7 +71,8 @@ void SamplerBank::Apply(DWORD stage) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressMode(state.address_u));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(state.address_v));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, AddressMode(state.address_w));
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, IsLinear(state.mag) ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                        IsLinear(state.mag) ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(state.min, state.mip));
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, ColorToRgba(state.border).data());
 }

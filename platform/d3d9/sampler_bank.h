@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "d3d9/gl_object.h"
+#include "d3d9_api.h"
 
 namespace stand_in::d3d9 {
 

@@ -31,18 +31,18 @@ bool Fail(std::string* error, const std::string& library_message, const char* wh
 
 bool ResourceList(spvc_resources resources, spvc_resource_type type,
                   const spvc_reflected_resource** list, size_t* count) {
-    return spvc_resources_get_resource_list_for_type(resources, type, list, count) ==
-           SPVC_SUCCESS;
+    return spvc_resources_get_resource_list_for_type(resources, type, list, count) == SPVC_SUCCESS;
 }
 
-bool ReadInput(spvc_compiler compiler, const spvc_reflected_resource& resource,
-               VaryingInput* input, std::string* error) {
+bool ReadInput(spvc_compiler compiler, const spvc_reflected_resource& resource, VaryingInput* input,
+               std::string* error) {
     const std::string name = resource.name ? resource.name : "";
     if (!spvc_compiler_has_decoration(compiler, resource.id, SpvDecorationLocation))
         return Fail(error, "", ("input '" + name + "' has no location").c_str());
     input->location = spvc_compiler_get_decoration(compiler, resource.id, SpvDecorationLocation);
     if (input->location >= kVaryingLocationCount)
-        return Fail(error, "", ("input '" + name + "' has no TEXCOORDn or COLORn semantic").c_str());
+        return Fail(error, "",
+                    ("input '" + name + "' has no TEXCOORDn or COLORn semantic").c_str());
     spvc_type type = spvc_compiler_get_type_handle(compiler, resource.type_id);
     if (spvc_type_get_columns(type) != 1 || spvc_type_get_num_array_dimensions(type) != 0)
         return Fail(error, "", ("input '" + name + "' must be a scalar or vector").c_str());
@@ -58,13 +58,23 @@ bool ReadInput(spvc_compiler compiler, const spvc_reflected_resource& resource,
     return true;
 }
 
-bool RenameSampler(spvc_compiler compiler, SpvId variable, SpvId binding_source,
+// Arrays of samplers take one register per element.
+uint32_t ElementCount(spvc_compiler compiler, spvc_type_id type_id) {
+    spvc_type type = spvc_compiler_get_type_handle(compiler, type_id);
+    if (spvc_type_get_num_array_dimensions(type) != 1 ||
+        !spvc_type_array_dimension_is_literal(type, 0))
+        return 1;
+    return spvc_type_get_array_dimension(type, 0);
+}
+
+bool RenameSampler(spvc_compiler compiler, SpvId variable, SpvId binding_source, uint32_t count,
                    TranslatedShader* shader, std::string* error) {
     const uint32_t binding =
         spvc_compiler_get_decoration(compiler, binding_source, SpvDecorationBinding);
-    if (binding >= kSamplerStageCount) return Fail(error, "", "sampler register beyond s15");
+    if (count == 0 || binding >= kSamplerStageCount || count > kSamplerStageCount - binding)
+        return Fail(error, "", "sampler registers beyond s15");
     spvc_compiler_set_name(compiler, variable, SamplerName(binding).c_str());
-    shader->sampler_bindings.push_back(binding);
+    shader->samplers.push_back({binding, count});
     return true;
 }
 
@@ -107,7 +117,9 @@ bool Reflect(spvc_compiler compiler, TranslatedShader* shader, const std::string
     if (!ResourceList(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count))
         return Fail(error, library_error, "cannot list the shader's samplers");
     for (size_t i = 0; i < count; ++i)
-        if (!RenameSampler(compiler, list[i].id, list[i].id, shader, error)) return false;
+        if (!RenameSampler(compiler, list[i].id, list[i].id,
+                           ElementCount(compiler, list[i].type_id), shader, error))
+            return false;
 
     // Separate textures and samplers, combined by SPIRV-Cross for GLSL: the
     // texture's register decides the unit.
@@ -115,7 +127,8 @@ bool Reflect(spvc_compiler compiler, TranslatedShader* shader, const std::string
     if (spvc_compiler_get_combined_image_samplers(compiler, &combined, &count) != SPVC_SUCCESS)
         return Fail(error, library_error, "cannot combine textures and samplers");
     for (size_t i = 0; i < count; ++i)
-        if (!RenameSampler(compiler, combined[i].combined_id, combined[i].image_id, shader, error))
+        if (!RenameSampler(compiler, combined[i].combined_id, combined[i].image_id, 1, shader,
+                           error))
             return false;
     return true;
 }

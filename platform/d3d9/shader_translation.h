@@ -17,7 +17,7 @@ constexpr const char* kGlobalsBlockName = "fx_globals";
 struct TranslatedShader {
     std::string glsl;
     std::vector<VaryingInput> inputs;
-    std::vector<uint32_t> sampler_bindings;
+    std::vector<SamplerBinding> samplers;
     bool has_globals = false;
     size_t globals_size = 0;  // the block's declared size in bytes
 };

@@ -1,0 +1,210 @@
+#include "d3d9/device.h"
+
+#include <cstring>
+#include <utility>
+
+#include "d3d9/d3d9_errors.h"
+
+namespace stand_in::d3d9 {
+
+Device::Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner)
+    : parent_(parent), owner_(std::move(owner)) {
+    parent_->AddRef();
+}
+
+Device::~Device() {
+    Hold<PixelShader>(pixel_shader_, nullptr);
+    for (Texture*& texture : textures_) Hold<Texture>(texture, nullptr);
+    Hold<Surface>(render_target_, nullptr);
+    Hold<Texture>(back_buffer_, nullptr);
+    parent_->Release();
+}
+
+Device* Device::Create(IDirect3D9* parent, std::unique_ptr<GlContext> context, bool headless,
+                       const DeviceSettings& settings) {
+    Device* device = new Device(parent, std::make_shared<GlOwner>(std::move(context), headless));
+    if (!device->Initialize(settings)) {
+        device->Release();
+        return nullptr;
+    }
+    return device;
+}
+
+bool Device::CanRenderToFloatTextures() {
+    GlObject texture(owner_, GlKind::kTexture);
+    GlObject framebuffer(owner_, GlKind::kFramebuffer);
+    glBindTexture(GL_TEXTURE_2D, texture.name());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 16, 16, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.name(), 0);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool Device::Initialize(const DeviceSettings& settings) {
+    constexpr const char* kCall = "CreateDevice";
+    if (!owner_->MakeCurrent()) {
+        ReportFailure(kCall, "cannot make the OpenGL context current");
+        return false;
+    }
+    ClearGlErrors();
+    if (!CanRenderToFloatTextures()) {
+        ReportFailure(kCall, "the OpenGL driver cannot render into RGBA32F textures");
+        return false;
+    }
+    if (FAILED(Texture::Create(owner_, settings.back_buffer_width, settings.back_buffer_height, 1,
+                               D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                               &back_buffer_)))
+        return false;
+    if (settings.auto_depth_stencil) {
+        depth_stencil_ = GlObject(owner_, GlKind::kRenderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_stencil_.name());
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8,
+                              static_cast<GLsizei>(settings.back_buffer_width),
+                              static_cast<GLsizei>(settings.back_buffer_height));
+        // Direct3D 9's defaults with an automatic depth-stencil buffer:
+        // ZENABLE on, ZFUNC LESSEQUAL, ZWRITEENABLE on.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    }
+    // CULLMODE CCW culls triangles wound anticlockwise on screen (y down);
+    // with rows unflipped those are GL's clockwise, back-facing ones.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+
+    samplers_ = std::make_unique<SamplerBank>(owner_);
+    vertices_ = std::make_unique<StreamingVertices>(owner_);
+    if (!fixed_function_.Link(owner_)) {
+        ReportFailure(kCall, "the OpenGL driver rejected the fixed-function program");
+        return false;
+    }
+    Hold<Surface>(render_target_, &back_buffer_->surface());
+    BindRenderTarget();
+    owner_->context().SetSwapInterval(settings.swap_interval);
+    if (glGetError() != GL_NO_ERROR) {
+        ReportFailure(kCall, "the OpenGL driver failed while setting up the device");
+        return false;
+    }
+    return true;
+}
+
+void Device::BindRenderTarget() {
+    Texture& target = render_target_->texture();
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    if (depth_stencil_)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depth_stencil_.name());
+    glViewport(0, 0, target.width(), target.height());
+}
+
+HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
+    if (!shader) return InvalidCall("CreatePixelShader", "null output pointer");
+    *shader = nullptr;
+    if (!function) return InvalidCall("CreatePixelShader", "null shader code");
+    if (!owner_->MakeCurrent()) return kDeviceLost;
+    PixelShader* made = nullptr;
+    const HRESULT result = PixelShader::Create(owner_, function, &made);
+    *shader = made;
+    return result;
+}
+
+HRESULT Device::GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                              IDirect3DSurface9** surface) {
+    if (!surface) return InvalidCall("GetBackBuffer", "null output pointer");
+    *surface = nullptr;
+    if (swap_chain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO)
+        return InvalidCall("GetBackBuffer", "there is one swap chain with one back buffer");
+    back_buffer_->surface().AddRef();
+    *surface = &back_buffer_->surface();
+    return S_OK;
+}
+
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) {
+    if (!texture) return InvalidCall("CreateTexture", "null output pointer");
+    *texture = nullptr;
+    if (shared) return InvalidCall("CreateTexture", "shared resources are not supported");
+    if (!owner_->MakeCurrent()) return kDeviceLost;
+    Texture* made = nullptr;
+    const HRESULT result =
+        Texture::Create(owner_, width, height, levels, usage, format, pool, &made);
+    // Texture setup may bind another framebuffer.
+    BindRenderTarget();
+    *texture = made;
+    return result;
+}
+
+HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    if (!owner_->MakeCurrent()) return kDeviceLost;
+    return samplers_->Set(sampler, type, value);
+}
+
+HRESULT Device::BeginScene() {
+    if (in_scene_) return InvalidCall("BeginScene", "already inside BeginScene/EndScene");
+    in_scene_ = true;
+    return S_OK;
+}
+
+HRESULT Device::EndScene() {
+    if (!in_scene_) return InvalidCall("EndScene", "no BeginScene to end");
+    in_scene_ = false;
+    return S_OK;
+}
+
+HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
+    if (count == 0) return S_OK;
+    if (!data) return InvalidCall("SetPixelShaderConstantF", "null constant data");
+    if (start >= kPixelShaderFloatRegisters || count > kPixelShaderFloatRegisters - start)
+        return InvalidCall("SetPixelShaderConstantF", "registers beyond c223");
+    std::memcpy(registers_.data() + start * 4, data, count * 4 * sizeof(float));
+    ++registers_version_;
+    return S_OK;
+}
+
+HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
+    PixelShader* ours = nullptr;
+    if (shader) {
+        ours = dynamic_cast<PixelShader*>(shader);
+        if (!ours || ours->owner() != owner_.get())
+            return InvalidCall("SetPixelShader", "the shader belongs to another device");
+    }
+    Hold(pixel_shader_, ours);
+    return S_OK;
+}
+
+HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
+    constexpr const char* kCall = "SetRenderTarget";
+    if (index != 0) return InvalidCall(kCall, "the device has one render target");
+    if (!surface) return InvalidCall(kCall, "render target 0 cannot be unset");
+    auto* ours = dynamic_cast<Surface*>(surface);
+    if (!ours || !Owns(ours->texture().owner()))
+        return InvalidCall(kCall, "the surface belongs to another device");
+    if (!ours->texture().framebuffer())
+        return InvalidCall(kCall, "the surface was not created as a render target");
+    if (!owner_->MakeCurrent()) return kDeviceLost;
+    Hold(render_target_, ours);
+    BindRenderTarget();
+    return S_OK;
+}
+
+HRESULT Device::SetFVF(DWORD fvf) {
+    fvf_ = fvf;
+    return S_OK;
+}
+
+HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    if (stage >= SamplerBank::kStageCount) return InvalidCall("SetTexture", "stage must be 0..15");
+    Texture* ours = nullptr;
+    if (texture) {
+        ours = dynamic_cast<Texture*>(texture);
+        if (!ours || !Owns(ours->owner()))
+            return InvalidCall("SetTexture", "the texture belongs to another device");
+    }
+    if (!owner_->MakeCurrent()) return kDeviceLost;
+    Hold(textures_[stage], ours);
+    glActiveTexture(GL_TEXTURE0 + stage);
+    glBindTexture(GL_TEXTURE_2D, ours ? ours->gl_texture() : 0);
+    return S_OK;
+}
+
+}  // namespace stand_in::d3d9

@@ -1,0 +1,83 @@
+// The Direct3D 9 device over one GL context: its state, the back buffer it
+// renders into, and the references it holds on what is set on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "d3d9/fixed_function.h"
+#include "d3d9/gl_object.h"
+#include "d3d9/pixel_shader.h"
+#include "d3d9/ref_counted.h"
+#include "d3d9/resources.h"
+#include "d3d9/sampler_bank.h"
+#include "d3d9/streaming_vertices.h"
+
+namespace stand_in::d3d9 {
+
+struct DeviceSettings {
+    UINT back_buffer_width;
+    UINT back_buffer_height;
+    bool auto_depth_stencil;
+    int swap_interval;
+};
+
+class Device final : public RefCounted<IDirect3DDevice9> {
+public:
+    // nullptr, with the reason on standard error, when the context cannot
+    // render what the device needs. Takes a reference on `parent`.
+    static Device* Create(IDirect3D9* parent, std::unique_ptr<GlContext> context, bool headless,
+                          const DeviceSettings& settings);
+
+    HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override;
+    HRESULT GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                  DWORD stencil) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
+                            UINT stride) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND override_window,
+                    const RGNDATA* dirty) override;
+
+    GlOwner& owner() { return *owner_; }
+    Texture& back_buffer() { return *back_buffer_; }
+
+private:
+    Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner);
+    ~Device() override;
+    bool Initialize(const DeviceSettings& settings);
+    bool CanRenderToFloatTextures();
+    void BindRenderTarget();
+    bool Owns(const GlOwner& owner) const { return &owner == owner_.get(); }
+
+    IDirect3D9* parent_;
+    std::shared_ptr<GlOwner> owner_;
+    GlObject depth_stencil_;
+    std::unique_ptr<SamplerBank> samplers_;
+    std::unique_ptr<StreamingVertices> vertices_;
+    FixedFunctionProgram fixed_function_;
+
+    // References the device holds, as Direct3D 9 does on what is set on it.
+    Texture* back_buffer_ = nullptr;
+    Surface* render_target_ = nullptr;
+    std::array<Texture*, SamplerBank::kStageCount> textures_{};
+    PixelShader* pixel_shader_ = nullptr;
+
+    std::array<float, kPixelShaderFloatRegisters * 4> registers_{};
+    uint64_t registers_version_ = 0;
+    DWORD fvf_ = 0;
+    bool in_scene_ = false;
+};
+
+}  // namespace stand_in::d3d9

@@ -1,0 +1,119 @@
+// The device calls that touch pixels: Clear, DrawPrimitiveUP and Present.
+#include <algorithm>
+
+#include "d3d9/d3d9_errors.h"
+#include "d3d9/d3d_color.h"
+#include "d3d9/device.h"
+
+namespace stand_in::d3d9 {
+
+namespace {
+
+constexpr DWORD kPretransformedTexturedFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
+constexpr DWORD kClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+constexpr UINT kMaxPrimitives = 1u << 20;
+
+bool VertexCount(D3DPRIMITIVETYPE type, UINT primitives, size_t* vertices, GLenum* mode) {
+    switch (type) {
+        case D3DPT_TRIANGLESTRIP:
+            *vertices = primitives + 2;
+            *mode = GL_TRIANGLE_STRIP;
+            return true;
+        case D3DPT_TRIANGLELIST:
+            *vertices = size_t{primitives} * 3;
+            *mode = GL_TRIANGLES;
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                      DWORD stencil) {
+    constexpr const char* kCall = "Clear";
+    if (flags == 0 || (flags & ~kClearFlags)) return InvalidCall(kCall, "unknown clear flags");
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_stencil_)
+        return InvalidCall(kCall, "the device has no depth-stencil buffer");
+    if (count != 0 && !rects) return InvalidCall(kCall, "rectangles counted but not given");
+    if (!owner_->MakeCurrent()) return kDeviceLost;
+
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        const auto rgba = ColorToRgba(color);
+        glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (count == 0) {
+        glClear(mask);
+        return S_OK;
+    }
+    // Rows are not flipped, so D3D rectangles are GL scissor boxes as they are.
+    glEnable(GL_SCISSOR_TEST);
+    for (DWORD i = 0; i < count; ++i) {
+        const D3DRECT& rect = rects[i];
+        if (rect.x2 <= rect.x1 || rect.y2 <= rect.y1) continue;
+        glScissor(rect.x1, rect.y1, rect.x2 - rect.x1, rect.y2 - rect.y1);
+        glClear(mask);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return S_OK;
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
+                                UINT stride) {
+    constexpr const char* kCall = "DrawPrimitiveUP";
+    if (!in_scene_) return InvalidCall(kCall, "drawing outside BeginScene/EndScene");
+    if (fvf_ != kPretransformedTexturedFvf)
+        return InvalidCall(kCall, "only D3DFVF_XYZRHW | D3DFVF_TEX1 vertices are supported");
+    if (stride != kPretransformedVertexBytes)
+        return InvalidCall(kCall, "the stride must be 24 bytes for XYZRHW | TEX1");
+    if (!vertices || primitive_count == 0 || primitive_count > kMaxPrimitives)
+        return InvalidCall(kCall, "no vertices, or too many primitives");
+    size_t vertex_count = 0;
+    GLenum mode = 0;
+    if (!VertexCount(type, primitive_count, &vertex_count, &mode))
+        return InvalidCall(kCall, "only triangle lists and strips are supported");
+    if (!owner_->MakeCurrent()) return kDeviceLost;
+
+    const GLint first = vertices_->Append(vertices, vertex_count);
+    const Texture& target = render_target_->texture();
+    if (pixel_shader_)
+        pixel_shader_->PrepareDraw(registers_.data(), registers_version_, target.width(),
+                                   target.height());
+    else
+        fixed_function_.PrepareDraw(textures_[0] != nullptr, target.width(), target.height());
+    glDrawArrays(mode, first, static_cast<GLsizei>(vertex_count));
+    return S_OK;
+}
+
+HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_window,
+                        const RGNDATA* dirty) {
+    GlContext& context = owner_->context();
+    if (!context.Alive() || !owner_->MakeCurrent()) return kDeviceLost;
+    if (owner_->headless()) {
+        glFlush();
+        return S_OK;
+    }
+    int width = 0;
+    int height = 0;
+    context.DrawableSize(&width, &height);
+    // The back buffer keeps its size; the window shows it stretched, top row up.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_->framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, back_buffer_->width(), back_buffer_->height(), 0, height, width, 0,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    context.SwapBuffers();
+    BindRenderTarget();
+    return S_OK;
+}
+
+}  // namespace stand_in::d3d9

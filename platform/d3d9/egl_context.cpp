@@ -1,0 +1,114 @@
+// A GL 3.3 core context with no display and no surface, through Mesa's
+// surfaceless EGL platform, for headless devices.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "d3d9/gl_context.h"
+
+namespace stand_in {
+
+namespace {
+
+constexpr int kHeadlessWidth = 800;
+constexpr int kHeadlessHeight = 600;
+
+bool HasExtension(const char* extensions, const char* name) {
+    if (!extensions) return false;
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + 1, name)) {
+        const bool starts = at == extensions || at[-1] == ' ';
+        const bool ends = at[length] == '\0' || at[length] == ' ';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+void Report(const char* reason) { std::fprintf(stderr, "EGL: %s\n", reason); }
+
+class EglContext final : public GlContext {
+public:
+    EglContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+    // NOTE: the display is left initialized: every surfaceless context shares
+    // one EGLDisplay, and eglTerminate would take the others down with it.
+    ~EglContext() override {
+        if (eglGetCurrentContext() == context_)
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display_, context_);
+    }
+
+    bool MakeCurrent() override {
+        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    }
+    void SwapBuffers() override {}
+    void SetSwapInterval(int) override {}
+    void DrawableSize(int* width, int* height) override {
+        *width = kHeadlessWidth;
+        *height = kHeadlessHeight;
+    }
+    bool Alive() override { return true; }
+
+private:
+    EGLDisplay display_;
+    EGLContext context_;
+};
+
+EGLDisplay SurfacelessDisplay() {
+    const char* client_extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasExtension(client_extensions, "EGL_EXT_platform_base") ||
+        !HasExtension(client_extensions, "EGL_MESA_platform_surfaceless")) {
+        Report("the surfaceless platform (EGL_MESA_platform_surfaceless) is not available");
+        return EGL_NO_DISPLAY;
+    }
+    auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!get_platform_display) {
+        Report("eglGetPlatformDisplayEXT is missing");
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
+                                              nullptr);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        Report("cannot initialize the surfaceless display");
+        return EGL_NO_DISPLAY;
+    }
+    if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+        Report("contexts without a surface (EGL_KHR_surfaceless_context) are not supported");
+        return EGL_NO_DISPLAY;
+    }
+    return display;
+}
+
+}  // namespace
+
+std::unique_ptr<GlContext> CreateEglContext() {
+    EGLDisplay display = SurfacelessDisplay();
+    if (display == EGL_NO_DISPLAY) return nullptr;
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        Report("desktop OpenGL is not available through EGL");
+        return nullptr;
+    }
+    const EGLint config_attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0,
+                                        EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint config_count = 0;
+    if (!eglChooseConfig(display, config_attributes, &config, 1, &config_count) ||
+        config_count < 1) {
+        Report("no OpenGL-renderable config");
+        return nullptr;
+    }
+    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
+                                         EGL_CONTEXT_MINOR_VERSION, 3,
+                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
+    if (context == EGL_NO_CONTEXT) {
+        Report("cannot create an OpenGL 3.3 core context");
+        return nullptr;
+    }
+    return std::make_unique<EglContext>(display, context);
+}
+
+}  // namespace stand_in
