@@ -254,6 +254,19 @@ TEST_F(HostEndToEndTest, BrokenSceneShaderReportsEveryFrameUntilFixed)
     EXPECT_EQ(host->Wait(15), 0);
 }
 
+TEST_F(HostEndToEndTest, LosingTheDisplayEndsTheRunWithFailure)
+{
+    auto host = StartHost();
+    ASSERT_NE(desktop->WaitForHostWindow(20), 0u);
+    ASSERT_TRUE(host->WaitForStdout("Load Shader.\n", 20));
+    desktop.reset();
+    server.Stop();
+    const int exit_code = host->Wait(15);
+    EXPECT_NE(exit_code, 0);
+    EXPECT_NE(exit_code, -1) << "killed by a signal or still running";
+    EXPECT_EQ(host->Stdout(), "Load Shader.\n");
+}
+
 TEST(HostWithoutDisplayTest, ReportsTheWindowFailureAndExitsWithOne)
 {
     fixture::WorkingDirectory directory;

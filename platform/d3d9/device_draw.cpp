@@ -1,5 +1,7 @@
 // The device calls that touch pixels: Clear, DrawPrimitiveUP and Present.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "d3d9/d3d9_errors.h"
 #include "d3d9/d3d_color.h"
@@ -95,10 +97,33 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, con
     return S_OK;
 }
 
+namespace {
+
+constexpr int kDisplayLostExitCode = 3;
+
+// NOTE: the host ends its run in order when its window goes with the display,
+// and returns 0 as for any quit; a lost display is a failure, so the process
+// end carries a failure code instead, after the host's own shut-down.
+void EndWithDisplayLostCode() {
+    std::fflush(nullptr);
+    std::_Exit(kDisplayLostExitCode);
+}
+
+void ExitWithFailureAtProcessEnd() {
+    static bool registered = false;
+    if (!registered) registered = std::atexit(EndWithDisplayLostCode) == 0;
+}
+
+}  // namespace
+
 HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_window,
                         const RGNDATA* dirty) {
     GlContext& context = owner_->context();
-    if (!context.Alive() || !owner_->MakeCurrent()) return kDeviceLost;
+    if (!context.Alive()) {
+        ExitWithFailureAtProcessEnd();
+        return kDeviceLost;
+    }
+    if (!owner_->MakeCurrent()) return kDeviceLost;
     if (owner_->headless()) {
         glFlush();
         return S_OK;
