@@ -724,10 +724,10 @@ protected:
     static constexpr int kWindowHeight = 300;
 
     void SetUp() override {
-        server_ = std::make_unique<test_support::XvfbServer>();
+        server_ = std::make_unique<fixture::XvfbServer>();
         ASSERT_TRUE(server_->running()) << "Xvfb did not start on any display :90..:150";
         display_variable_ =
-            std::make_unique<test_support::ScopedDisplayVariable>(server_->display_name().c_str());
+            std::make_unique<fixture::ScopedDisplayVariable>(server_->display_name().c_str());
         stand_in::testing::ResetWindowManager();
         stand_in::testing::UseHeadlessWindows(false);
         observer_ = XOpenDisplay(server_->display_name().c_str());
@@ -781,8 +781,8 @@ protected:
         return false;
     }
 
-    std::unique_ptr<test_support::XvfbServer> server_;
-    std::unique_ptr<test_support::ScopedDisplayVariable> display_variable_;
+    std::unique_ptr<fixture::XvfbServer> server_;
+    std::unique_ptr<fixture::ScopedDisplayVariable> display_variable_;
     Display* observer_ = nullptr;
     HWND window_ = nullptr;
     unsigned long xid_ = 0;

@@ -168,7 +168,7 @@ protected:
         return xdotool.Wait(10);
     }
 
-    test_support::XvfbServer server;
+    fixture::XvfbServer server;
     std::unique_ptr<Desktop> desktop;
     fixture::WorkingDirectory directory;
 };

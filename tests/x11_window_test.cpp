@@ -25,8 +25,8 @@
 
 namespace {
 
-using test_support::ScopedDisplayVariable;
-using test_support::XvfbServer;
+using fixture::ScopedDisplayVariable;
+using fixture::XvfbServer;
 
 struct Received {
     UINT message;

@@ -1,104 +1,68 @@
 #include "xvfb_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <thread>
 
-namespace test_support {
+namespace fixture {
 
 namespace {
 
-constexpr int kFirstDisplay = 90;
-constexpr int kLastDisplay = 150;
-constexpr auto kStartTimeout = std::chrono::seconds(15);
-
-std::string SocketPath(int display_number)
-{
-    return "/tmp/.X11-unix/X" + std::to_string(display_number);
-}
-
-bool PathExists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-bool DisplayLooksFree(int display_number)
-{
-    return !PathExists(SocketPath(display_number)) &&
-           !PathExists("/tmp/.X" + std::to_string(display_number) + "-lock");
-}
-
-bool AcceptsConnections(int display_number)
-{
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::string path = SocketPath(display_number);
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
-}
+constexpr int kStartTimeoutMs = 15000;
 
 }  // namespace
 
+// Xvfb picks a free display itself and writes its number once it accepts
+// connections, so parallel tests never race for one.
 XvfbServer::XvfbServer()
 {
-    for (int number = kFirstDisplay; number <= kLastDisplay; ++number) {
-        if (DisplayLooksFree(number) && TryStart(number))
-            return;
-    }
-}
-
-XvfbServer::~XvfbServer()
-{
-    Stop();
-}
-
-bool XvfbServer::TryStart(int display_number)
-{
-    std::string name = ":" + std::to_string(display_number);
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
     pid_t pid = fork();
-    if (pid < 0)
-        return false;
+    if (pid < 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
     if (pid == 0) {
         int null_fd = open("/dev/null", O_RDWR);
         if (null_fd >= 0) {
             dup2(null_fd, STDOUT_FILENO);
             dup2(null_fd, STDERR_FILENO);
         }
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        int fd = dup(ready[1]);  // without close-on-exec
+        const std::string fd_text = std::to_string(fd);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
-    auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        // It exits early when another server took the display meanwhile.
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return false;
-        if (AcceptsConnections(display_number)) {
-            pid_ = pid;
-            display_name_ = name;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    close(ready[1]);
+    std::string number;
+    pollfd readable{ready[0], POLLIN, 0};
+    while (poll(&readable, 1, kStartTimeoutMs) == 1) {
+        char c;
+        if (read(ready[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
+    close(ready[0]);
+    if (number.empty()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return;
+    }
+    pid_ = pid;
+    display_name_ = ":" + number;
+}
+
+XvfbServer::~XvfbServer()
+{
+    Stop();
 }
 
 void XvfbServer::Stop()
@@ -130,4 +94,4 @@ ScopedDisplayVariable::~ScopedDisplayVariable()
         unsetenv("DISPLAY");
 }
 
-}  // namespace test_support
+}  // namespace fixture

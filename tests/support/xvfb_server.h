@@ -6,12 +6,11 @@
 
 #include <string>
 
-namespace test_support {
+namespace fixture {
 
 class XvfbServer {
 public:
-    // Starts Xvfb on the first free display from :90 to :150 and waits until
-    // it accepts connections.
+    // Starts Xvfb on a free display and waits until it accepts connections.
     XvfbServer();
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
@@ -24,7 +23,6 @@ public:
     void Stop();
 
 private:
-    bool TryStart(int display_number);
     pid_t pid_ = -1;
     std::string display_name_;
 };
@@ -42,4 +40,4 @@ private:
     std::string previous_;
 };
 
-}  // namespace test_support
+}  // namespace fixture
