@@ -28,6 +28,21 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
+D3DPRESENT_PARAMETERS PresentParameters(HWND window, UINT interval) {
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = kWidth;
+    params.BackBufferHeight = kHeight;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.BackBufferCount = 1;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.hDeviceWindow = window;
+    params.Windowed = TRUE;
+    params.EnableAutoDepthStencil = TRUE;
+    params.AutoDepthStencilFormat = D3DFMT_D24S8;
+    params.PresentationInterval = interval;
+    return params;
+}
+
 struct Vertex {
     float x, y, z, rhw, u, v;
 };
@@ -86,18 +101,7 @@ protected:
     }
 
     D3DPRESENT_PARAMETERS DefaultParameters() const {
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = kWidth;
-        params.BackBufferHeight = kHeight;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = window_;
-        params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        return params;
+        return PresentParameters(window_, D3DPRESENT_INTERVAL_IMMEDIATE);
     }
 
     // Released at tear-down.
@@ -791,17 +795,7 @@ protected:
 };
 
 TEST_F(PresentOnX11Test, BackBufferIsStretchedTopRowUp) {
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = kWidth;
-    params.BackBufferHeight = kHeight;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.hDeviceWindow = window_;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D24S8;
-    params.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    D3DPRESENT_PARAMETERS params = PresentParameters(window_, D3DPRESENT_INTERVAL_ONE);
     ASSERT_EQ(direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device_),
               S_OK);
