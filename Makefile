@@ -1,7 +1,7 @@
 BUILD_DIR := build
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test windows clean
+.PHONY: all deps build run test conformance windows clean
 
 all: build
 
@@ -17,6 +17,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The HLSL conformance files against the stand-ins; tracked, not gating.
+conformance: build
+	@$(BUILD_DIR)/fxconform $(CURDIR)/../shared/conformance
 
 # The host as a Windows program (build-windows/fxhost.exe), cross-compiled with mingw-w64.
 windows:

@@ -1,0 +1,71 @@
+// fxconform DIR: runs every *.shader_test file in DIR against the compiler
+// and device stand-ins. The suite is tracked, not gating: the exit code is 0
+// whatever the results, 2 when the runner cannot run at all.
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "file_runner.h"
+#include "report.h"
+#include "shader_compiler.h"
+
+namespace {
+
+constexpr int kCannotRun = 2;
+
+int Usage()
+{
+    std::cerr << "usage: fxconform [--list-skips] DIR\n"
+                 "  runs every *.shader_test file in DIR; --list-skips also lists skipped cases\n";
+    return kCannotRun;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool list_skips = false;
+    std::string directory;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--list-skips")
+            list_skips = true;
+        else if (directory.empty() && argument.rfind("-", 0) != 0)
+            directory = argument;
+        else
+            return Usage();
+    }
+    if (directory.empty())
+        return Usage();
+
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().extension() == ".shader_test")
+            files.push_back(entry->path());
+    }
+    if (error) {
+        std::cerr << "fxconform: cannot list " << directory << ": " << error.message() << '\n';
+        return kCannotRun;
+    }
+    if (files.empty()) {
+        std::cerr << "fxconform: no .shader_test files in " << directory << '\n';
+        return kCannotRun;
+    }
+    std::sort(files.begin(), files.end());
+
+    const conformance::ShaderCompiler compiler;
+    conformance::Tally total;
+    for (const std::filesystem::path& file : files) {
+        const conformance::FileReport report = conformance::RunTestFile(file, compiler);
+        conformance::PrintFileReport(std::cout, report, list_skips);
+        std::cout.flush();
+        total.Add(report.tally);
+    }
+    conformance::PrintTotals(std::cout, total);
+    return 0;
+}
