@@ -61,7 +61,12 @@ bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>* rgba, int* w
                     int* height);
 bool ReadSurface(IDirect3DSurface9* surface, std::vector<float>* rgba, int* width, int* height);
 
-// Live GL objects the device owns (programs, textures, framebuffers, buffers).
+// Fills a texture made by CreateTexture; rows top first, RGBA floats, the
+// texture's own size. False for anything else.
+bool UploadTexture(IDirect3DTexture9* texture, const float* rgba, int width, int height);
+
+// Live GL objects the device owns: programs, shaders, textures, framebuffers,
+// renderbuffers, buffers, samplers and vertex arrays.
 int LiveGlObjectCount(IDirect3DDevice9* device);
 
 // Vertical-sync pacing off, for benchmarks.
