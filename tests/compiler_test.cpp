@@ -207,7 +207,8 @@ std::map<std::string, uint32_t> BindingsByName(const std::vector<uint32_t>& blob
     std::map<uint32_t, std::string> names;
     std::map<uint32_t, uint32_t> bindings;
     constexpr uint32_t kOpName = 5, kOpDecorate = 71, kBinding = 33;
-    for (size_t at = 4 + 3 * header->binding_count + 5; at < blob.size();) {
+    const size_t binding_words = sizeof(stand_in::ConstantBinding) / 4;
+    for (size_t at = 4 + binding_words * header->binding_count + 5; at < blob.size();) {
         const uint32_t count = blob[at] >> 16;
         const uint32_t op = blob[at] & 0xFFFF;
         if (op == kOpName) names[blob[at + 1]] = reinterpret_cast<const char*>(&blob[at + 2]);

@@ -97,10 +97,12 @@ ConstantPlacement PlaceConstantRegisters(const std::vector<GlobalDeclaration>& g
             Take(&taken, *global.explicit_register, registers.declared);
         }
         if (registers.used == 0) continue;
-        if (global.is_integer) {
+        if (global.in_integer_register) {
+            // The host only ever sets float registers.
             out.diagnostics.push_back(WarningAt(
-                global.where, "int and bool globals are not set by the host yet; '" +
-                                  global.name + "' reads 0"));
+                global.where, "'" + global.name + "' is in an integer or boolean register, "
+                              "which the host never sets; it reads " +
+                              (global.is_bool ? "false" : "0")));
         } else {
             used.push_back({m, registers.used, global.explicit_register});
         }
@@ -129,7 +131,12 @@ ConstantPlacement PlaceConstantRegisters(const std::vector<GlobalDeclaration>& g
 
     const std::vector<uint32_t> offsets = LayOutInRegisters(module, kGlobalBlockName);
     for (const Candidate& candidate : used) {
-        out.bindings.push_back({offsets[candidate.member], *candidate.placed, candidate.used});
+        const GlobalDeclaration& global = globals[candidate.member];
+        const uint32_t conversion = !global.is_integer ? kConstantAsFloat
+                                    : global.is_bool   ? kConstantAsBool
+                                                       : kConstantAsInt;
+        out.bindings.push_back(
+            {offsets[candidate.member], *candidate.placed, candidate.used, conversion});
     }
     return out;
 }

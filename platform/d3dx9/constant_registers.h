@@ -13,7 +13,7 @@ namespace stand_in {
 constexpr uint32_t kFloatConstantRegisters = 224;  // ps_3_0
 
 struct ConstantPlacement {
-    std::vector<ConstantBinding> bindings;  // one per used float global
+    std::vector<ConstantBinding> bindings;  // one per used global held in float registers
     std::vector<Diagnostic> diagnostics;
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "d3dx9/hlsl_compiler.h"
+#include "d3dx9/compile_client.h"
 #include "d3dx9_api.h"
 
 namespace {
@@ -58,7 +58,7 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDef
     }
     // Macros and custom includers are not used by the host; #include reads files.
     const stand_in::CompileOutput compiled =
-        stand_in::CompileHlslFile(pSrcFile, pFunctionName, pProfile, Flags);
+        stand_in::CompileHlslFileInWorker(pSrcFile, pFunctionName, pProfile, Flags);
     if (ppErrorMsgs && !compiled.messages.empty()) *ppErrorMsgs = TextBuffer(compiled.messages);
     if (!compiled.ok) return E_FAIL;
     *ppShader = WordBuffer(compiled.blob);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "d3dx9/constant_registers.h"
+#include "d3dx9/dx9_semantics_pass.h"
 #include "d3dx9/hlsl_front_end.h"
 #include "d3dx9/sampler_registers.h"
 #include "d3dx9/source_file.h"
@@ -34,7 +35,7 @@ std::vector<uint32_t> PackBlob(const std::vector<ConstantBinding>& bindings,
     std::memcpy(blob.data(), &header, sizeof header);
     for (const ConstantBinding& binding : bindings) {
         blob.insert(blob.end(), {binding.ubo_offset, binding.first_register,
-                                 binding.register_count});
+                                 binding.register_count, binding.conversion});
     }
     blob.insert(blob.end(), spirv.begin(), spirv.end());
     return blob;
@@ -75,6 +76,7 @@ CompileOutput Compile(const std::string& path, const std::string& entry,
         diagnostics.push_back(ErrorAt({path, 1, 1}, "the front end produced malformed SPIR-V"));
         return finish();
     }
+    Append(&diagnostics, ApplyDx9Semantics(path, &module));
     ConstantPlacement constants = PlaceConstantRegisters(front.globals, &module);
     Append(&diagnostics, constants.diagnostics);
     Append(&diagnostics, AssignSamplerRegisters(front.samplers, &module));

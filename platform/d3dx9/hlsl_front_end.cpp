@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "d3dx9/dx9_dialect.h"
+#include "d3dx9/dx9_prelude.h"
+#include "d3dx9/loop_budget.h"
+#include "d3dx9/register_class.h"
 #include "d3dx9/source_file.h"
 #include "d3dx9/source_scan.h"
 
@@ -23,9 +27,12 @@ namespace {
 
 constexpr const char* kGlobalBlockName = "$Global";
 constexpr size_t kMaxIncludeDepth = 32;
-// glslang parses by recursion, tens of stack frames per bracket: far below the
-// depth that overflows its stack, far above what a shader needs.
+// glslang parses and walks its tree by recursion, several stack frames per
+// bracket, operator or chained statement. These bounds stay far below what
+// overflows its stack and far above what a shader needs.
 constexpr int kMaxNestingDepth = 256;
+constexpr size_t kMaxRunTokens = 16384;
+constexpr size_t kMaxWordLength = 1024;  // glslang's own limit for a name
 
 void InitializeGlslangOnce() {
     // glslang keeps process-wide symbol tables; they live until exit.
@@ -33,7 +40,8 @@ void InitializeGlslangOnce() {
     (void)initialized;
 }
 
-// Constructs glslang accepts but then crashes on or silently miscompiles.
+// Constructs glslang accepts but then crashes on or silently miscompiles, and
+// input deep or long enough to overflow its stack.
 std::optional<Diagnostic> FindUnsupportedConstruct(const std::string& path,
                                                    const std::string& source) {
     const std::vector<SourceToken> tokens = ScanTokens(source);
@@ -46,6 +54,16 @@ std::optional<Diagnostic> FindUnsupportedConstruct(const std::string& path,
         return ErrorAt({path, deep->line, deep->column},
                        "brackets nested more than " + std::to_string(kMaxNestingDepth) +
                            " deep; split the expression or the block");
+    }
+    if (const auto run = FindRunLongerThan(tokens, kMaxRunTokens)) {
+        return ErrorAt({path, run->line, run->column},
+                       "statement too long (more than " + std::to_string(kMaxRunTokens) +
+                           " tokens without ';', ',', '{' or '}'); split it");
+    }
+    if (const auto word = FindWordLongerThan(tokens, kMaxWordLength)) {
+        return ErrorAt({path, word->line, word->column},
+                       "name or number longer than " + std::to_string(kMaxWordLength) +
+                           " characters");
     }
     return std::nullopt;
 }
@@ -171,12 +189,17 @@ void CollectDeclarations(const glslang::TIntermediate& ast, const std::string& m
                 GlobalDeclaration global;
                 global.name = member.type->getFieldName().c_str();
                 global.is_integer = IsInteger(*member.type);
+                global.is_bool = member.type->getBasicType() == glslang::EbtBool;
                 global.where = LocationOf(member.loc, main_path);
                 const glslang::TQualifier& q = member.type->getQualifier();
                 if (q.hasOffset()) global.explicit_register = q.layoutOffset / 16;
                 if (const std::string* text = sources.Find(global.where.file)) {
+                    const std::vector<SourceToken> tokens = ScanTokens(*text);
                     global.has_initializer = DeclarationHasInitializer(
-                        ScanTokens(*text), global.where.line, global.where.column);
+                        tokens, global.where.line, global.where.column);
+                    const char register_class =
+                        DeclaredRegisterClass(tokens, global.where.line, global.where.column);
+                    global.in_integer_register = register_class == 'i' || register_class == 'b';
                 }
                 out->globals.push_back(std::move(global));
             }
@@ -196,8 +219,13 @@ FrontEndOutput RunHlslFrontEnd(const std::string& path, const std::string& sourc
     InitializeGlslangOnce();
 
     SourceSet sources(path, source);
-    const char* text = source.c_str();
-    const int length = static_cast<int>(source.size());
+    // glslang reads the file in the form it parses; messages look up the original.
+    DialectOutput dialect = RewriteDx9Dialect(path, source);
+    out.diagnostics = std::move(dialect.diagnostics);
+    if (HasError(out.diagnostics)) return out;
+    const std::string parsed_text = Dx9PreludeFor(source) + dialect.text;
+    const char* text = parsed_text.c_str();
+    const int length = static_cast<int>(parsed_text.size());
     const char* name = path.c_str();
 
     glslang::TShader shader(EShLangFragment);
@@ -236,9 +264,14 @@ FrontEndOutput RunHlslFrontEnd(const std::string& path, const std::string& sourc
     }
     if (!linked || HasError(out.diagnostics)) return out;
 
-    const glslang::TIntermediate* ast = program.getIntermediate(EShLangFragment);
+    glslang::TIntermediate* ast = program.getIntermediate(EShLangFragment);
     CollectDeclarations(*ast, path, sources, &out);
     if (HasError(out.diagnostics)) return out;
+    if (!AddLoopIterationBudget(ast)) {
+        out.diagnostics.push_back(ErrorAt({path, 1, 1}, "code generation failed: the entry "
+                                                        "point's body was not found"));
+        return out;
+    }
 
     glslang::SpvOptions options;
     options.disableOptimizer = false;  // dead code must not count as a constant's use

@@ -15,7 +15,9 @@ namespace stand_in {
 // A member of the "$Global" uniform block, in declaration order.
 struct GlobalDeclaration {
     std::string name;
-    bool is_integer = false;  // int, uint or bool: not held in float registers
+    bool is_integer = false;  // int, uint or bool: held in float registers, converted
+    bool is_bool = false;
+    bool in_integer_register = false;  // register(iN) or register(bN): no c register
     std::optional<uint32_t> explicit_register;  // register(cN)
     bool has_initializer = false;
     SourceLocation where;

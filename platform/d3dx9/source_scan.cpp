@@ -94,6 +94,28 @@ std::optional<SourceToken> FindNestingDeeperThan(const std::vector<SourceToken>&
     return std::nullopt;
 }
 
+std::optional<SourceToken> FindRunLongerThan(const std::vector<SourceToken>& tokens,
+                                             size_t max_tokens) {
+    size_t run_start = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i].text;
+        if (t == ";" || t == "," || t == "{" || t == "}") {
+            run_start = i + 1;
+        } else if (i - run_start >= max_tokens) {
+            return tokens[run_start];
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SourceToken> FindWordLongerThan(const std::vector<SourceToken>& tokens,
+                                              size_t max_length) {
+    for (const SourceToken& token : tokens) {
+        if (token.text.size() > max_length) return token;
+    }
+    return std::nullopt;
+}
+
 bool DeclarationHasInitializer(const std::vector<SourceToken>& tokens, int line, int column) {
     size_t i = 0;
     while (i < tokens.size() && !(tokens[i].line == line && tokens[i].column == column)) ++i;

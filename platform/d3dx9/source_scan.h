@@ -29,6 +29,15 @@ std::optional<SourceToken> FindCall(const std::vector<SourceToken>& tokens,
 std::optional<SourceToken> FindNestingDeeperThan(const std::vector<SourceToken>& tokens,
                                                  int max_depth);
 
+// The first token of the first run of more than `max_tokens` tokens without a
+// ';', ',', '{' or '}' between them: one expression or statement that long.
+std::optional<SourceToken> FindRunLongerThan(const std::vector<SourceToken>& tokens,
+                                             size_t max_tokens);
+
+// The first identifier or number longer than `max_length` characters.
+std::optional<SourceToken> FindWordLongerThan(const std::vector<SourceToken>& tokens,
+                                              size_t max_length);
+
 // Whether the declaration whose name sits at (line, column) carries "= value".
 bool DeclarationHasInitializer(const std::vector<SourceToken>& tokens, int line, int column);
 

@@ -43,6 +43,9 @@ public:
     // Rebuilds the id index after instructions were added or removed.
     void Reindex();
 
+    // A fresh result id; raises the module's id bound.
+    uint32_t NewId() { return header_[3]++; }
+
 private:
     std::vector<uint32_t> header_;
     std::vector<SpirvInstruction> instructions_;

@@ -72,4 +72,13 @@ int LiveGlObjectCount(IDirect3DDevice9* device);
 // Vertical-sync pacing off, for benchmarks.
 void SetPresentInterval(IDirect3DDevice9* device, int interval);
 
+// What the compile worker does with the next D3DXCompileShaderFromFileA
+// request instead of compiling it, to show the host outlives a compiler that
+// crashes or hangs.
+enum class CompileFault { kNone, kCrash, kHang };
+void SetNextCompileFault(CompileFault fault);
+
+// The compile worker's process id; 0 while none runs.
+int CompilerWorkerPid();
+
 }  // namespace stand_in::testing

@@ -1,0 +1,113 @@
+// fxhost-compiler: compiles shaders for the host in a process of its own, so
+// that input glslang crashes or loops on ends this process, not the host.
+// Requests arrive on standard input and responses leave on standard output
+// (both the same socket) until the host closes it.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d3dx9/compile_messages.h"
+#include "d3dx9/compile_protocol.h"
+#include "d3dx9/hlsl_compiler.h"
+
+namespace {
+
+using stand_in::CompileOutput;
+using stand_in::CompileRequest;
+using stand_in::WorkerFault;
+
+// glslang recurses per nesting level of the source: on a big stack (only the
+// pages touched are ever committed) most deep inputs compile instead of crashing.
+constexpr size_t kCompileStackBytes = size_t{512} << 20;
+
+void ActOut(WorkerFault fault) {
+    if (fault == WorkerFault::kCrash) {
+        signal(SIGSEGV, SIG_DFL);
+        raise(SIGSEGV);
+    }
+    if (fault == WorkerFault::kHang) {
+        for (;;) pause();
+    }
+}
+
+CompileOutput Compile(const CompileRequest& request, std::string* current_directory) {
+    if (request.working_directory != *current_directory) {
+        if (chdir(request.working_directory.c_str()) != 0) {
+            CompileOutput out;
+            out.messages = stand_in::FormatDiagnostics({stand_in::ErrorAt(
+                {request.path, 1, 1}, "cannot open file: cannot enter directory '" +
+                                          request.working_directory +
+                                          "': " + std::strerror(errno))});
+            current_directory->clear();
+            return out;
+        }
+        *current_directory = request.working_directory;
+    }
+    return stand_in::CompileHlslFile(request.path, request.entry, request.profile,
+                                     request.flags);
+}
+
+struct Session {
+    int channel = -1;
+    int exit_status = 0;
+};
+
+// Requests until the host hangs up.
+void* Serve(void* argument) {
+    auto* session = static_cast<Session*>(argument);
+    std::string current_directory;
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        if (stand_in::ReceiveFrame(session->channel, -1, &bytes) != stand_in::ReceiveStatus::kOk) {
+            return nullptr;
+        }
+        CompileRequest request;
+        if (!stand_in::DecodeRequest(bytes, &request)) {
+            session->exit_status = 2;
+            return nullptr;
+        }
+        ActOut(request.fault);
+        const CompileOutput out = Compile(request, &current_directory);
+        if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(out))) return nullptr;
+    }
+}
+
+}  // namespace
+
+int main() {
+    // A worker stuck in a compile must not outlive the host. NOTE: the signal
+    // comes when the spawning thread ends, not the process; the host then just
+    // starts a fresh worker on its next compile.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The socket moves off the standard streams: anything a library prints to
+    // standard output lands on standard error instead of in a response.
+    Session session;
+    session.channel = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (session.channel < 0) return 1;
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing >= 0) {
+        dup2(nothing, STDIN_FILENO);
+        close(nothing);
+    }
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kCompileStackBytes);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, Serve, &session) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) {
+        pthread_join(thread, nullptr);
+    } else {
+        Serve(&session);
+    }
+    return session.exit_status;
+}

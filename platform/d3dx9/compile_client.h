@@ -1,0 +1,20 @@
+// Compiling in the fxhost-compiler worker process next to the host's own
+// executable: a shader that crashes glslang or never finishes compiling costs
+// one failed compile, not the host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "d3dx9/hlsl_compiler.h"
+
+namespace stand_in {
+
+// CompileHlslFile's result, computed by the worker (started on first use and
+// kept running). A worker that crashes or takes longer than 5 s is killed and
+// the compile fails with a message saying so; the next call starts a new one.
+// Without a worker executable it compiles in this process.
+CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string& entry,
+                                      const std::string& profile, uint32_t flags);
+
+}  // namespace stand_in
