@@ -1,7 +1,7 @@
 BUILD_DIR := build
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test conformance windows clean
+.PHONY: all deps build run test bench conformance windows clean
 
 all: build
 
@@ -17,6 +17,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The performance figures (bench/); not part of `make test`.
+bench: build
+	@cd $(BUILD_DIR) && ./fxbench
 
 # The HLSL conformance files against the stand-ins; tracked, not gating.
 conformance: build

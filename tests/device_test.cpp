@@ -483,6 +483,96 @@ TEST_F(DeviceTest, FixedFunctionWithoutTextureDrawsDiffuseWhite) {
     for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(texel[channel], 1.0f);
 }
 
+// The host clears depth and stencil together before each pass; the device
+// defers that work, so depth written by a draw must still hide what lies
+// behind it, in the same target and in the next one.
+class DepthTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        red_ = Shader(kRedShader);
+        green_ = Shader(kGreenShader);
+    }
+    void ClearAll(float z) {
+        ASSERT_EQ(device_->Clear(0, nullptr,
+                                 D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, z, 0),
+                  S_OK);
+    }
+    void DrawAt(IDirect3DPixelShader9* shader, float z) {
+        std::vector<Vertex> quad = FullTargetQuad(kWidth, kHeight);
+        for (Vertex& vertex : quad) vertex.z = z;
+        ASSERT_EQ(device_->SetPixelShader(shader), S_OK);
+        ASSERT_EQ(device_->BeginScene(), S_OK);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(Vertex)),
+                  S_OK);
+        ASSERT_EQ(device_->EndScene(), S_OK);
+    }
+    // Red and green of one pixel; black is the clear colour.
+    std::pair<float, float> RedGreen(IDirect3DSurface9* target, int x, int y) {
+        const std::vector<float> pixels = Read(target);
+        const float* texel = Texel(pixels, x, y);
+        return {texel[0], texel[1]};
+    }
+    static constexpr const char* kRedShader =
+        "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(1, 0, 0, 1); }";
+    static constexpr const char* kGreenShader =
+        "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(0, 1, 0, 1); }";
+    IDirect3DPixelShader9* red_ = nullptr;
+    IDirect3DPixelShader9* green_ = nullptr;
+};
+
+TEST_F(DepthTest, LaterDrawsAreTestedAgainstEarlierOnes) {
+    struct Case {
+        float clear_z, red_z, green_z;
+        float red, green;  // expected
+    };
+    const Case cases[] = {
+        {1.0f, 0.2f, 0.6f, 1, 0},  // green behind red
+        {1.0f, 0.6f, 0.2f, 0, 1},  // green in front
+        {1.0f, 0.4f, 0.4f, 0, 1},  // equal depth passes LESSEQUAL
+        {0.5f, 0.8f, 0.9f, 0, 0},  // both behind the cleared depth
+        {0.5f, 0.8f, 0.3f, 0, 1},  // red behind the cleared depth, green in front
+    };
+    IDirect3DSurface9* target = Level0(FloatTexture(D3DUSAGE_RENDERTARGET));
+    ASSERT_EQ(device_->SetRenderTarget(0, target), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("clear " + std::to_string(c.clear_z) + ", red " + std::to_string(c.red_z) +
+                     ", green " + std::to_string(c.green_z));
+        ClearAll(c.clear_z);
+        DrawAt(red_, c.red_z);
+        DrawAt(green_, c.green_z);
+        EXPECT_EQ(RedGreen(target, 400, 300), std::make_pair(c.red, c.green));
+    }
+}
+
+TEST_F(DepthTest, RenderTargetsShareTheDepthBuffer) {
+    IDirect3DSurface9* first = Level0(FloatTexture(D3DUSAGE_RENDERTARGET));
+    IDirect3DSurface9* second = Level0(FloatTexture(D3DUSAGE_RENDERTARGET));
+    ASSERT_EQ(device_->SetRenderTarget(0, first), S_OK);
+    ClearAll(1.0f);
+    DrawAt(red_, 0.2f);
+    ASSERT_EQ(device_->SetRenderTarget(0, second), S_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), S_OK);
+    DrawAt(green_, 0.6f);
+    EXPECT_EQ(RedGreen(second, 400, 300), std::make_pair(0.0f, 0.0f));
+    DrawAt(green_, 0.1f);
+    EXPECT_EQ(RedGreen(second, 400, 300), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(RedGreen(first, 400, 300), std::make_pair(1.0f, 0.0f));
+}
+
+TEST_F(DepthTest, DiscardedPixelsLeaveTheDepthBufferAlone) {
+    IDirect3DPixelShader9* red_right_half = Shader(
+        "float4 ps_main(float2 uv : TEXCOORD0) : COLOR\n"
+        "{ clip(uv.x - 0.5); return float4(1, 0, 0, 1); }");
+    IDirect3DSurface9* target = Level0(FloatTexture(D3DUSAGE_RENDERTARGET));
+    ASSERT_EQ(device_->SetRenderTarget(0, target), S_OK);
+    ClearAll(1.0f);
+    DrawAt(red_right_half, 0.2f);
+    DrawAt(green_, 0.6f);
+    EXPECT_EQ(RedGreen(target, 200, 300), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(RedGreen(target, 600, 300), std::make_pair(1.0f, 0.0f));
+}
+
 TEST_F(DeviceTest, ConstantRegistersReachTheShaderThroughItsBindings) {
     IDirect3DSurface9* target = Level0(FloatTexture(D3DUSAGE_RENDERTARGET));
     IDirect3DPixelShader9* shader = Shader(R"(

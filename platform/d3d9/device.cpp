@@ -13,6 +13,7 @@ Device::Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner)
 }
 
 Device::~Device() {
+    Hold<Surface>(owed_depth_.target, nullptr);
     Hold<PixelShader>(pixel_shader_, nullptr);
     for (Texture*& texture : textures_) Hold<Texture>(texture, nullptr);
     Hold<Surface>(render_target_, nullptr);
@@ -93,7 +94,7 @@ void Device::BindRenderTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
     if (depth_stencil_)
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  depth_stencil_.name());
+                                  owed_depth_.clear ? 0 : depth_stencil_.name());
     glViewport(0, 0, target.width(), target.height());
 }
 

@@ -59,6 +59,12 @@ private:
     bool Initialize(const DeviceSettings& settings);
     bool CanRenderToFloatTextures();
     void BindRenderTarget();
+    // The deferred depth-stencil work of device_depth.cpp.
+    bool DefersDepthClear(DWORD count, DWORD flags) const;
+    void DeferDepthClear(float z, DWORD stencil);
+    bool CanDrawWithoutDepth(const void* vertices, size_t vertex_count) const;
+    void OweDraw(GLenum mode, GLint first, GLsizei vertex_count);
+    void SettleDepth();
     bool Owns(const GlOwner& owner) const { return &owner == owner_.get(); }
 
     IDirect3D9* parent_;
@@ -78,6 +84,24 @@ private:
     uint64_t registers_version_ = 0;
     DWORD fvf_ = 0;
     bool in_scene_ = false;
+
+    // NOTE: llvmpipe spends as much on a full-screen depth test and store as
+    // on a simple pixel shader. After a full depth-stencil clear the buffer is
+    // left unattached and the clear owed; a following draw whose depth test
+    // cannot fail draws without it and is owed as well. Both are carried out
+    // (clear, then the draw depth-only) only when something needs the depth
+    // buffer; the next full clear drops them unseen.
+    struct OwedDepth {
+        bool clear = false;
+        float z = 1.0f;
+        GLint stencil = 0;
+        Surface* target = nullptr;  // held; where the clear was owed
+        bool draw = false;
+        GLenum mode = 0;
+        GLint first = 0;
+        GLsizei vertex_count = 0;
+    };
+    OwedDepth owed_depth_;
 };
 
 }  // namespace stand_in::d3d9

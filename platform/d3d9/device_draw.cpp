@@ -40,6 +40,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (count != 0 && !rects) return InvalidCall(kCall, "rectangles counted but not given");
     if (!owner_->MakeCurrent()) return kDeviceLost;
 
+    if (DefersDepthClear(count, flags)) {
+        DeferDepthClear(z, stencil);
+        flags &= ~static_cast<DWORD>(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+        if (flags == 0) return S_OK;
+    } else if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+        SettleDepth();
+    }
+
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         const auto rgba = ColorToRgba(color);
@@ -86,6 +94,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, con
         return InvalidCall(kCall, "only triangle lists and strips are supported");
     if (!owner_->MakeCurrent()) return kDeviceLost;
 
+    const bool without_depth = CanDrawWithoutDepth(vertices, vertex_count);
+    if (!without_depth) SettleDepth();
     const GLint first = vertices_->Append(vertices, vertex_count);
     const Texture& target = render_target_->texture();
     if (pixel_shader_)
@@ -94,6 +104,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, con
     else
         fixed_function_.PrepareDraw(textures_[0] != nullptr, target.width(), target.height());
     glDrawArrays(mode, first, static_cast<GLsizei>(vertex_count));
+    if (without_depth) OweDraw(mode, first, static_cast<GLsizei>(vertex_count));
     return S_OK;
 }
 

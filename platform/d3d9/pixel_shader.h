@@ -23,6 +23,9 @@ public:
                           PixelShader** shader);
 
     const GlOwner* owner() const { return owner_; }
+    // Whether the shader decides its pixels' depth itself (writes it or
+    // discards), so that its draws cannot be replayed by a depth-only draw.
+    bool shapes_depth() const { return shapes_depth_; }
 
     // Makes the program current with its globals matching the registers,
     // which have changed whenever `registers_version` has.
@@ -37,6 +40,7 @@ private:
     std::vector<ConstantBinding> bindings_;
     std::vector<uint8_t> globals_;
     GlObject globals_buffer_;
+    bool shapes_depth_ = false;
     bool uploaded_ = false;
     uint64_t uploaded_version_ = 0;
 };

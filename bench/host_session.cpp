@@ -1,0 +1,81 @@
+#include "host_session.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "d3d9/gl_api.h"
+#include "headless_device.h"
+#include "host_fixture.h"
+#include "pipeline.h"
+#include "probes.h"
+#include "stand_in_testing.h"
+
+namespace bench {
+
+namespace {
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+HostSession::HostSession()
+    : directory_(std::make_unique<fixture::WorkingDirectory>()),
+      device_(std::make_unique<fixture::HeadlessDevice>())
+{
+    if (device_->ok())
+        stand_in::testing::SetPresentInterval(Shell.device, 0);
+}
+
+HostSession::~HostSession() = default;
+
+bool HostSession::ok() const
+{
+    return device_->ok();
+}
+
+bool HostSession::Load(const std::string& shader_path)
+{
+    directory_->WriteShader(FileText(shader_path));
+    SetSourceCapture(true);
+    LoadShaders();
+    SetSourceCapture(false);
+    // The device compiles each pass's vertex stage, then its pixel stage.
+    const auto& sources = CapturedSources();
+    if (!ShaderResources.scene_shader || !ShaderResources.final_shader || sources.size() < 4)
+        return false;
+    const size_t first = sources.size() - 4;
+    scene_glsl_ = {sources[first], sources[first + 1]};
+    final_glsl_ = {sources[first + 2], sources[first + 3]};
+    return true;
+}
+
+void HostSession::Frame()
+{
+    // The main loop's turn: drain the queue, then draw.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    RenderFrame();
+    glFinish();
+}
+
+void HostSession::Reload()
+{
+    stand_in::testing::TapKey(VK_F5);
+    Frame();
+}
+
+float HostSession::shader_time() const
+{
+    return ShaderConstants[0];
+}
+
+}  // namespace bench
