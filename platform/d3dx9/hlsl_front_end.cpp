@@ -20,6 +20,7 @@
 #include "d3dx9/register_class.h"
 #include "d3dx9/source_file.h"
 #include "d3dx9/source_scan.h"
+#include "d3dx9/spirv_cleanup.h"
 
 namespace stand_in {
 
@@ -274,13 +275,15 @@ FrontEndOutput RunHlslFrontEnd(const std::string& path, const std::string& sourc
     }
 
     glslang::SpvOptions options;
-    options.disableOptimizer = false;  // dead code must not count as a constant's use
+    options.disableOptimizer = true;
     options.validate = false;
     spv::SpvBuildLogger logger;
     glslang::GlslangToSpv(*ast, out.spirv, &logger, &options);
-    const std::string build_log = logger.getAllMessages();
-    if (out.spirv.empty()) {
+    std::string build_log = logger.getAllMessages();
+    // Dead code must not count as a constant's use.
+    if (out.spirv.empty() || !RemoveDeadCode(&out.spirv, &build_log)) {
         out.diagnostics.push_back(ErrorAt({path, 1, 1}, "code generation failed: " + build_log));
+        out.spirv.clear();
         return out;
     }
     out.ok = true;
