@@ -254,6 +254,32 @@ TEST_F(HostEndToEndTest, BrokenSceneShaderReportsEveryFrameUntilFixed)
     EXPECT_EQ(host->Wait(15), 0);
 }
 
+TEST_F(HostEndToEndTest, RunawayShaderLeavesReloadAndEscapeWorking)
+{
+    // t only grows, and stays at infinity once there: the loop never ends.
+    directory.WriteShader(R"(
+sampler2D scene : register(s0);
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR {
+    float t = uv.x;
+    while (t >= 0) { t += uv.y + 1; }
+    return float4(t, 0, 0, 1);
+}
+float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }
+)");
+    auto host = StartHost();
+    const Window window = desktop->WaitForHostWindow(30);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(host->WaitForStdout("Load Shader.\n", 30));
+
+    directory.WriteShader(fixture::kGradientShader);
+    ASSERT_EQ(Type("F5"), 0);
+    ASSERT_TRUE(host->WaitForStdout("Load Shader.\nLoad Shader.\n", 60)) << host->Stdout();
+    EXPECT_TRUE(desktop->WaitForBlue(window, 400, 300, 64, 30));
+    desktop->Focus(window);
+    ASSERT_EQ(Type("Escape"), 0);
+    EXPECT_EQ(host->Wait(30), 0);
+}
+
 TEST_F(HostEndToEndTest, LosingTheDisplayEndsTheRunWithFailure)
 {
     auto host = StartHost();
