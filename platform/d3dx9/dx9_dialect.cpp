@@ -4,6 +4,9 @@
 #include <cctype>
 #include <set>
 
+#include "d3dx9/attribute_check.h"
+#include "d3dx9/initializer_check.h"
+#include "d3dx9/majority_check.h"
 #include "d3dx9/source_scan.h"
 
 namespace stand_in {
@@ -37,7 +40,17 @@ public:
 
     DialectOutput Run() {
         DropEffectStates();
+        OpenConstantBuffers();
         RejectPlainSamplersAsCubeOrVolume();
+        if (auto majority = FindMisplacedMajority(path_, tokens_)) {
+            diagnostics_.push_back(*majority);
+        }
+        if (auto attribute = FindMisusedAttribute(path_, tokens_)) {
+            diagnostics_.push_back(*attribute);
+        }
+        if (auto initializer = FindNonLiteralGlobalInitializer(path_, tokens_)) {
+            diagnostics_.push_back(*initializer);
+        }
         HoistLoopVariablesUsedAfterTheLoop();
         std::sort(edits_.begin(), edits_.end(),
                   [](const Edit& a, const Edit& b) { return a.offset > b.offset; });
@@ -91,9 +104,11 @@ private:
             if (t == "}") --depth;
             if (depth == 0 && IsOneOf(t, {"texture", "Texture", "TEXTURE"}) &&
                 IsIdentifier(Text(i + 1))) {
+                // An initialised texture is left for the parser to reject.
                 size_t end = i;
-                while (end < tokens_.size() && tokens_[end].text != ";") ++end;
+                while (end < tokens_.size() && !IsOneOf(tokens_[end].text, {";", "="})) ++end;
                 if (end == tokens_.size()) return;
+                if (tokens_[end].text == "=") continue;
                 Blank(i, end);
                 i = end;
             } else if (t == "=" && Text(i + 1) == "sampler_state" && Text(i + 2) == "{") {
@@ -105,6 +120,24 @@ private:
                 Blank(i, close);
                 i = close;
             }
+        }
+    }
+
+    // ps_3_0 places a cbuffer's members in c registers like any other global.
+    void OpenConstantBuffers() {
+        int depth = 0;
+        for (size_t i = 0; i < tokens_.size(); ++i) {
+            const std::string& t = tokens_[i].text;
+            if (t == "{") ++depth;
+            if (t == "}") --depth;
+            if (depth != 0 || t != "cbuffer" || !IsIdentifier(Text(i + 1))) continue;
+            size_t open = i + 2;
+            while (open < tokens_.size() && !IsOneOf(tokens_[open].text, {"{", ";"})) ++open;
+            if (Text(open) != "{") continue;
+            const size_t close = Closing(open);
+            if (close == tokens_.size()) return;
+            Blank(i, open);
+            Blank(close, Text(close + 1) == ";" ? close + 1 : close);
         }
     }
 

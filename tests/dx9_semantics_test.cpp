@@ -1,0 +1,453 @@
+// ps_3_0 constructs compiled by the real compiler stand-in, drawn on the
+// headless device and read back: each must give what it gives on Windows.
+#include <gtest/gtest.h>
+
+#include "d3d9_api.h"
+#include "d3dx9_api.h"
+#include "headless_device.h"
+#include "stand_in_testing.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr float kTolerance = 1e-4f;
+
+using Rgba = std::array<float, 4>;
+using Registers = std::vector<Rgba>;  // c0, c1, ...
+
+struct Compiled {
+    HRESULT hr = E_FAIL;
+    std::vector<uint32_t> blob;
+    std::string messages;
+};
+
+Compiled CompileMainFx(const std::string& hlsl) {
+    const std::string path = ::testing::TempDir() + "main.fx";
+    std::ofstream(path, std::ios::binary) << hlsl;
+    Compiled out;
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    out.hr = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, "ps_main", "ps_3_0", 0,
+                                        &code, &errors, nullptr);
+    std::remove(path.c_str());
+    if (code) {
+        const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
+        out.blob.assign(words, words + code->GetBufferSize() / 4);
+        code->Release();
+    }
+    if (errors) {
+        out.messages = static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    return out;
+}
+
+// A full-target pass at Direct3D 9's pixel centres; stage 0 holds a texture
+// whose texel (x, y) is (x, y, x + y, 1).
+class Dx9SemanticsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(headless_.ok());
+        device_ = Shell.device;
+        ASSERT_EQ(device_->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET,
+                                         D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT, &target_, nullptr),
+                  S_OK);
+        ASSERT_EQ(target_->GetSurfaceLevel(0, &surface_), S_OK);
+        ASSERT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, D3DFMT_A32B32G32R32F,
+                                         D3DPOOL_DEFAULT, &index_texture_, nullptr),
+                  S_OK);
+        std::vector<float> texels;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                texels.insert(texels.end(), {float(x), float(y), float(x + y), 1.0f});
+        ASSERT_TRUE(
+            stand_in::testing::UploadTexture(index_texture_, texels.data(), kWidth, kHeight));
+        ASSERT_EQ(device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1), S_OK);
+        ASSERT_EQ(device_->SetRenderTarget(0, surface_), S_OK);
+        ASSERT_EQ(device_->SetTexture(0, index_texture_), S_OK);
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0),
+                  S_OK);
+    }
+
+    void TearDown() override {
+        if (device_) {
+            device_->SetPixelShader(nullptr);
+            device_->SetTexture(0, nullptr);
+        }
+        for (IDirect3DPixelShader9* shader : shaders_) shader->Release();
+        if (surface_) surface_->Release();
+        if (target_) target_->Release();
+        if (index_texture_) index_texture_->Release();
+    }
+
+    IDirect3DPixelShader9* Shader(const std::string& hlsl) {
+        const Compiled compiled = CompileMainFx(hlsl);
+        EXPECT_EQ(compiled.hr, S_OK) << compiled.messages;
+        if (compiled.blob.empty()) return nullptr;
+        IDirect3DPixelShader9* shader = nullptr;
+        EXPECT_EQ(device_->CreatePixelShader(compiled.blob.data(), &shader), S_OK);
+        if (shader) shaders_.push_back(shader);
+        return shader;
+    }
+
+    // Draws without clearing: depth and colour of earlier draws stay.
+    void Draw(IDirect3DPixelShader9* shader, const Registers& registers = {}) {
+        ASSERT_NE(shader, nullptr);
+        for (size_t r = 0; r < registers.size(); ++r)
+            ASSERT_EQ(device_->SetPixelShaderConstantF(static_cast<UINT>(r), registers[r].data(), 1),
+                      S_OK);
+        struct Vertex {
+            float x, y, z, rhw, u, v;
+        };
+        const float right = kWidth - 0.5f;
+        const float bottom = kHeight - 0.5f;
+        const Vertex quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
+                               {right, -0.5f, 0.5f, 1, 1, 0},
+                               {-0.5f, bottom, 0.5f, 1, 0, 1},
+                               {right, bottom, 0.5f, 1, 1, 1}};
+        ASSERT_EQ(device_->SetPixelShader(shader), S_OK);
+        ASSERT_EQ(device_->BeginScene(), S_OK);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), S_OK);
+        ASSERT_EQ(device_->EndScene(), S_OK);
+    }
+
+    Rgba PixelAt(int x, int y) {
+        std::vector<float> rgba;
+        int width = 0;
+        int height = 0;
+        EXPECT_TRUE(stand_in::testing::ReadSurface(surface_, &rgba, &width, &height));
+        if (width != kWidth || height != kHeight) return {-99, -99, -99, -99};
+        const float* texel = &rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
+        return {texel[0], texel[1], texel[2], texel[3]};
+    }
+
+    fixture::HeadlessDevice headless_;
+    IDirect3DDevice9* device_ = nullptr;
+    IDirect3DTexture9* target_ = nullptr;
+    IDirect3DSurface9* surface_ = nullptr;
+    IDirect3DTexture9* index_texture_ = nullptr;
+    std::vector<IDirect3DPixelShader9*> shaders_;
+};
+
+void ExpectNear(const Rgba& actual, const Rgba& expected) {
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(actual[c], expected[c], kTolerance) << "component " << c;
+}
+
+struct PixelCase {
+    const char* name;
+    const char* hlsl;
+    Registers registers;
+    int x, y;
+    Rgba expected;
+};
+
+void PrintTo(const PixelCase& c, std::ostream* out) { *out << c.name; }
+
+class PixelValueTest : public Dx9SemanticsTest, public ::testing::WithParamInterface<PixelCase> {};
+
+TEST_P(PixelValueTest, MatchesWindows) {
+    const PixelCase& c = GetParam();
+    Draw(Shader(c.hlsl), c.registers);
+    ExpectNear(PixelAt(c.x, c.y), c.expected);
+}
+
+// TEXCOORD0 at pixel centre x of 800 is (x + 0.5) / 800.
+constexpr float U(int x) { return (x + 0.5f) / kWidth; }
+constexpr float V(int y) { return (y + 0.5f) / kHeight; }
+
+constexpr const char* kVposParameter =
+    "float4 ps_main(float2 p : VPOS) : COLOR { return float4(p, 0, 1); }";
+constexpr const char* kVposInStruct = R"(
+struct Input { float2 uv : TEXCOORD0; float2 position : VPOS; };
+float4 ps_main(in Input i) : COLOR { return float4(i.position, i.uv); }
+)";
+constexpr const char* kVposWithIn =
+    "float4 ps_main(in float2 p : VPOS) : COLOR { return float4(p.yx, 0, 1); }";
+constexpr const char* kVface =
+    "float4 ps_main(float face : VFACE) : COLOR { return float4(face > 0, face, 0, 1); }";
+constexpr const char* kSvPosition2 =
+    "float4 ps_main(float2 p : SV_Position) : COLOR { return float4(p, 0, 1); }";
+constexpr const char* kSvPosition4 =
+    "float4 ps_main(float4 p : SV_Position) : COLOR { return float4(p.xy, 0, 1); }";
+constexpr const char* kFmod = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR { return float4(fmod(x.x, x.y), fmod(x.z, x.w), x.x % x.y, 1); }
+)";
+constexpr const char* kIntRemainder = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR {
+    int a = x.x; int b = x.y; int2 v = int2(x.z, x.w);
+    return float4(a % b, -a % b, v % int2(4, -4));
+}
+)";
+constexpr const char* kLit = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR { return lit(x.x, x.y, x.z); }
+)";
+constexpr const char* kOneOfTwoOnARegisterUsed = R"(
+float4 used : register(c2);
+float4 unused : register(c2);
+float4 ps_main() : COLOR { return used; }
+)";
+constexpr const char* kInitializedGlobal = R"(
+float scale = 3.0;
+float4 ps_main() : COLOR { return float4(scale, 0, 0, 1); }
+)";
+constexpr const char* kSamplerState = R"(
+texture scene;
+sampler s = sampler_state { Texture = <scene>; MinFilter = Linear; AddressU = Wrap; };
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }
+)";
+constexpr const char* kSamplerStateOnRegister = R"(
+texture scene;
+sampler2D s : register(s0) = sampler_state { Texture = <scene>; };
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv) * 2; }
+)";
+constexpr const char* kFrexpLdexp = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR {
+    float e; float m = frexp(x.x, e);
+    float2 e2; float2 m2 = frexp(x.yz, e2);
+    return float4(m * 10 + e, m2.x, e2.y, ldexp(x.w, e));
+}
+)";
+constexpr const char* kLoopVariableAfterLoop = R"(
+float4 ps_main() : COLOR {
+    float sum = 0;
+    for (int i = 0; i < 3; i++) { sum += 2; }
+    for (int i = 0; i < 5; i++) sum += 1;
+    return float4(sum, i, 0, 1);
+}
+)";
+constexpr const char* kDepthOutput = R"(
+struct Output { float4 colour : COLOR0; float depth : DEPTH; };
+Output ps_main() { Output o; o.colour = float4(0.25, 0.5, 0.75, 1); o.depth = 0.125; return o; }
+)";
+constexpr const char* kColor1First = R"(
+struct Output { float4 second : COLOR1; float4 first : COLOR0; };
+Output ps_main() { Output o; o.first = float4(1, 2, 3, 4); o.second = float4(5, 6, 7, 8); return o; }
+)";
+constexpr const char* kIntAndBoolGlobals = R"(
+int count; bool enabled; float level;
+float4 ps_main() : COLOR { return float4(count, enabled ? 1 : 0, level, 1); }
+)";
+constexpr const char* kIntVectorGlobal = R"(
+int4 steps;
+float4 ps_main() : COLOR { return steps; }
+)";
+constexpr const char* kIntAndBoolInTheirOwnRegisters = R"(
+int count : register(i0); bool enabled : register(b0); float level;
+float4 ps_main() : COLOR { return float4(count, enabled ? 1 : 0, level, 1); }
+)";
+constexpr const char* kTexcoordByAnyName =
+    "float4 ps_main(float2 whatever : TEXCOORD0) : COLOR { return float4(whatever, 0, 1); }";
+constexpr const char* kTexcoordInStructByAnyName = R"(
+struct Varyings { float4 tint : COLOR0; float2 where : TEXCOORD0; };
+float4 ps_main(Varyings v) : COLOR { return float4(v.where, v.tint.xy); }
+)";
+constexpr const char* kStaticsStartAtZero = R"(
+static float total;
+static float4 colour;
+static int counter;
+float4 ps_main() : COLOR { total += 1; return float4(total, colour.y, counter, 1); }
+)";
+constexpr const char* kAnyAllOfScalars = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR { return float4(any(x.x), all(x.y), any(x.zw), 1); }
+)";
+constexpr const char* kStepOfMatrices = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR {
+    float2x2 m = step(float2x2(x.x, x.y, x.z, x.w), float2x2(1, 1, 1, 1));
+    return float4(m[0], m[1]);
+}
+)";
+constexpr const char* kDeterminantOf1x1 = R"(
+float1x1 m : register(c1);
+float4 ps_main() : COLOR { return determinant(m); }
+)";
+constexpr const char* kConstantBufferMembers = R"(
+float4 outside;
+cbuffer settings : register(b0)
+{
+    float4 tint;
+    float4 offset;
+};
+float4 ps_main() : COLOR { return tint + offset + outside; }
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Constructs, PixelValueTest,
+    ::testing::Values(
+        PixelCase{"VposTopLeft", kVposParameter, {}, 0, 0, {0, 0, 0, 1}},
+        PixelCase{"VposBottomRight", kVposParameter, {}, 799, 599, {799, 599, 0, 1}},
+        PixelCase{"VposInStruct", kVposInStruct, {}, 123, 45, {123, 45, U(123), V(45)}},
+        PixelCase{"VposWithIn", kVposWithIn, {}, 799, 599, {599, 799, 0, 1}},
+        PixelCase{"VfaceFrontFacing", kVface, {}, 10, 10, {1, 1, 0, 1}},
+        PixelCase{"SvPositionFloat2", kSvPosition2, {}, 799, 0, {799.5f, 0.5f, 0, 1}},
+        PixelCase{"SvPositionFloat4", kSvPosition4, {}, 3, 598, {3.5f, 598.5f, 0, 1}},
+        PixelCase{"FmodTruncates", kFmod, {{}, {-1.25f, 1, 7.5f, -2}}, 0, 0, {-0.25f, 1.5f, -0.25f, 1}},
+        PixelCase{"IntRemainderTruncates", kIntRemainder, {{}, {-7, 3, -9, 9}}, 0, 0,
+                  {-1, 1, -1, 1}},
+        PixelCase{"LitRaisesToThePower", kLit, {{}, {0.5f, 0.5f, 2, 0}}, 0, 0, {1, 0.5f, 0.25f, 1}},
+        PixelCase{"LitBackFacingLight", kLit, {{}, {-0.5f, 0.5f, 2, 0}}, 0, 0, {1, 0, 0, 1}},
+        PixelCase{"LitHalfVectorAway", kLit, {{}, {0.5f, -0.5f, 3, 0}}, 0, 0, {1, 0.5f, 0, 1}},
+        PixelCase{"OneOfTwoGlobalsOnARegisterUsed", kOneOfTwoOnARegisterUsed,
+                  {{}, {}, {1, 2, 3, 4}}, 0, 0, {1, 2, 3, 4}},
+        // The host uploads 0.0 to every register it does not use.
+        PixelCase{"InitializedGlobalReadsTheRegister", kInitializedGlobal, {{0, 0, 0, 0}}, 0, 0,
+                  {0, 0, 0, 1}},
+        PixelCase{"SamplerStateSamplesStageZero", kSamplerState, {}, 10, 20, {10, 20, 30, 1}},
+        PixelCase{"SamplerStateOnRegister", kSamplerStateOnRegister, {}, 7, 3, {14, 6, 20, 2}},
+        PixelCase{"FrexpLdexp", kFrexpLdexp, {{}, {8, -0.75f, 0, 3}}, 0, 0, {9, -0.75f, 0, 48}},
+        PixelCase{"LoopVariableAfterLoop", kLoopVariableAfterLoop, {}, 0, 0, {11, 5, 0, 1}},
+        PixelCase{"DepthLeavesColourZero", kDepthOutput, {}, 5, 5, {0.25f, 0.5f, 0.75f, 1}},
+        PixelCase{"Color0ReachesTargetZero", kColor1First, {}, 5, 5, {1, 2, 3, 4}},
+        PixelCase{"IntAndBoolGlobalsInFloatRegisters", kIntAndBoolGlobals,
+                  {{-2.75f, 0, 0, 0}, {0.5f, 0, 0, 0}, {0.25f, 0, 0, 0}}, 0, 0, {-2, 1, 0.25f, 1}},
+        PixelCase{"BoolGlobalZeroIsFalse", kIntAndBoolGlobals,
+                  {{2.5f, 0, 0, 0}, {0, 1, 1, 1}, {0, 0, 0, 0}}, 0, 0, {2, 0, 0, 1}},
+        PixelCase{"IntVectorGlobalTruncates", kIntVectorGlobal, {{1.9f, -1.9f, 3, 0.5f}}, 0, 0,
+                  {1, -1, 3, 0}},
+        PixelCase{"IntAndBoolRegistersReadZero", kIntAndBoolInTheirOwnRegisters,
+                  {{0.75f, 5, 5, 5}, {5, 5, 5, 5}}, 0, 0, {0, 0, 0.75f, 1}},
+        PixelCase{"TexcoordByAnyName", kTexcoordByAnyName, {}, 399, 299, {U(399), V(299), 0, 1}},
+        PixelCase{"TexcoordInStructByAnyName", kTexcoordInStructByAnyName, {}, 0, 599,
+                  {U(0), V(599), 1, 1}},
+        PixelCase{"StaticsStartAtZero", kStaticsStartAtZero, {}, 0, 0, {1, 0, 0, 1}},
+        PixelCase{"AnyAllOfScalars", kAnyAllOfScalars, {{}, {2, 0, 0, 0}}, 0, 0, {1, 0, 0, 1}},
+        PixelCase{"StepOfMatrices", kStepOfMatrices, {{}, {0.5f, 2, 1, 3}}, 0, 0, {1, 0, 1, 0}},
+        // Placed as globals in declaration order: outside c0, tint c1, offset c2.
+        PixelCase{"ConstantBufferMembersAreGlobals", kConstantBufferMembers,
+                  {{1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 4, 8}}, 0, 0, {1, 2, 4, 8}},
+        PixelCase{"DeterminantOf1x1", kDeterminantOf1x1, {{}, {3, 0, 0, 0}}, 0, 0, {3, 3, 3, 3}}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Dx9SemanticsTest, DepthOutputIsTheDepthTheTestCompares) {
+    // ZFUNC LESSEQUAL after a clear to 1.0: the second draw's depth loses.
+    Draw(Shader(kDepthOutput));
+    Draw(Shader(R"(
+struct Output { float4 colour : COLOR0; float depth : DEPTH; };
+Output ps_main() { Output o; o.colour = float4(9, 9, 9, 9); o.depth = 0.5; return o; }
+)"));
+    ExpectNear(PixelAt(400, 300), {0.25f, 0.5f, 0.75f, 1});
+    Draw(Shader(R"(
+struct Output { float4 colour : COLOR0; float depth : DEPTH; };
+Output ps_main() { Output o; o.colour = float4(3, 3, 3, 3); o.depth = 0.0625; return o; }
+)"));
+    ExpectNear(PixelAt(400, 300), {3, 3, 3, 3});
+}
+
+struct MessageCase {
+    const char* name;
+    const char* hlsl;
+    bool compiles;
+    const char* message;  // a line the compiler's messages hold
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+class CompileMessageTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(CompileMessageTest, MatchesWindows) {
+    const MessageCase& c = GetParam();
+    const Compiled compiled = CompileMainFx(c.hlsl);
+    EXPECT_EQ(compiled.hr == S_OK, c.compiles) << compiled.messages;
+    EXPECT_NE(compiled.messages.find(c.message), std::string::npos) << compiled.messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Constructs, CompileMessageTest,
+    ::testing::Values(
+        MessageCase{"TwoUsedGlobalsOnOneRegister", R"(
+float4 a : register(c1);
+float4 b : register(c1);
+float4 ps_main() : COLOR { return a + b; }
+)",
+                    false, "main.fx(3,8): error: register c1 used by both 'a' and 'b'"},
+        MessageCase{"InitializerOfAGlobal", kInitializedGlobal, true,
+                    "main.fx(2,7): warning: initializers of globals are not applied"},
+        MessageCase{"SamplerStateIgnored", kSamplerState, true,
+                    "main.fx(3,13): warning: sampler_state settings are not applied"},
+        MessageCase{"PlainSamplerAsCube", R"(
+sampler s;
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return texCUBE(s, float3(uv, 1)); }
+)",
+                    false, "main.fx(3,56): error: texCUBE needs a samplerCUBE, but 's' is a plain sampler"},
+        MessageCase{"PlainSamplerAsVolume", R"(
+sampler s : register(s1);
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex3D(s, float3(uv, 1)); }
+)",
+                    false, "main.fx(3,56): error: tex3D needs a sampler3D, but 's' is a plain sampler"},
+        MessageCase{"Noise", "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return noise(uv); }",
+                    false, "main.fx(1,56): error: noise is not available in pixel shaders"},
+        MessageCase{"LoopVariableAfterLoopWarns", kLoopVariableAfterLoop, true,
+                    "main.fx(5,14): warning: 'i' stays declared after its for loop"},
+        MessageCase{"LinesStayAfterAHoistedLoop", R"(
+float4 ps_main() : COLOR {
+    float sum = 0; for (int i = 0; i < 3; i++) sum += i;
+    return float4(sum, i, missing, 1);
+}
+)",
+                    false, "main.fx(4,27): error: 'missing' : unknown variable"},
+        MessageCase{"LinesStayAfterThePrelude", R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR {
+    return lit(x.x, x.y, x.z) + ldexp(x, x) + missing;
+}
+)",
+                    false, "main.fx(4,47): error: 'missing' : unknown variable"},
+        MessageCase{"MajorityOnAVector", "row_major float4 f;\nfloat4 ps_main() : COLOR { return f; }",
+                    false, "main.fx(1,1): error: 'row_major' applies only to matrix types, not to 'float4'"},
+        MessageCase{"MajorityAgainstItsTypedef", R"(
+typedef row_major float4x4 mat_t;
+column_major mat_t m;
+float4 ps_main() : COLOR { return m[0]; }
+)",
+                    false, "main.fx(3,1): error: 'column_major' on 'mat_t', which is row_major"},
+        MessageCase{"MajorityTwice", "row_major row_major float4x4 m;\nfloat4 ps_main() : COLOR { return m[0]; }",
+                    false, "main.fx(1,11): error: 'row_major' is given twice"},
+        MessageCase{"MajorityAgreeingWithItsTypedef", R"(
+typedef row_major float2x2 mat_t;
+row_major mat_t m;
+float4 ps_main() : COLOR { return float4(m[0], m[1]); }
+)",
+                    true, ""},
+        MessageCase{"LoopAndUnroll", R"(
+float4 ps_main() : COLOR {
+    float sum = 0;
+    [loop] [unroll(2)] for (int i = 0; i < 4; ++i) sum += 1;
+    return sum;
+}
+)",
+                    false, "main.fx(4,13): error: attribute 'unroll' conflicts with 'loop'"},
+        MessageCase{"AttributeTwice", "[flatten][flatten]\nfloat4 ps_main() : COLOR { return 0; }",
+                    false, "main.fx(1,11): error: attribute 'flatten' is given twice"},
+        MessageCase{"AttributeOnAVariable", "[unroll]\nfloat4 f;\nfloat4 ps_main() : COLOR { return f; }",
+                    false, "main.fx(1,2): error: attribute 'unroll' cannot apply to a variable"},
+        MessageCase{"UnrollAlone", R"(
+float4 ps_main() : COLOR {
+    float sum = 0;
+    [unroll] for (int i = 0; i < 4; ++i) { sum += 1; }
+    return sum;
+}
+)",
+                    true, ""},
+        MessageCase{"GlobalInitializedFromAGlobal", "float a = 7;\nfloat4 b = {1, 2, a, 4};\nfloat4 ps_main() : COLOR { return b; }",
+                    false, "main.fx(2,19): error: 'a' in the initial value of a global: it must be a literal expression"},
+        MessageCase{"GlobalInitializedFromAConstant", "static const float a = 7;\nfloat4 b = {1, 2, a, 4};\nfloat4 ps_main() : COLOR { return b; }",
+                    true, "main.fx(2,8): warning: initializers of globals are not applied"},
+        MessageCase{"IntInItsOwnRegister", kIntAndBoolInTheirOwnRegisters, true,
+                    "main.fx(2,5): warning: 'count' is in an integer or boolean register, which "
+                    "the host never sets; it reads 0"}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
