@@ -59,9 +59,18 @@ struct Session {
     int exit_status = 0;
 };
 
+// glslang builds its built-in symbol tables on the first compile of a
+// process; doing it before the first request takes that off the first load.
+void WarmUp() {
+    stand_in::CompileHlslSource("warm-up.fx",
+                                "float4 main(float2 uv : TEXCOORD0) : COLOR { return uv.xyxy; }",
+                                "main", "ps_3_0");
+}
+
 // Requests until the host hangs up.
 void* Serve(void* argument) {
     auto* session = static_cast<Session*>(argument);
+    WarmUp();
     std::string current_directory;
     std::vector<uint8_t> bytes;
     for (;;) {

@@ -128,6 +128,12 @@ public:
         return out;
     }
 
+    // Starts a worker now, if none runs, so its start-up overlaps the caller's.
+    void StartEarly() {
+        ReapIfGone();
+        if (pid_ == 0) Start();
+    }
+
     int pid() const { return pid_; }
     const std::string& problem() const { return problem_; }
 
@@ -251,6 +257,12 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
                      state.worker.problem().c_str());
     }
     return CompileHlslFile(path, entry, profile, flags);
+}
+
+void StartCompilerWorker() {
+    ClientState& state = State();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.worker.StartEarly();
 }
 
 }  // namespace stand_in

@@ -17,4 +17,8 @@ namespace stand_in {
 CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string& entry,
                                       const std::string& profile, uint32_t flags);
 
+// Starts the worker ahead of the first compile: its front end takes tens of
+// milliseconds to set up, time better spent while the device is being made.
+void StartCompilerWorker();
+
 }  // namespace stand_in
