@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "d3dx9_api.h"
+#include "host_fixture.h"
 #include "stand_in_testing.h"
 
 namespace {
@@ -122,17 +123,8 @@ std::vector<Child> Children() {
 // as the host names it.
 class CompilerRobustnessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/compiler_robustness_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
     void TearDown() override {
         stand_in::testing::SetNextCompileFault(CompileFault::kNone);
-        ASSERT_EQ(chdir(previous_), 0);
-        ASSERT_EQ(std::system(("chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str()), 0);
     }
 
     // Whatever main.fx was (a file, a directory, a pipe) is gone.
@@ -149,8 +141,7 @@ protected:
         EXPECT_TRUE(good.has_code);
     }
 
-    std::string dir_;
-    char previous_[4096] = {};
+    fixture::WorkingDirectory directory_;
 };
 
 struct BadFile {

@@ -13,27 +13,16 @@
 
 #include "d3dx9_api.h"
 #include "shader_blob.h"
+#include "host_fixture.h"
 
 namespace {
 
 constexpr DWORD kHostFlags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
 
-// A fresh directory, made the working directory so that paths stay as short
-// as the host passes them ("main.fx").
+// A fresh working directory, so that paths stay as short as the host passes
+// them ("main.fx").
 class CompilerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/compiler_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(previous_), 0);
-        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-    }
-
     static void Write(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -75,8 +64,7 @@ protected:
         return {first, first + header->binding_count};
     }
 
-    std::string dir_;
-    char previous_[4096] = {};
+    fixture::WorkingDirectory directory_;
 };
 
 struct MessageCase {
