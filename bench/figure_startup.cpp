@@ -1,8 +1,5 @@
 // Start-up: process start to the first presented frame of the host's own
 // entry function on a private X server, split into stages by the probes.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -12,6 +9,7 @@
 #include "figures.h"
 #include "host_fixture.h"
 #include "probes.h"
+#include "self_run.h"
 #include "xvfb_server.h"
 
 int HostEntryPoint(int argc, char* argv[]);
@@ -55,28 +53,9 @@ bool ParseStartUp(const std::string& text, StartUpTimes* times)
 // One start of the bench as the host, from fork to its report.
 bool StartOnce(const std::string& display, StartUpTimes* times)
 {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
-        return false;
     times->spawned_at = Now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipe_fds[1], STDOUT_FILENO);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
-        setenv("DISPLAY", display.c_str(), 1);
-        execl("/proc/self/exe", "fxbench", "startup-child", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    std::string output;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<size_t>(got));
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid > 0 && ParseStartUp(output, times);
+    const std::string output = RunSelf({"startup-child"}, {"DISPLAY=" + display});
+    return ParseStartUp(output, times);
 }
 
 double Median(std::vector<double> values)
