@@ -97,7 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, CompilerMessageTest,
     ::testing::Values(
         MessageCase{"syntax", "float4 main() : COLOR\n{\n    return 1 +;\n}\n", "main",
-                    "main.fx(3,"},
+                    "main.fx(3,15): error: syntax error: expression expected\n"},
+        MessageCase{"syntax_column_of_the_offending_token",
+                    "float4 main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0.25 1); }\n",
+                    "main", "main.fx(1,69): error: syntax error: ) expected\n"},
+        MessageCase{"stray_closing_brace", "float4 main() : COLOR\n{\n    return 1;\n}\n}\n",
+                    "main", "main.fx(5,1): error: syntax error\n"},
         MessageCase{"undeclared", "float4 main() : COLOR\n{\n    return  foo;\n}\n", "main",
                     "main.fx(3,13): error: 'foo'"},
         MessageCase{"in_include",

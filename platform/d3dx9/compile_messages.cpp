@@ -1,6 +1,7 @@
 #include "d3dx9/compile_messages.h"
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -16,6 +17,12 @@ bool IsKnockOnLine(const std::string& text, bool after_error) {
     return text.empty() || text.find("compilation terminated") != std::string::npos ||
            text.find("compilation errors") != std::string::npos ||
            text.find("No code generated") != std::string::npos;
+}
+
+bool IsSyntaxError(const std::string& text) {
+    const std::string suffix = ": Expected";
+    return text.size() > suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string Trim(const std::string& text) {
@@ -69,6 +76,20 @@ std::vector<Diagnostic> ParseFrontEndLog(const std::string& log, const std::stri
                                          const SourceLookup& sources) {
     // "file:line: text" or "file:line:col: text"; the file may itself hold colons.
     static const std::regex located(R"(^(.*?):(\d+):(?:(\d+):)?\s(.*)$)");
+    // The parser's last word names where it stopped: "file(line): error at
+    // column N, HLSL parsing failed." The token it quotes in "'x' : Expected"
+    // is the one it wanted, not the one it found there.
+    static const std::regex stopped(R"(^(.*)\((\d+)\): error at column (\d+), HLSL parsing failed)");
+    std::optional<SourceLocation> parse_stop;
+    std::smatch stop;
+    std::istringstream scan(log);
+    for (std::string line; std::getline(scan, line);) {
+        line = Trim(line);
+        if (std::regex_search(line, stop, stopped))
+            parse_stop = SourceLocation{stop[1], std::stoi(stop[2]), std::stoi(stop[3])};
+    }
+    bool syntax_error_reported = false;
+
     std::vector<Diagnostic> out;
     std::istringstream lines(log);
     std::string line;
@@ -100,8 +121,18 @@ std::vector<Diagnostic> ParseFrontEndLog(const std::string& log, const std::stri
             d.text = line;
         }
         if (IsKnockOnLine(d.text, HasError(out))) continue;
+        if (parse_stop && IsSyntaxError(d.text)) {
+            // Everything after the first is the parser's recovery talking.
+            if (syntax_error_reported) continue;
+            syntax_error_reported = true;
+            if (parse_stop->file == d.where.file && parse_stop->line == d.where.line)
+                d.where.column = parse_stop->column;
+            d.text = "syntax error: " + QuotedToken(d.text) + " expected";
+        }
         out.push_back(std::move(d));
     }
+    // A stray token at the top level stops the parser without any other word.
+    if (parse_stop && !HasError(out)) out.push_back(ErrorAt(*parse_stop, "syntax error"));
     return out;
 }
 

@@ -263,6 +263,9 @@ FrontEndOutput RunHlslFrontEnd(const std::string& path, const std::string& sourc
         TidyIncludeRefusal(&d.text);
         out.diagnostics.push_back(std::move(d));
     }
+    if (!linked && !HasError(out.diagnostics))
+        out.diagnostics.push_back(ErrorAt({path, 1, 1}, "the shader does not compile, and the "
+                                                        "compiler gave no reason"));
     if (!linked || HasError(out.diagnostics)) return out;
 
     glslang::TIntermediate* ast = program.getIntermediate(EShLangFragment);
