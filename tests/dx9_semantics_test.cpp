@@ -274,6 +274,25 @@ constexpr const char* kDeterminantOf1x1 = R"(
 float1x1 m : register(c1);
 float4 ps_main() : COLOR { return determinant(m); }
 )";
+constexpr const char* kOneRowMatrix = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR {
+    float1x4 row = float1x4(x.x, x.y, x.z, x.w);
+    return row + float4(1, 2, 3, 4);
+}
+)";
+constexpr const char* kOneColumnMatrixIndexed = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR {
+    float4x1 column = {x.w, x.z, x.y, x.x};
+    return float4(column[0], column[1], column[2], column[3]);
+}
+)";
+constexpr const char* kOneRowMatrixReturnTruncates = R"(
+float4 x : register(c1);
+float1x3 first_three(float4 v) { return v; }
+float4 ps_main() : COLOR { return float4(first_three(x), 1); }
+)";
 constexpr const char* kConstantBufferMembers = R"(
 float4 outside;
 cbuffer settings : register(b0)
@@ -328,7 +347,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Placed as globals in declaration order: outside c0, tint c1, offset c2.
         PixelCase{"ConstantBufferMembersAreGlobals", kConstantBufferMembers,
                   {{1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 4, 8}}, 0, 0, {1, 2, 4, 8}},
-        PixelCase{"DeterminantOf1x1", kDeterminantOf1x1, {{}, {3, 0, 0, 0}}, 0, 0, {3, 3, 3, 3}}),
+        PixelCase{"DeterminantOf1x1", kDeterminantOf1x1, {{}, {3, 0, 0, 0}}, 0, 0, {3, 3, 3, 3}},
+        PixelCase{"OneRowMatrixPlusVector", kOneRowMatrix, {{}, {0.5f, 1, 1.5f, 2}}, 0, 0,
+                  {1.5f, 3, 4.5f, 6}},
+        // Each row of a one-column matrix is one component.
+        PixelCase{"OneColumnMatrixRows", kOneColumnMatrixIndexed, {{}, {1, 2, 3, 4}}, 0, 0,
+                  {4, 3, 2, 1}},
+        PixelCase{"OneRowMatrixReturnTruncates", kOneRowMatrixReturnTruncates,
+                  {{}, {5, 6, 7, 8}}, 0, 0, {5, 6, 7, 1}}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Dx9SemanticsTest, DepthOutputIsTheDepthTheTestCompares) {
@@ -445,6 +471,17 @@ float4 ps_main() : COLOR {
                     false, "main.fx(2,19): error: 'a' in the initial value of a global: it must be a literal expression"},
         MessageCase{"GlobalInitializedFromAConstant", "static const float a = 7;\nfloat4 b = {1, 2, a, 4};\nfloat4 ps_main() : COLOR { return b; }",
                     true, "main.fx(2,8): warning: initializers of globals are not applied"},
+        MessageCase{"LinesStayAfterAOneColumnMatrix", R"(
+float4 ps_main() : COLOR {
+    float4x1 column = 1; return column + missing;
+}
+)",
+                    false, "main.fx(3,42): error: 'missing' : unknown variable"},
+        MessageCase{"RowReturnedAsAColumn", R"(
+float3x1 column() { return float1x3(1, 2, 3); }
+float4 ps_main() : COLOR { return float4(column(), 1); }
+)",
+                    false, "main.fx(2,"},
         MessageCase{"IntInItsOwnRegister", kIntAndBoolInTheirOwnRegisters, true,
                     "main.fx(2,5): warning: 'count' is in an integer or boolean register, which "
                     "the host never sets; it reads 0"}),

@@ -8,6 +8,7 @@
 #include "d3dx9/initializer_check.h"
 #include "d3dx9/majority_check.h"
 #include "d3dx9/source_scan.h"
+#include "d3dx9/thin_matrices.h"
 
 namespace stand_in {
 
@@ -52,6 +53,9 @@ public:
             diagnostics_.push_back(*initializer);
         }
         HoistLoopVariablesUsedAfterTheLoop();
+        for (const TypeRename& rename : ThinMatricesAsVectors(tokens_)) {
+            edits_.push_back({Offset(rename.token), rename.replacement.size(), rename.replacement});
+        }
         std::sort(edits_.begin(), edits_.end(),
                   [](const Edit& a, const Edit& b) { return a.offset > b.offset; });
         DialectOutput out{source_, std::move(diagnostics_)};
