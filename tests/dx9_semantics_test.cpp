@@ -303,6 +303,47 @@ cbuffer settings : register(b0)
 float4 ps_main() : COLOR { return tint + offset + outside; }
 )";
 
+constexpr const char* kMatrixSwizzleOfAGlobal = R"(
+float3x2 m : register(c1);
+float4 ps_main() : COLOR { return m._21_31_11_12; }
+)";
+constexpr const char* kZeroBasedMatrixSwizzles = R"(
+float4 ps_main() : COLOR {
+    float3x2 m = {1, 2, 3, 4, 5, 6};
+    float2 p = m._m00_m21;
+    return float4(p, m._m10_m01);
+}
+)";
+constexpr const char* kMatrixSwizzleAfterWritemask = R"(
+float4 ps_main() : COLOR {
+    float2x2 m = {1, 2, 3, 4};
+    m._m01_m10 = float2(7, 8);
+    return m._11_12_21_22;
+}
+)";
+constexpr const char* kIntMatrixGlobalComponents = R"(
+int2x3 m : register(c1);
+float4 ps_main() : COLOR { return float4(m[0][0], m[1][0], m[1].y, m._13); }
+)";
+constexpr const char* kIntMatrixGlobalWhole = R"(
+int2x3 m : register(c1);
+float4 ps_main() : COLOR { float2x3 f = m; return float4(f[0].x, f[1].x, f[1].y, f[0].z); }
+)";
+constexpr const char* kIntMatrixLocal = R"(
+float4 ps_main() : COLOR {
+    float4 vec = {10, 20, 30, 40};
+    int2x3 idx = {0, 1, 2, 3, 4, 5};
+    return float4(vec[idx._21], idx._13_22, idx[1].z);
+}
+)";
+constexpr const char* kIntMatrixFromFloatMatrix = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR {
+    int2x2 i = (int2x2)float2x2(x.x, x.y, x.z, x.w);
+    return float4(i[0], i[1]);
+}
+)";
+
 INSTANTIATE_TEST_SUITE_P(
     Constructs, PixelValueTest,
     ::testing::Values(
@@ -354,7 +395,22 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"OneColumnMatrixRows", kOneColumnMatrixIndexed, {{}, {1, 2, 3, 4}}, 0, 0,
                   {4, 3, 2, 1}},
         PixelCase{"OneRowMatrixReturnTruncates", kOneRowMatrixReturnTruncates,
-                  {{}, {5, 6, 7, 8}}, 0, 0, {5, 6, 7, 1}}),
+                  {{}, {5, 6, 7, 8}}, 0, 0, {5, 6, 7, 1}},
+        // Column-major registers: c1 holds column 1 (_11 _21 _31), c2 column 2.
+        PixelCase{"MatrixSwizzleOfAGlobal", kMatrixSwizzleOfAGlobal,
+                  {{}, {1, 2, 3, 0}, {4, 5, 6, 0}}, 0, 0, {2, 3, 1, 4}},
+        // Initializers fill rows first: _m21 is the last of the six.
+        PixelCase{"ZeroBasedMatrixSwizzles", kZeroBasedMatrixSwizzles, {}, 0, 0, {1, 6, 3, 2}},
+        PixelCase{"MatrixSwizzleAfterWritemask", kMatrixSwizzleAfterWritemask, {}, 0, 0,
+                  {1, 7, 8, 4}},
+        // Columns in c1..c3, each truncated: rows (1, 3, 5) and (-2, 4, 6).
+        PixelCase{"IntMatrixGlobalComponents", kIntMatrixGlobalComponents,
+                  {{}, {1.9f, -2.5f, 0, 0}, {3, 4.75f, 0, 0}, {5, 6, 0, 0}}, 0, 0, {1, -2, 4, 5}},
+        PixelCase{"IntMatrixGlobalWhole", kIntMatrixGlobalWhole,
+                  {{}, {1.9f, -2.5f, 0, 0}, {3, 4.75f, 0, 0}, {5, 6, 0, 0}}, 0, 0, {1, -2, 4, 5}},
+        PixelCase{"IntMatrixLocal", kIntMatrixLocal, {}, 0, 0, {40, 2, 4, 5}},
+        PixelCase{"IntMatrixFromFloatMatrixTruncates", kIntMatrixFromFloatMatrix,
+                  {{}, {1.5f, -1.5f, 2.9f, -0.25f}}, 0, 0, {1, -1, 2, 0}}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Dx9SemanticsTest, DepthOutputIsTheDepthTheTestCompares) {
@@ -482,6 +538,19 @@ float3x1 column() { return float1x3(1, 2, 3); }
 float4 ps_main() : COLOR { return float4(column(), 1); }
 )",
                     false, "main.fx(2,"},
+        MessageCase{"MatrixSwizzleOfACall", R"(
+float2x2 make(float x) { return float2x2(x, 2 * x, 3 * x, 4 * x); }
+float4 ps_main() : COLOR { return float4(make(1)._11_22, 0, 1); }
+)",
+                    false, "main.fx(3,50): error: a matrix swizzle of several components needs a "
+                           "variable: assign the matrix to one first"},
+        MessageCase{"MatrixSwizzleAsOutArgument", R"(
+void fill(out float2 v) { v = float2(1, 2); }
+float4 ps_main() : COLOR { float2x2 m = 0; fill(m._11_22); return m[0].xyxy; }
+)",
+                    false, "main.fx(3,51): error: a matrix swizzle of several components cannot "
+                           "be an out argument; pass a vector and assign it to the swizzle after "
+                           "the call"},
         MessageCase{"IntInItsOwnRegister", kIntAndBoolInTheirOwnRegisters, true,
                     "main.fx(2,5): warning: 'count' is in an integer or boolean register, which "
                     "the host never sets; it reads 0"}),

@@ -6,6 +6,7 @@
 #include "d3dx9/constant_registers.h"
 #include "d3dx9/dx9_semantics_pass.h"
 #include "d3dx9/hlsl_front_end.h"
+#include "d3dx9/int_matrices.h"
 #include "d3dx9/intrinsic_shapes_pass.h"
 #include "d3dx9/sampler_registers.h"
 #include "d3dx9/source_file.h"
@@ -79,6 +80,7 @@ CompileOutput Compile(const std::string& path, const std::string& entry,
     }
     Append(&diagnostics, ApplyDx9Semantics(path, &module));
     RewriteIntrinsicShapes(&module);
+    ConvertIntegerMatrices(&module);
     ConstantPlacement constants = PlaceConstantRegisters(front.globals, &module);
     Append(&diagnostics, constants.diagnostics);
     Append(&diagnostics, AssignSamplerRegisters(front.samplers, &module));

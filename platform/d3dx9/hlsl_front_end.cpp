@@ -17,6 +17,7 @@
 #include "d3dx9/dx9_dialect.h"
 #include "d3dx9/dx9_prelude.h"
 #include "d3dx9/loop_budget.h"
+#include "d3dx9/matrix_swizzle_reads.h"
 #include "d3dx9/register_class.h"
 #include "d3dx9/source_file.h"
 #include "d3dx9/source_scan.h"
@@ -150,7 +151,10 @@ SourceLocation LocationOf(const glslang::TSourceLoc& loc, const std::string& mai
     return where;
 }
 
+// int and uint matrices become float matrices (see int_matrices.h): their
+// registers arrive as floats and the shader truncates them.
 bool IsInteger(const glslang::TType& type) {
+    if (type.isMatrix() && type.getBasicType() != glslang::EbtBool) return false;
     switch (type.getBasicType()) {
         case glslang::EbtInt: case glslang::EbtUint: case glslang::EbtBool:
             return true;
@@ -271,6 +275,16 @@ FrontEndOutput RunHlslFrontEnd(const std::string& path, const std::string& sourc
     glslang::TIntermediate* ast = program.getIntermediate(EShLangFragment);
     CollectDeclarations(*ast, path, sources, &out);
     if (HasError(out.diagnostics)) return out;
+    if (const auto swizzle = RewriteMatrixSwizzleReads(ast)) {
+        out.diagnostics.push_back(ErrorAt(
+            LocationOf(swizzle->where, path),
+            swizzle->as_out_argument
+                ? "a matrix swizzle of several components cannot be an out argument; pass a "
+                  "vector and assign it to the swizzle after the call"
+                : "a matrix swizzle of several components needs a variable: assign the matrix "
+                  "to one first"));
+        return out;
+    }
     if (!AddLoopIterationBudget(ast)) {
         out.diagnostics.push_back(ErrorAt({path, 1, 1}, "code generation failed: the entry "
                                                         "point's body was not found"));
