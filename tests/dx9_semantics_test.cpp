@@ -343,6 +343,25 @@ float4 ps_main() : COLOR {
     return float4(i[0], i[1]);
 }
 )";
+constexpr const char* kBracketedRegisterOffsets = R"(
+float4 a : register(c[1 + 1]);
+float4 b : register(c0[0.6 + 0.6]);
+float4 c : register(c4[-1]);
+float4 d : register(c0[(1 + 1) * 2.0]);
+float4 e : register(C5[true - false]);
+float4 ps_main() : COLOR { return float4(a.x, b.x + e.x, c.x, d.x); }
+)";
+constexpr const char* kAtan2 = R"(
+float4 x : register(c1);
+float4 ps_main() : COLOR { return float4(atan2(x.x, x.y), atan2(x.zw, x.yy), 1); }
+)";
+constexpr const char* kNestedInitializerBraces = R"(
+float4 ps_main() : COLOR {
+    float4 v = {1, {{{2, {3}}, 4}}};
+    float2x2 m = {{5}, {6, {7}}, 8,};
+    return v * 10 + float4(m[0], m[1]);
+}
+)";
 
 INSTANTIATE_TEST_SUITE_P(
     Constructs, PixelValueTest,
@@ -410,7 +429,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {{}, {1.9f, -2.5f, 0, 0}, {3, 4.75f, 0, 0}, {5, 6, 0, 0}}, 0, 0, {1, -2, 4, 5}},
         PixelCase{"IntMatrixLocal", kIntMatrixLocal, {}, 0, 0, {40, 2, 4, 5}},
         PixelCase{"IntMatrixFromFloatMatrixTruncates", kIntMatrixFromFloatMatrix,
-                  {{}, {1.5f, -1.5f, 2.9f, -0.25f}}, 0, 0, {1, -1, 2, 0}}),
+                  {{}, {1.5f, -1.5f, 2.9f, -0.25f}}, 0, 0, {1, -1, 2, 0}},
+        // c2, c1 (1.2 truncated), c3, c4 and c6; register n holds 10 * n.
+        PixelCase{"BracketedRegisterOffsetsAdd", kBracketedRegisterOffsets,
+                  {{}, {10}, {20}, {30}, {40}, {50}, {60}}, 0, 0, {20, 70, 30, 40}},
+        // atan2(-0, -1) and atan2(0, -1) are both pi; atan2(-1, -1) is -3pi/4.
+        PixelCase{"Atan2OfNegativeZeroIsPi", kAtan2, {{}, {-0.0f, -1, 0, -1}}, 0, 0,
+                  {3.14159265f, 3.14159265f, -2.35619449f, 1}},
+        // Braces flatten: v is (1, 2, 3, 4), m's rows (5, 6) and (7, 8).
+        PixelCase{"NestedInitializerBracesFlatten", kNestedInitializerBraces, {}, 0, 0,
+                  {15, 26, 37, 48}}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Dx9SemanticsTest, DepthOutputIsTheDepthTheTestCompares) {
@@ -455,6 +483,15 @@ float4 b : register(c1);
 float4 ps_main() : COLOR { return a + b; }
 )",
                     false, "main.fx(3,8): error: register c1 used by both 'a' and 'b'"},
+        MessageCase{"ErrorAfterNestedInitializerKeepsItsColumn", R"(
+float4 ps_main() : COLOR { float4 v = {{1, 2}, {3, 4}}; return v + missing; }
+)",
+                    false, "main.fx(2,68): error: 'missing' : unknown variable"},
+        MessageCase{"BracketedOffsetOntoAnotherRegister", R"(
+float4 a : register(c0[1 + 1]); float4 b : register(c2);
+float4 ps_main() : COLOR { return a + b; }
+)",
+                    false, "main.fx(2,40): error: register c2 used by both 'a' and 'b'"},
         MessageCase{"InitializerOfAGlobal", kInitializedGlobal, true,
                     "main.fx(2,7): warning: initializers of globals are not applied"},
         MessageCase{"SamplerStateIgnored", kSamplerState, true,

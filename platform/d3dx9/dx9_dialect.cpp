@@ -7,6 +7,8 @@
 #include "d3dx9/attribute_check.h"
 #include "d3dx9/initializer_check.h"
 #include "d3dx9/majority_check.h"
+#include "d3dx9/nested_initializers.h"
+#include "d3dx9/register_offsets.h"
 #include "d3dx9/source_scan.h"
 #include "d3dx9/thin_matrices.h"
 
@@ -53,6 +55,13 @@ public:
             diagnostics_.push_back(*initializer);
         }
         HoistLoopVariablesUsedAfterTheLoop();
+        for (size_t brace : RedundantInitializerBraces(tokens_)) Blank(brace, brace);
+        for (const RegisterFold& fold : FoldRegisterOffsets(tokens_)) {
+            const size_t begin = Offset(fold.first_token);
+            const size_t length = Offset(fold.last_token) + 1 - begin;
+            const std::string padding(length - fold.register_name.size(), ' ');
+            edits_.push_back({begin, length, fold.register_name + padding});
+        }
         for (const TypeRename& rename : ThinMatricesAsVectors(tokens_)) {
             edits_.push_back({Offset(rename.token), rename.replacement.size(), rename.replacement});
         }

@@ -1,5 +1,7 @@
 #include "d3dx9/dx9_semantics_pass.h"
 
+#include <glslang/SPIRV/GLSL.std.450.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -381,6 +383,40 @@ void TruncateRemainders(SpirvModule* module, Declarations* declarations) {
     });
 }
 
+std::optional<uint32_t> GlslStd450Import(const SpirvModule& module) {
+    for (const SpirvInstruction& i : module.instructions()) {
+        if (i.op == spv::OpExtInstImport && i.StringAt(1) == "GLSL.std.450") return i.operands[0];
+    }
+    return std::nullopt;
+}
+
+// Windows reads a -0 y in atan2 as 0, so atan2(-0, -1) is pi; GL gives -pi.
+void UnsignedZeroYInAtan2(SpirvModule* module, Declarations* declarations) {
+    const auto glsl = GlslStd450Import(*module);
+    if (!glsl) return;
+    Expand(module, [&](const SpirvInstruction& i, Instructions* out) {
+        if (i.op != spv::OpExtInst || i.operands.size() != 6 || i.operands[2] != *glsl ||
+            i.operands[3] != GLSLstd450Atan2) {
+            return false;
+        }
+        // 32-bit floats only, the width of the zero below.
+        const uint32_t components = FloatComponents(*module, i.operands[0]);
+        if (components == 0 || declarations->FloatVector(components) != i.operands[0]) return false;
+        const uint32_t condition_type =
+            components == 1 ? declarations->Bool()
+                            : declarations->Type(spv::OpTypeVector, {declarations->Bool(), components});
+        const uint32_t zero = declarations->FloatSplat(0, components);
+        const uint32_t is_zero = module->NewId();
+        const uint32_t y = module->NewId();
+        out->push_back({spv::OpFOrdEqual, {condition_type, is_zero, i.operands[4], zero}});
+        out->push_back({spv::OpSelect, {i.operands[0], y, is_zero, zero, i.operands[4]}});
+        SpirvInstruction call = i;
+        call.operands[4] = y;
+        out->push_back(std::move(call));
+        return true;
+    });
+}
+
 bool HoldsOnlyNumbers(const SpirvModule& module, uint32_t type) {
     const SpirvInstruction* t = module.Definition(type);
     if (!t) return false;
@@ -427,6 +463,7 @@ std::vector<Diagnostic> ApplyDx9Semantics(const std::string& path, SpirvModule* 
     const std::vector<Diagnostic> outputs = PlaceOutputs(path, module);
     diagnostics.insert(diagnostics.end(), outputs.begin(), outputs.end());
     TruncateRemainders(module, &declarations);
+    UnsignedZeroYInAtan2(module, &declarations);
     ZeroStatics(module, &declarations);
     declarations.Flush();
     return diagnostics;

@@ -1,6 +1,7 @@
 // Rewrites of glslang's SPIR-V so that ps_3_0 semantics and operators mean
 // what they mean on Windows: VPOS, VFACE, a float2 SV_Position, COLORn and
-// DEPTH outputs, truncating fmod and integer %, zero-initialised statics.
+// DEPTH outputs, truncating fmod and integer %, atan2 of -0, zero-initialised
+// statics.
 #pragma once
 
 #include <string>
