@@ -1,12 +1,16 @@
-// Reload latency: F5 to the first finished frame of the reloaded 200-line
-// shader, split by the probes into the host's stages and the driver's.
+// Reload latency: F5 to the first finished frame of the edited 200-line
+// shader, split by the probes into the host's stages and the driver's. Every
+// reload follows an edit, timed two ways: F5 a moment after the save (the
+// author's hand moving to the key), and F5 in the same instant as the save.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "clock.h"
 #include "figures.h"
 #include "host_session.h"
 #include "probes.h"
+#include "stand_in_testing.h"
 
 namespace bench {
 
@@ -15,6 +19,8 @@ namespace {
 constexpr int kWarmUpReloads = 3;
 constexpr int kMeasuredReloads = 15;
 constexpr double kHostStagesTarget = 0.010;
+// Far less than a person takes from saving to pressing F5.
+constexpr double kSaveToKeySeconds = 0.15;
 
 struct ReloadStages {
     double front_end, translation, resource_rebuild;  // the host and the layer
@@ -24,6 +30,19 @@ struct ReloadStages {
 };
 
 constexpr int kSettlingFrames = 5;
+
+// The author's edit: constants of both passes changed, so that each reload
+// compiles new code all the way down to the driver.
+std::string Edited(std::string source, int serial)
+{
+    for (const std::string& constant : {std::string("FAR = 30.0"), std::string("* 0.02;")}) {
+        const size_t at = source.find(constant);
+        if (at != std::string::npos)
+            source.insert(at + constant.size() - (constant.back() == ';' ? 1 : 0),
+                          std::to_string(serial + 1));
+    }
+    return source;
+}
 
 // The draws of an ordinary frame, to take out of the first frame's draw time;
 // the frames right after a reload still see the driver compile.
@@ -69,6 +88,26 @@ ReloadStages MedianRun(std::vector<ReloadStages> runs)
     return runs[runs.size() / 2];
 }
 
+struct ReloadSeries {
+    ReloadStages median;
+    int compiles_answered_ahead;
+};
+
+ReloadSeries TimeEditedReloads(HostSession& host, const std::string& source, int* serial,
+                               double save_to_key)
+{
+    const double steady_draws = SteadyDrawSeconds(host);
+    const int ahead_before = stand_in::testing::CompilesAnsweredAhead();
+    std::vector<ReloadStages> runs;
+    for (int i = 0; i < kMeasuredReloads; ++i) {
+        host.Save(Edited(source, (*serial)++));
+        for (const double saved = Now(); Now() - saved < save_to_key;)
+            host.Frame();
+        runs.push_back(TimeOneReload(host, steady_draws));
+    }
+    return {MedianRun(runs), stand_in::testing::CompilesAnsweredAhead() - ahead_before};
+}
+
 }  // namespace
 
 void ReloadLatency(Report& report)
@@ -78,37 +117,43 @@ void ReloadLatency(Report& report)
         report.Target("reload latency", false, "the 200-line shader did not load");
         return;
     }
-    for (int i = 0; i < kWarmUpReloads; ++i)
+    const std::string source = host.source();
+    int serial = 0;
+    for (int i = 0; i < kWarmUpReloads; ++i) {
+        host.Save(Edited(source, serial++));
         host.Reload();
-    const double steady_draws = SteadyDrawSeconds(host);
-    std::vector<ReloadStages> runs;
-    for (int i = 0; i < kMeasuredReloads; ++i)
-        runs.push_back(TimeOneReload(host, steady_draws));
+    }
+    const ReloadSeries after_save = TimeEditedReloads(host, source, &serial, kSaveToKeySeconds);
+    const ReloadSeries at_save = TimeEditedReloads(host, source, &serial, 0.0);
 
     const double ms = 1000.0;
-    const ReloadStages median = MedianRun(runs);
-    const double front_end = median.front_end;
-    const double translation = median.translation;
-    const double rebuild = median.resource_rebuild;
-    const double compile = median.driver_compile;
-    const double jit = median.first_draw_jit;
-    const double frame = median.frame;
-    const double host_total = median.host();
-    const double total = median.total;
-    report.Figure("reload front end (D3DX compile, HLSL to SPIR-V, worker round trip)",
-                  front_end * ms, "ms", 2);
-    report.Figure("reload translation (SPIR-V to GLSL)", translation * ms, "ms", 2);
+    const ReloadStages& median = after_save.median;
+    report.Figure("reload front end (D3DX compile: worker round trip, compiled ahead after the save)",
+                  median.front_end * ms, "ms", 2);
+    report.Figure("reload compiles answered from the ahead compile",
+                  after_save.compiles_answered_ahead,
+                  ("of " + std::to_string(2 * kMeasuredReloads)).c_str(), 0);
+    report.Figure("reload translation (SPIR-V to GLSL)", median.translation * ms, "ms", 2);
     report.Figure("reload resource rebuild (release, blob, programs set up, target)",
-                  rebuild * ms, "ms", 2);
-    report.Figure("reload host stages total", host_total * ms, "ms", 2);
-    report.Figure("reload driver compile and link",
-                  compile * ms, "ms", 2);
-    report.Figure("reload driver first-draw JIT (first draw beyond a steady one)", jit * ms, "ms", 2);
-    report.Figure("reload frame rendering (both passes, as any frame)", frame * ms, "ms", 2);
-    report.Figure("reload F5 to first frame (run of median total)", total * ms, "ms", 2);
-    report.Figure("reload driver share", (compile + jit) / total * 100, "%", 1);
-    report.Target("reload host stages under 10 ms", host_total < kHostStagesTarget,
-                  Format(host_total * ms, 2) + " ms");
+                  median.resource_rebuild * ms, "ms", 2);
+    report.Figure("reload host stages total", median.host() * ms, "ms", 2);
+    report.Figure("reload driver compile and link", median.driver_compile * ms, "ms", 2);
+    report.Figure("reload driver first-draw JIT (first draw beyond a steady one)",
+                  median.first_draw_jit * ms, "ms", 2);
+    report.Figure("reload frame rendering (both passes, as any frame)", median.frame * ms, "ms", 2);
+    report.Figure("reload F5 to first frame (run of median total)", median.total * ms, "ms", 2);
+    report.Figure("reload driver share",
+                  (median.driver_compile + median.first_draw_jit) / median.total * 100, "%", 1);
+
+    const ReloadStages& cold = at_save.median;
+    report.Figure("reload at the save: front end (HLSL to SPIR-V on the key press)",
+                  cold.front_end * ms, "ms", 2);
+    report.Figure("reload at the save: translation", cold.translation * ms, "ms", 2);
+    report.Figure("reload at the save: host stages total", cold.host() * ms, "ms", 2);
+    report.Figure("reload at the save: F5 to first frame", cold.total * ms, "ms", 2);
+
+    report.Target("reload host stages under 10 ms (F5 after the save)",
+                  median.host() < kHostStagesTarget, Format(median.host() * ms, 2) + " ms");
 }
 
 }  // namespace bench

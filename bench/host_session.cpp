@@ -41,7 +41,8 @@ bool HostSession::ok() const
 
 bool HostSession::Load(const std::string& shader_path)
 {
-    directory_->WriteShader(FileText(shader_path));
+    source_ = FileText(shader_path);
+    directory_->WriteShader(source_);
     SetSourceCapture(true);
     LoadShaders();
     SetSourceCapture(false);
@@ -53,6 +54,11 @@ bool HostSession::Load(const std::string& shader_path)
     scene_glsl_ = {sources[first], sources[first + 1]};
     final_glsl_ = {sources[first + 2], sources[first + 3]};
     return true;
+}
+
+void HostSession::Save(const std::string& text)
+{
+    directory_->WriteShader(text);
 }
 
 void HostSession::Frame()

@@ -25,6 +25,9 @@ public:
     // Copies the shader in as main.fx and loads it as the host does at start;
     // false when the scene pass did not load. Keeps the GLSL the device made.
     bool Load(const std::string& shader_path);
+    const std::string& source() const { return source_; }  // as loaded
+    // Saves new text over main.fx, as the author's editor does.
+    void Save(const std::string& text);
     const GlslProgram& scene_glsl() const { return scene_glsl_; }
     const GlslProgram& final_glsl() const { return final_glsl_; }
 
@@ -40,6 +43,7 @@ private:
     std::unique_ptr<fixture::HeadlessDevice> device_;
     GlslProgram scene_glsl_;
     GlslProgram final_glsl_;
+    std::string source_;
 };
 
 }  // namespace bench

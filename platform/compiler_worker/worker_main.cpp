@@ -3,6 +3,7 @@
 // Requests arrive on standard input and responses leave on standard output
 // (both the same socket) until the host closes it.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,9 +11,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "compiler_worker/ahead_compiles.h"
 #include "d3dx9/compile_messages.h"
 #include "d3dx9/compile_protocol.h"
 #include "d3dx9/hlsl_compiler.h"
@@ -67,14 +70,32 @@ void WarmUp() {
                                 "main", "ps_3_0");
 }
 
+// Waits for the host's next request, compiling ahead in the meantime; false
+// when the host has hung up.
+bool AwaitRequest(int channel, stand_in::worker::AheadCompiles* ahead) {
+    using Clock = stand_in::worker::AheadCompiles::Clock;
+    for (;;) {
+        pollfd ready[3] = {{channel, POLLIN, 0},
+                           {ahead->watch_fd(), POLLIN, 0},
+                           {ahead->child_fd(), POLLIN, 0}};
+        const int woke = poll(ready, 3, ahead->PollTimeoutMs(Clock::now()));
+        if (woke < 0 && errno != EINTR) return false;
+        ahead->Step(Clock::now());
+        if (ready[0].revents & POLLIN) return true;
+        if (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+    }
+}
+
 // Requests until the host hangs up.
 void* Serve(void* argument) {
     auto* session = static_cast<Session*>(argument);
     WarmUp();
+    stand_in::worker::AheadCompiles ahead;
     std::string current_directory;
     std::vector<uint8_t> bytes;
     for (;;) {
-        if (stand_in::ReceiveFrame(session->channel, -1, &bytes) != stand_in::ReceiveStatus::kOk) {
+        if (!AwaitRequest(session->channel, &ahead) ||
+            stand_in::ReceiveFrame(session->channel, -1, &bytes) != stand_in::ReceiveStatus::kOk) {
             return nullptr;
         }
         CompileRequest request;
@@ -83,8 +104,12 @@ void* Serve(void* argument) {
             return nullptr;
         }
         ActOut(request.fault);
-        const CompileOutput out = Compile(request, &current_directory);
-        if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(out))) return nullptr;
+        std::optional<CompileOutput> out = ahead.Take(request);
+        if (!out) {
+            out = Compile(request, &current_directory);
+            ahead.Remember(request, *out);
+        }
+        if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(*out))) return nullptr;
     }
 }
 

@@ -218,6 +218,7 @@ struct ClientState {
     CompilerWorker worker;
     WorkerFault next_fault = WorkerFault::kNone;
     bool warned_in_process = false;
+    int answered_ahead = 0;
 };
 
 ClientState& State() {
@@ -248,7 +249,10 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
                                                        "is gone (") + std::strerror(cwd_error) + ")");
         return out;
     }
-    if (std::optional<CompileOutput> compiled = state.worker.Compile(request)) return *compiled;
+    if (std::optional<CompileOutput> compiled = state.worker.Compile(request)) {
+        if (compiled->compiled_ahead) ++state.answered_ahead;
+        return *compiled;
+    }
     if (!state.warned_in_process) {
         state.warned_in_process = true;
         std::fprintf(stderr,
@@ -283,6 +287,12 @@ int CompilerWorkerPid() {
     ClientState& state = State();
     const std::lock_guard<std::mutex> lock(state.mutex);
     return state.worker.pid();
+}
+
+int CompilesAnsweredAhead() {
+    ClientState& state = State();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    return state.answered_ahead;
 }
 
 }  // namespace stand_in::testing

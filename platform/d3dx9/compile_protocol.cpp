@@ -124,17 +124,30 @@ std::vector<uint8_t> EncodeResponse(const CompileOutput& output) {
     out.U32(output.ok ? 1 : 0);
     out.Words(output.blob);
     out.String(output.messages);
+    out.U32(static_cast<uint32_t>(output.inputs.size()));
+    for (const SourceInput& input : output.inputs) {
+        out.String(input.path);
+        out.String(input.text);
+    }
+    out.U32(output.compiled_ahead ? 1 : 0);
     return out.Take();
 }
 
 bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output) {
     Reader in(bytes);
     uint32_t ok = 0;
+    uint32_t input_count = 0;
     if (!in.U32(&ok) || ok > 1 || !in.Words(&output->blob) || !in.String(&output->messages) ||
-        !in.Done()) {
+        !in.U32(&input_count) || input_count > bytes.size()) {
         return false;
     }
+    output->inputs.resize(input_count);
+    for (SourceInput& input : output->inputs)
+        if (!in.String(&input.path) || !in.String(&input.text)) return false;
+    uint32_t ahead = 0;
+    if (!in.U32(&ahead) || ahead > 1 || !in.Done()) return false;
     output->ok = ok == 1;
+    output->compiled_ahead = ahead == 1;
     return true;
 }
 

@@ -50,7 +50,8 @@ void Append(std::vector<Diagnostic>* to, const std::vector<Diagnostic>& more) {
 // The profile is checked before the source is read: a wrong profile is the
 // first thing to fix.
 CompileOutput Compile(const std::string& path, const std::string& entry,
-                      const std::string& profile, const std::function<SourceFile()>& read) {
+                      const std::string& profile, const std::function<SourceFile()>& read,
+                      bool main_is_file) {
     CompileOutput out;
     std::vector<Diagnostic> diagnostics;
     const auto finish = [&]() {
@@ -69,9 +70,11 @@ CompileOutput Compile(const std::string& path, const std::string& entry,
         diagnostics.push_back(source.problem);
         return finish();
     }
+    if (main_is_file) out.inputs.push_back({path, source.text});
     FrontEndOutput front = RunHlslFrontEnd(path, source.text, entry);
     Append(&diagnostics, front.diagnostics);
     if (!front.ok) return finish();
+    out.inputs.insert(out.inputs.end(), front.included_files.begin(), front.included_files.end());
 
     SpirvModule module;
     if (!module.Parse(front.spirv)) {
@@ -95,12 +98,13 @@ CompileOutput Compile(const std::string& path, const std::string& entry,
 
 CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
                               const std::string& profile, uint32_t /*flags*/) {
-    return Compile(path, entry, profile, [&] { return ReadSourceFile(path); });
+    return Compile(path, entry, profile, [&] { return ReadSourceFile(path); }, true);
 }
 
 CompileOutput CompileHlslSource(const std::string& path, std::string text,
                                 const std::string& entry, const std::string& profile) {
-    return Compile(path, entry, profile, [&] { return CheckSourceText(path, std::move(text)); });
+    return Compile(
+        path, entry, profile, [&] { return CheckSourceText(path, std::move(text)); }, false);
 }
 
 }  // namespace stand_in

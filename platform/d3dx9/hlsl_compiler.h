@@ -7,10 +7,19 @@
 
 namespace stand_in {
 
+// A file as a compile read it.
+struct SourceInput {
+    std::string path;  // as the compile opened it, relative to its working directory
+    std::string text;
+};
+
 struct CompileOutput {
     bool ok = false;
     std::vector<uint32_t> blob;  // ShaderBlobHeader, bindings, SPIR-V
     std::string messages;        // "file(LINE,COL): error: ..." lines
+    // Every file read, the main one first: the output holds while they read the same.
+    std::vector<SourceInput> inputs;
+    bool compiled_ahead = false;  // prepared before it was asked for
 };
 
 // Reads the file afresh on every call; never throws or aborts on bad input.

@@ -84,6 +84,12 @@ public:
     // than its own messages do.
     const std::vector<Diagnostic>& problems() const { return problems_; }
 
+    std::vector<SourceInput> IncludedFiles() const {
+        std::vector<SourceInput> files;
+        for (const std::string& path : included_) files.push_back({path, texts_.at(path)});
+        return files;
+    }
+
     IncludeResult* includeLocal(const char* header_name, const char* includer_name,
                                 size_t depth) override {
         const std::string path = ResolveIncludePath(includer_name, header_name);
@@ -101,7 +107,9 @@ public:
         if (auto unsupported = FindUnsupportedConstruct(path, file.text)) {
             return Record(*unsupported);
         }
+        const bool first_time = texts_.find(path) == texts_.end();
         const std::string& stored = texts_[path] = std::move(file.text);
+        if (first_time) included_.push_back(path);
         return new IncludeResult(path, stored.data(), stored.size(), nullptr);
     }
 
@@ -132,6 +140,7 @@ private:
     }
 
     std::map<std::string, std::string> texts_;
+    std::vector<std::string> included_;
     std::vector<Diagnostic> problems_;
 };
 
@@ -303,6 +312,7 @@ FrontEndOutput RunHlslFrontEnd(const std::string& path, const std::string& sourc
         out.spirv.clear();
         return out;
     }
+    out.included_files = sources.IncludedFiles();
     out.ok = true;
     return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d3dx9/compile_messages.h"
+#include "d3dx9/hlsl_compiler.h"
 
 namespace stand_in {
 
@@ -35,6 +36,7 @@ struct FrontEndOutput {
     std::vector<Diagnostic> diagnostics;
     std::vector<GlobalDeclaration> globals;
     std::vector<SamplerDeclaration> samplers;  // declaration order
+    std::vector<SourceInput> included_files;   // in the order first included
 };
 
 // `source` is the already-read text of `path`; #include reads files relative

@@ -81,4 +81,8 @@ void SetNextCompileFault(CompileFault fault);
 // The compile worker's process id; 0 while none runs.
 int CompilerWorkerPid();
 
+// How many compiles so far the worker answered with a compile it had made
+// ahead, when the files were written.
+int CompilesAnsweredAhead();
+
 }  // namespace stand_in::testing

@@ -1,0 +1,139 @@
+#include "compiler_worker/ahead_compiles.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "d3dx9/source_file.h"
+
+namespace stand_in::worker {
+
+namespace {
+
+// Editors write a file in several steps; compile once they are done.
+constexpr auto kQuietTime = std::chrono::milliseconds(20);
+constexpr size_t kRememberedRequests = 8;
+
+bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
+    return a.working_directory == b.working_directory && a.path == b.path && a.entry == b.entry &&
+           a.profile == b.profile && a.flags == b.flags && a.fault == WorkerFault::kNone &&
+           b.fault == WorkerFault::kNone;
+}
+
+std::string AbsolutePath(const CompileRequest& request, const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    return request.working_directory + "/" + path;
+}
+
+bool InputsStillRead(const CompileRequest& request, const CompileOutput& answer) {
+    return !answer.inputs.empty() &&
+           std::all_of(answer.inputs.begin(), answer.inputs.end(), [&](const SourceInput& input) {
+               const SourceFile now = ReadSourceFile(AbsolutePath(request, input.path));
+               return now.ok && now.text == input.text;
+           });
+}
+
+// The main file and every file the compile read, absolute.
+std::vector<std::string> FilesRead(const CompileRequest& request, const CompileOutput& output) {
+    std::vector<std::string> files = {AbsolutePath(request, request.path)};
+    for (const SourceInput& input : output.inputs) {
+        const std::string path = AbsolutePath(request, input.path);
+        if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+    }
+    return files;
+}
+
+bool Readable(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+}
+
+}  // namespace
+
+std::optional<CompileOutput> AheadCompiles::Take(const CompileRequest& request) {
+    if (running_ && SameRequest(running_->request(), request)) Collect();
+    const Entry* entry = Find(request);
+    if (!entry || !entry->answer || !InputsStillRead(request, *entry->answer)) return std::nullopt;
+    CompileOutput ready = *entry->answer;
+    ready.compiled_ahead = true;
+    return ready;
+}
+
+void AheadCompiles::Remember(const CompileRequest& request, const CompileOutput& output) {
+    if (request.fault != WorkerFault::kNone) return;
+    const auto known = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return SameRequest(e.request, request);
+    });
+    if (known != entries_.end()) entries_.erase(known);
+    Entry entry;
+    entry.request = request;
+    entry.files = FilesRead(request, output);
+    for (const std::string& path : entry.files) watch_.Watch(path);
+    entry.answer = output.ok ? std::optional<CompileOutput>(output) : std::nullopt;
+    entry.stale = false;
+    entries_.push_front(std::move(entry));
+    if (entries_.size() > kRememberedRequests) entries_.pop_back();
+}
+
+int AheadCompiles::PollTimeoutMs(Clock::time_point now) const {
+    if (running_ || !quiet_from_) return -1;
+    if (now >= *quiet_from_) return 0;
+    return static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(*quiet_from_ - now).count());
+}
+
+void AheadCompiles::Step(Clock::time_point now) {
+    MarkStale(watch_.TakeChanged(), now);
+    if (running_ && Readable(running_->fd())) Collect();
+    if (!running_ && quiet_from_ && now >= *quiet_from_) StartNext();
+}
+
+AheadCompiles::Entry* AheadCompiles::Find(const CompileRequest& request) {
+    for (Entry& entry : entries_)
+        if (SameRequest(entry.request, request)) return &entry;
+    return nullptr;
+}
+
+void AheadCompiles::MarkStale(const std::vector<std::string>& changed, Clock::time_point now) {
+    if (changed.empty()) return;
+    for (Entry& entry : entries_) {
+        const bool touched = std::any_of(changed.begin(), changed.end(), [&](const std::string& p) {
+            return std::find(entry.files.begin(), entry.files.end(), p) != entry.files.end();
+        });
+        if (!touched) continue;
+        entry.stale = true;
+        // A compile of what was there before is of no use any more.
+        if (running_ && SameRequest(running_->request(), entry.request)) running_.reset();
+    }
+    quiet_from_ = now + kQuietTime;
+}
+
+void AheadCompiles::Collect() {
+    std::optional<CompileOutput> output = running_->Finish();
+    const CompileRequest request = running_->request();
+    running_.reset();
+    Entry* entry = Find(request);
+    if (!entry) return;
+    if (output && output->ok) {
+        entry->files = FilesRead(request, *output);
+        for (const std::string& path : entry->files) watch_.Watch(path);
+        entry->answer = std::move(output);
+    } else {
+        entry->answer.reset();
+    }
+}
+
+void AheadCompiles::StartNext() {
+    for (Entry& entry : entries_) {
+        if (!entry.stale) continue;
+        entry.stale = false;
+        auto child = std::make_unique<ChildCompile>(entry.request);
+        if (child->ok()) {
+            running_ = std::move(child);
+            return;
+        }
+    }
+    quiet_from_.reset();
+}
+
+}  // namespace stand_in::worker

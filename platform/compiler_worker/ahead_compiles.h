@@ -1,0 +1,62 @@
+// Compiles ahead: when a file a recent compile read is written, that compile
+// runs again in the background, so the host's next request for it (the author
+// saves, then presses F5) finds the answer ready. An answer is handed out only
+// while every file it read still reads the same, so it is always what
+// compiling at the time of the request would give.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compiler_worker/child_compile.h"
+#include "compiler_worker/file_watch.h"
+#include "d3dx9/compile_protocol.h"
+
+namespace stand_in::worker {
+
+class AheadCompiles {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The answer prepared for `request`, if it still holds; a background compile
+    // of the same request is waited for.
+    std::optional<CompileOutput> Take(const CompileRequest& request);
+
+    // A compile the worker just made for the host: kept, and its files watched.
+    void Remember(const CompileRequest& request, const CompileOutput& output);
+
+    // What the worker's poll waits on besides the host: -1 for none.
+    int watch_fd() const { return watch_.fd(); }
+    int child_fd() const { return running_ ? running_->fd() : -1; }
+    // How long the poll may sleep before Step has work (-1: until a descriptor
+    // wakes it).
+    int PollTimeoutMs(Clock::time_point now) const;
+
+    // Reads file events and finished children, and starts the next background
+    // compile.
+    void Step(Clock::time_point now);
+
+private:
+    struct Entry {
+        CompileRequest request;
+        std::vector<std::string> files;       // absolute: the main file and what it read
+        std::optional<CompileOutput> answer;  // an ok compile, with its inputs
+        bool stale = false;                   // a file it read was written since
+    };
+
+    Entry* Find(const CompileRequest& request);
+    void MarkStale(const std::vector<std::string>& changed, Clock::time_point now);
+    void Collect();  // waits for the running child
+    void StartNext();
+
+    std::deque<Entry> entries_;  // most recent first
+    FileWatch watch_;
+    std::unique_ptr<ChildCompile> running_;
+    std::optional<Clock::time_point> quiet_from_;  // when files stopped changing
+};
+
+}  // namespace stand_in::worker

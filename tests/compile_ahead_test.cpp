@@ -1,0 +1,179 @@
+// The compile worker compiles a shader again as soon as one of its files is
+// saved, so that F5 finds the answer ready: whatever the timing, the answer
+// is the one a compile at the time of the request gives, and a background
+// compile that crashes never costs the host its worker.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "d3dx9/hlsl_compiler.h"
+#include "d3dx9_api.h"
+#include "host_fixture.h"
+#include "stand_in_testing.h"
+
+namespace {
+
+constexpr DWORD kHostFlags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
+// Far more than a background compile of these shaders takes, even on a busy
+// machine.
+constexpr auto kAfterSave = std::chrono::milliseconds(250);
+constexpr int kAttempts = 8;
+
+struct Compiled {
+    HRESULT hr = E_FAIL;
+    std::vector<uint32_t> code;
+    std::string messages;
+};
+
+Compiled Compile(const char* entry) {
+    Compiled result;
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    result.hr = D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, entry, "ps_3_0", kHostFlags,
+                                           &code, &errors, nullptr);
+    if (code) {
+        const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
+        result.code.assign(words, words + code->GetBufferSize() / 4);
+        code->Release();
+    }
+    if (errors) {
+        result.messages = static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    return result;
+}
+
+// What compiling the files as they are now gives, in this process.
+std::vector<uint32_t> FreshCode(const char* entry) {
+    return stand_in::CompileHlslFile("main.fx", entry, "ps_3_0", kHostFlags).blob;
+}
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Both passes, with `v` in each, so that every version compiles to other code.
+std::string Shader(const std::string& v, const std::string& head = "") {
+    return head + "float time : register(c0);\nsampler2D scene : register(s0);\n" +
+           "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, " + v +
+           " * time, 1); }\n" +
+           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return "
+           "tex2D(scene, uv) * " +
+           v + "; }\n";
+}
+
+int AnsweredAhead() {
+    return stand_in::testing::CompilesAnsweredAhead();
+}
+
+class CompileAheadTest : public ::testing::Test {
+protected:
+    // Both passes compiled as the host does on F5; each answer must be what
+    // the files say now.
+    int LoadBothAndCountAhead() {
+        const int before = AnsweredAhead();
+        for (const char* entry : {"ps_main", "ps_main_f"}) {
+            const Compiled compiled = Compile(entry);
+            EXPECT_EQ(compiled.hr, S_OK) << entry << ": " << compiled.messages;
+            EXPECT_TRUE(compiled.code == FreshCode(entry))
+                << entry << ": not what the files say now";
+        }
+        return AnsweredAhead() - before;
+    }
+
+    fixture::WorkingDirectory directory_;
+};
+
+TEST_F(CompileAheadTest, SavingCompilesAheadAndTheAnswerIsTheFilesText) {
+    struct Save {
+        const char* how;
+        void (*save)(int version);
+    };
+    const Save saves[] = {
+        {"in place", [](int version) { Write("main.fx", Shader(std::to_string(version))); }},
+        {"by renaming a new file over it",
+         [](int version) {
+             Write(".main.fx.new", Shader(std::to_string(version)));
+             ASSERT_EQ(std::rename(".main.fx.new", "main.fx"), 0);
+         }},
+        {"an included file",
+         [](int version) {
+             Write("main.fx", Shader("kScale", "#include \"common.h\"\n"));
+             Write("common.h", "static const float kScale = " + std::to_string(version) + ";\n");
+         }},
+    };
+    int version = 10;
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.how);
+        save.save(version++);
+        LoadBothAndCountAhead();
+        int ahead = 0;
+        for (int attempt = 0; attempt < kAttempts && ahead < 2; ++attempt) {
+            save.save(version++);
+            std::this_thread::sleep_for(kAfterSave);
+            ahead = LoadBothAndCountAhead();
+        }
+        EXPECT_EQ(ahead, 2) << "neither pass was ever ready when asked for";
+    }
+}
+
+TEST_F(CompileAheadTest, FilesChangedAfterTheAheadCompileAreCompiledAsTheyAreNow) {
+    struct Case {
+        const char* change;
+        void (*after_ahead)(int version);
+    };
+    const Case cases[] = {
+        {"main file saved again",
+         [](int version) { Write("main.fx", Shader(std::to_string(version + 1))); }},
+        {"main file removed", [](int) { std::remove("main.fx"); }},
+        {"saved broken",
+         [](int) { Write("main.fx", "float4 ps_main() : COLOR { return nothing; }\n"); }},
+    };
+    int version = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Write("main.fx", Shader(std::to_string(version)));
+        LoadBothAndCountAhead();
+        Write("main.fx", Shader(std::to_string(++version)));
+        std::this_thread::sleep_for(kAfterSave);
+        c.after_ahead(version);
+        const Compiled compiled = Compile("ps_main");
+        const stand_in::CompileOutput fresh =
+            stand_in::CompileHlslFile("main.fx", "ps_main", "ps_3_0", kHostFlags);
+        EXPECT_EQ(compiled.hr, fresh.ok ? S_OK : E_FAIL);
+        EXPECT_TRUE(compiled.code == fresh.blob) << "not what the files say now";
+        EXPECT_EQ(compiled.messages, fresh.messages);
+        version += 10;
+    }
+}
+
+TEST_F(CompileAheadTest, AheadCompileThatCrashesCostsNothing) {
+    Write("main.fx", Shader("1"));
+    LoadBothAndCountAhead();
+    const int worker = stand_in::testing::CompilerWorkerPid();
+    ASSERT_GT(worker, 0);
+    // An attribute without arguments crashes glslang; the author fixes it
+    // before pressing F5.
+    const std::string crashing =
+        "[numthreads]\nfloat4 ps_main(float2 uv : TEXCOORD0) : COLOR { return 1; }\n";
+    Write("main.fx", crashing);
+    std::this_thread::sleep_for(kAfterSave);
+    Write("main.fx", Shader("3"));
+    LoadBothAndCountAhead();
+    EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), worker);
+
+    // The same text compiled on the request does crash the worker.
+    Write("main.fx", crashing);
+    EXPECT_EQ(Compile("ps_main").messages,
+              "main.fx(1,1): error: the compiler crashed (signal 11); try again "
+              "after fixing the "
+              "shader\n");
+}
+
+}  // namespace
