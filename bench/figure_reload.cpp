@@ -23,16 +23,17 @@ constexpr double kHostStagesTarget = 0.010;
 constexpr double kSaveToKeySeconds = 0.15;
 
 struct ReloadStages {
-    double front_end, translation, resource_rebuild;  // the host and the layer
-    double driver_compile, first_draw_jit, frame;     // the GL driver
+    double front_end, resource_rebuild;            // the host and the layer
+    double driver_compile, first_draw_jit, frame;  // the GL driver
     double total;
-    double host() const { return front_end + translation + resource_rebuild; }
+    double host() const { return front_end + resource_rebuild; }
 };
 
 constexpr int kSettlingFrames = 5;
 
 // The author's edit: constants of both passes changed, so that each reload
-// compiles new code all the way down to the driver.
+// compiles new code all the way down to the driver. Serials differ from run
+// to run too: the driver keeps compiled shaders on disk.
 std::string Edited(std::string source, int serial)
 {
     for (const std::string& constant : {std::string("FAR = 30.0"), std::string("* 0.02;")}) {
@@ -68,10 +69,9 @@ ReloadStages TimeOneReload(HostSession& host, double steady_draws)
     const ProbeTimes& times = Probes();
     ReloadStages stages;
     stages.front_end = times.hlsl_front_end.seconds;
-    stages.translation = times.translation.seconds;
     stages.driver_compile = times.driver_compile.seconds;
-    stages.resource_rebuild = times.load_shaders.seconds - stages.front_end -
-                              stages.translation - stages.driver_compile;
+    stages.resource_rebuild =
+        times.load_shaders.seconds - stages.front_end - stages.driver_compile;
     stages.first_draw_jit = std::max(0.0, times.draw_calls.seconds - steady_draws);
     // Drawing the final pass waits for the scene pass: the steady draws are
     // the frame's rendering.
@@ -118,7 +118,7 @@ void ReloadLatency(Report& report)
         return;
     }
     const std::string source = host.source();
-    int serial = 0;
+    int serial = static_cast<int>(Now() * 1000.0) % 1000000;
     for (int i = 0; i < kWarmUpReloads; ++i) {
         host.Save(Edited(source, serial++));
         host.Reload();
@@ -128,12 +128,12 @@ void ReloadLatency(Report& report)
 
     const double ms = 1000.0;
     const ReloadStages& median = after_save.median;
-    report.Figure("reload front end (D3DX compile: worker round trip, compiled ahead after the save)",
+    report.Figure("reload front end (D3DX compile, HLSL to GLSL in the worker: compiled ahead "
+                  "after the save, so the round trip)",
                   median.front_end * ms, "ms", 2);
     report.Figure("reload compiles answered from the ahead compile",
                   after_save.compiles_answered_ahead,
                   ("of " + std::to_string(2 * kMeasuredReloads)).c_str(), 0);
-    report.Figure("reload translation (SPIR-V to GLSL)", median.translation * ms, "ms", 2);
     report.Figure("reload resource rebuild (release, blob, programs set up, target)",
                   median.resource_rebuild * ms, "ms", 2);
     report.Figure("reload host stages total", median.host() * ms, "ms", 2);
@@ -146,9 +146,8 @@ void ReloadLatency(Report& report)
                   (median.driver_compile + median.first_draw_jit) / median.total * 100, "%", 1);
 
     const ReloadStages& cold = at_save.median;
-    report.Figure("reload at the save: front end (HLSL to SPIR-V on the key press)",
+    report.Figure("reload at the save: front end (HLSL to GLSL on the key press)",
                   cold.front_end * ms, "ms", 2);
-    report.Figure("reload at the save: translation", cold.translation * ms, "ms", 2);
     report.Figure("reload at the save: host stages total", cold.host() * ms, "ms", 2);
     report.Figure("reload at the save: F5 to first frame", cold.total * ms, "ms", 2);
 

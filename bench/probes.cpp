@@ -6,7 +6,6 @@
 #include <string>
 
 #include "clock.h"
-#include "d3d9/shader_translation.h"
 #include "d3d9_api.h"
 #include "d3dx9_api.h"
 #include "d3d9/gl_api.h"
@@ -192,20 +191,6 @@ HRESULT __wrap_D3DXCompile(LPCSTR file, const D3DXMACRO* defines, LPD3DXINCLUDE 
         return __real_D3DXCompile(file, defines, include, entry, profile, flags, code, messages,
                                   constants);
     });
-}
-
-#define TRANSLATE_MANGLED \
-    "_ZN8stand_in4d3d920TranslatePixelShaderEPKjmPNS0_16TranslatedShaderEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"
-using stand_in::d3d9::TranslatedShader;
-bool __real_Translate(const uint32_t*, size_t, TranslatedShader*, std::string*)
-    MANGLED("__real_" TRANSLATE_MANGLED);
-bool __wrap_Translate(const uint32_t* spirv, size_t words, TranslatedShader* shader,
-                      std::string* error) MANGLED("__wrap_" TRANSLATE_MANGLED);
-bool __wrap_Translate(const uint32_t* spirv, size_t words, TranslatedShader* shader,
-                      std::string* error)
-{
-    return Timed(&ProbeTimes::translation,
-                 [&] { return __real_Translate(spirv, words, shader, error); });
 }
 
 void __real_LoadShaders() MANGLED("__real__Z11LoadShadersv");

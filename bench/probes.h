@@ -19,7 +19,6 @@ struct CallTime {
 
 struct ProbeTimes {
     CallTime hlsl_front_end;    // D3DXCompileShaderFromFileA
-    CallTime translation;       // SPIR-V to GLSL (SPIRV-Cross)
     CallTime driver_compile;    // glCompileShader + glLinkProgram
     CallTime draw_calls;        // glDrawArrays, where llvmpipe JITs a new program
     CallTime load_shaders;      // the host's LoadShaders

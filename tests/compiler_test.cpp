@@ -145,8 +145,16 @@ TEST_F(CompilerTest, GoodShaderGivesValidBlob) {
     EXPECT_EQ(header->magic, stand_in::kShaderBlobMagic);
     EXPECT_EQ(header->total_words, result.blob.size());
     EXPECT_EQ(header->binding_count, 0u);
-    EXPECT_EQ(header->total_words, 4u + header->spirv_words);
     EXPECT_EQ(result.blob[4], 0x07230203u);  // SPIR-V magic
+    // The GLSL the device draws with follows, with the input it reads.
+    stand_in::ShaderBlob unpacked;
+    std::string error;
+    ASSERT_TRUE(stand_in::UnpackShaderBlob(result.blob.data(), &unpacked, &error)) << error;
+    EXPECT_NE(unpacked.shader.glsl.find("void main()"), std::string::npos);
+    ASSERT_EQ(unpacked.shader.inputs.size(), 1u);
+    EXPECT_EQ(unpacked.shader.inputs[0].location, 0u);
+    EXPECT_EQ(unpacked.shader.inputs[0].components, 2u);
+    EXPECT_NE(unpacked.shader.glsl.find(stand_in::VaryingName(0)), std::string::npos);
 }
 
 TEST_F(CompilerTest, ErrorBufferIsOptional) {
@@ -201,7 +209,8 @@ std::map<std::string, uint32_t> BindingsByName(const std::vector<uint32_t>& blob
     std::map<uint32_t, uint32_t> bindings;
     constexpr uint32_t kOpName = 5, kOpDecorate = 71, kBinding = 33;
     const size_t binding_words = sizeof(stand_in::ConstantBinding) / 4;
-    for (size_t at = 4 + binding_words * header->binding_count + 5; at < blob.size();) {
+    const size_t spirv_at = 4 + binding_words * header->binding_count;
+    for (size_t at = spirv_at + 5; at < spirv_at + header->spirv_words;) {
         const uint32_t count = blob[at] >> 16;
         const uint32_t op = blob[at] & 0xFFFF;
         if (op == kOpName) names[blob[at + 1]] = reinterpret_cast<const char*>(&blob[at + 2]);

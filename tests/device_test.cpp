@@ -693,9 +693,15 @@ TEST_F(DeviceTest, EmptyHandlesFailWhereDirect3DFailsAndNeverDraw) {
     EXPECT_EQ(texel[2], 0.0f);
 }
 
+// Where a blob's GLSL section starts: after the header, the bindings and the SPIR-V.
+size_t GlslSectionAt(const std::vector<uint32_t>& blob) {
+    return 4 + 4 * size_t{blob[2]} + blob[3];
+}
+
 TEST_F(DeviceTest, MalformedShaderBlobsAreRejected) {
     std::vector<uint32_t> blob = CompileBlob(kUvShader);
     ASSERT_GT(blob.size(), 4u);
+    // The shader reads one input, so the section's first input is at +5.
     struct Case {
         const char* name;
         void (*spoil)(std::vector<uint32_t>*);
@@ -704,10 +710,15 @@ TEST_F(DeviceTest, MalformedShaderBlobsAreRejected) {
         {"magic", [](std::vector<uint32_t>* b) { (*b)[0] ^= 1; }},
         {"total words", [](std::vector<uint32_t>* b) { (*b)[1] += 1; }},
         {"binding count", [](std::vector<uint32_t>* b) { (*b)[2] = 100000; }},
-        {"spirv magic", [](std::vector<uint32_t>* b) { (*b)[4 + 3 * (*b)[2]] = 0; }},
-        {"spirv body",
+        {"spirv magic", [](std::vector<uint32_t>* b) { (*b)[4 + 4 * (*b)[2]] = 0; }},
+        {"input count", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 2] = 1000; }},
+        {"input location", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 5] = 99; }},
+        {"input size", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 7] = 5; }},
+        {"glsl length", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 4] += 4; }},
+        {"glsl with a NUL",
          [](std::vector<uint32_t>* b) {
-             for (size_t i = 4 + 3 * (*b)[2] + 5; i < b->size(); ++i) (*b)[i] = 0xDEADBEEF;
+             const size_t at = GlslSectionAt(*b);
+             (*b)[at + 5 + 3 * (*b)[at + 2] + 2 * (*b)[at + 3]] &= ~0xFFu;
          }},
     };
     for (const Case& spoilt : cases) {

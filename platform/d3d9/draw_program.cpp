@@ -94,13 +94,6 @@ bool Compile(const GlObject& shader, const std::string& source) {
 
 }  // namespace
 
-std::string VaryingName(uint32_t location) {
-    return "fx_in_" + std::to_string(location);
-}
-std::string SamplerName(uint32_t binding) {
-    return "fx_sampler_" + std::to_string(binding);
-}
-
 bool DrawProgram::Link(const std::shared_ptr<GlOwner>& owner,
                        const std::vector<VaryingInput>& inputs,
                        const std::string& pixel_stage_source) {

@@ -9,26 +9,9 @@
 #include <vector>
 
 #include "d3d9/gl_object.h"
+#include "shader_blob.h"
 
 namespace stand_in::d3d9 {
-
-// A pixel-stage input, named VaryingName(location) in the pixel stage's GLSL.
-struct VaryingInput {
-    enum class Base { kFloat, kInt, kUint };
-    uint32_t location;  // TEXCOORDn at n, COLORn at kColorLocationBase + n
-    Base base;
-    uint32_t components;  // 1..4
-};
-
-std::string VaryingName(uint32_t location);
-// The uniform name of the sampler for sampler register `binding`.
-std::string SamplerName(uint32_t binding);
-
-// A sampler, or an array of them, taking consecutive registers from `first`.
-struct SamplerBinding {
-    uint32_t first;
-    uint32_t count;
-};
 
 class DrawProgram {
 public:

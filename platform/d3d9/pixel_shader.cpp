@@ -7,71 +7,14 @@
 #include <string>
 
 #include "d3d9/d3d9_errors.h"
-#include "d3d9/shader_translation.h"
 
 namespace stand_in::d3d9 {
 
 namespace {
 
-constexpr uint32_t kSpirvMagic = 0x07230203;
-constexpr uint32_t kHeaderWords = sizeof(ShaderBlobHeader) / 4;
-constexpr uint32_t kBindingWords = sizeof(ConstantBinding) / 4;
-constexpr uint32_t kMaxSpirvWords = 16u << 20;
 constexpr size_t kRegisterBytes = 16;
-// The smallest uniform block GL guarantees.
-constexpr uint64_t kMaxGlobalsBytes = 16384;
 // The device's globals block binding point; blocks are bound by name.
 constexpr GLuint kGlobalsBindingPoint = 0;
-
-struct ParsedBlob {
-    std::vector<ConstantBinding> bindings;
-    const uint32_t* spirv = nullptr;
-    size_t spirv_words = 0;
-};
-
-bool ParseBlob(const DWORD* blob, ParsedBlob* parsed, std::string* error) {
-    ShaderBlobHeader header;
-    std::memcpy(&header, blob, sizeof(header));
-    if (header.magic != kShaderBlobMagic) {
-        *error = "not a compiled shader (bad magic)";
-        return false;
-    }
-    if (header.binding_count > kPixelShaderFloatRegisters || header.spirv_words < 5 ||
-        header.spirv_words > kMaxSpirvWords ||
-        header.total_words !=
-            kHeaderWords + uint64_t{header.binding_count} * kBindingWords + header.spirv_words) {
-        *error = "the shader's header has inconsistent sizes";
-        return false;
-    }
-    parsed->bindings.resize(header.binding_count);
-    if (header.binding_count)
-        std::memcpy(parsed->bindings.data(), blob + kHeaderWords,
-                    header.binding_count * sizeof(ConstantBinding));
-    for (const ConstantBinding& binding : parsed->bindings) {
-        if (uint64_t{binding.first_register} + binding.register_count >
-            kPixelShaderFloatRegisters) {
-            *error = "a constant binding reaches beyond register c223";
-            return false;
-        }
-        if (binding.ubo_offset % kRegisterBytes != 0 ||
-            binding.ubo_offset + uint64_t{binding.register_count} * kRegisterBytes >
-                kMaxGlobalsBytes) {
-            *error = "a constant binding has a misplaced block offset";
-            return false;
-        }
-        if (binding.conversion > kConstantAsBool) {
-            *error = "a constant binding has an unknown conversion";
-            return false;
-        }
-    }
-    parsed->spirv = blob + kHeaderWords + header.binding_count * kBindingWords;
-    parsed->spirv_words = header.spirv_words;
-    if (parsed->spirv[0] != kSpirvMagic) {
-        *error = "the shader's code is not SPIR-V";
-        return false;
-    }
-    return true;
-}
 
 // Big enough for the declared block and every binding, whole registers.
 size_t GlobalsSize(const TranslatedShader& shader, const std::vector<ConstantBinding>& bindings) {
@@ -114,14 +57,11 @@ HRESULT Reject(const std::string& reason) {
 HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, const DWORD* blob,
                             PixelShader** shader) {
     *shader = nullptr;
-    ParsedBlob parsed;
+    ShaderBlob parsed;
     std::string error;
-    if (!ParseBlob(blob, &parsed, &error)) return Reject(error);
-    TranslatedShader translated;
-    if (!TranslatePixelShader(parsed.spirv, parsed.spirv_words, &translated, &error))
+    if (!UnpackShaderBlob(reinterpret_cast<const uint32_t*>(blob), &parsed, &error))
         return Reject(error);
-    if (!parsed.bindings.empty() && !translated.has_globals)
-        return Reject("the shader binds constants but has no global constants block");
+    const TranslatedShader& translated = parsed.shader;
 
     std::unique_ptr<PixelShader> made(new PixelShader());
     made->owner_ = owner.get();

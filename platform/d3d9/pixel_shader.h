@@ -13,7 +13,7 @@
 namespace stand_in::d3d9 {
 
 // ps_3_0's float constant registers.
-constexpr UINT kPixelShaderFloatRegisters = 224;
+constexpr UINT kPixelShaderFloatRegisters = kConstantRegisterCount;
 
 class PixelShader final : public RefCounted<IDirect3DPixelShader9> {
 public:

@@ -9,6 +9,7 @@
 #include "d3dx9/int_matrices.h"
 #include "d3dx9/intrinsic_shapes_pass.h"
 #include "d3dx9/sampler_registers.h"
+#include "d3dx9/shader_translation.h"
 #include "d3dx9/source_file.h"
 #include "d3dx9/varying_locations.h"
 #include "shader_blob.h"
@@ -21,26 +22,6 @@ bool IsSupportedProfile(const std::string& profile) {
     // The 2.x pixel profiles compile as 3.0: the host only ever asks for ps_3_0.
     return profile == "ps_3_0" || profile == "ps_2_0" || profile == "ps_2_a" ||
            profile == "ps_2_b";
-}
-
-std::vector<uint32_t> PackBlob(const std::vector<ConstantBinding>& bindings,
-                               const std::vector<uint32_t>& spirv) {
-    constexpr size_t kHeaderWords = sizeof(ShaderBlobHeader) / 4;
-    constexpr size_t kBindingWords = sizeof(ConstantBinding) / 4;
-    ShaderBlobHeader header{};
-    header.magic = kShaderBlobMagic;
-    header.binding_count = static_cast<uint32_t>(bindings.size());
-    header.spirv_words = static_cast<uint32_t>(spirv.size());
-    header.total_words =
-        static_cast<uint32_t>(kHeaderWords + kBindingWords * bindings.size() + spirv.size());
-    std::vector<uint32_t> blob(kHeaderWords);
-    std::memcpy(blob.data(), &header, sizeof header);
-    for (const ConstantBinding& binding : bindings) {
-        blob.insert(blob.end(), {binding.ubo_offset, binding.first_register,
-                                 binding.register_count, binding.conversion});
-    }
-    blob.insert(blob.end(), spirv.begin(), spirv.end());
-    return blob;
 }
 
 void Append(std::vector<Diagnostic>* to, const std::vector<Diagnostic>& more) {
@@ -90,7 +71,14 @@ CompileOutput Compile(const std::string& path, const std::string& entry,
     Append(&diagnostics, AssignVaryingLocations(path, &module));
     if (HasError(diagnostics)) return finish();
 
-    out.blob = PackBlob(constants.bindings, module.Words());
+    ShaderBlob blob{constants.bindings, module.Words(), {}};
+    std::string translation_error;
+    if (!TranslatePixelShader(blob.spirv.data(), blob.spirv.size(), &blob.shader,
+                              &translation_error)) {
+        diagnostics.push_back(ErrorAt({path, 1, 1}, "code generation failed: " + translation_error));
+        return finish();
+    }
+    out.blob = PackShaderBlob(blob);
     return finish();
 }
 

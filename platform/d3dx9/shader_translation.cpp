@@ -1,4 +1,4 @@
-#include "d3d9/shader_translation.h"
+#include "d3dx9/shader_translation.h"
 
 #include <spirv_cross/spirv_cross_c.h>
 
@@ -7,12 +7,10 @@
 
 #include "shader_blob.h"
 
-namespace stand_in::d3d9 {
+namespace stand_in {
 
 namespace {
 
-constexpr uint32_t kSamplerStageCount = 16;
-constexpr uint32_t kVaryingLocationCount = kColorLocationBase + kColorLocationCount;
 
 struct ContextDeleter {
     void operator()(spvc_context context) const { spvc_context_destroy(context); }
@@ -107,9 +105,12 @@ bool Reflect(spvc_compiler compiler, TranslatedShader* shader, const std::string
         if (!IsGlobalsBlock(compiler, list[i]))
             return Fail(error, "", "only the global constants block ($Global) is supported");
         spvc_type block = spvc_compiler_get_type_handle(compiler, list[i].base_type_id);
-        if (spvc_compiler_get_declared_struct_size(compiler, block, &shader->globals_size) !=
-            SPVC_SUCCESS)
+        size_t size = 0;
+        if (spvc_compiler_get_declared_struct_size(compiler, block, &size) != SPVC_SUCCESS)
             return Fail(error, library_error, "cannot size the global constants block");
+        if (size > kMaxGlobalsBytes)
+            return Fail(error, "", "the global constants take more than 16 KiB");
+        shader->globals_size = static_cast<uint32_t>(size);
         spvc_compiler_set_name(compiler, list[i].base_type_id, kGlobalsBlockName);
         shader->has_globals = true;
     }
@@ -180,4 +181,4 @@ bool TranslatePixelShader(const uint32_t* spirv, size_t word_count, TranslatedSh
     return true;
 }
 
-}  // namespace stand_in::d3d9
+}  // namespace stand_in
