@@ -123,6 +123,15 @@ TEST_F(CompileAheadTest, SavingCompilesAheadAndTheAnswerIsTheFilesText) {
     }
 }
 
+TEST_F(CompileAheadTest, WhenF5ComesWithTheSaveTheOtherPassCompilesAlongside) {
+    Write("main.fx", Shader("1"));
+    LoadBothAndCountAhead();
+    for (int version = 2; version < 6; ++version) {
+        Write("main.fx", Shader(std::to_string(version)));
+        EXPECT_EQ(LoadBothAndCountAhead(), 1) << "ps_main_f was not compiled alongside ps_main";
+    }
+}
+
 TEST_F(CompileAheadTest, FilesChangedAfterTheAheadCompileAreCompiledAsTheyAreNow) {
     struct Case {
         const char* change;

@@ -20,6 +20,11 @@ bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
            b.fault == WorkerFault::kNone;
 }
 
+bool SameFile(const CompileRequest& a, const CompileRequest& b) {
+    return a.working_directory == b.working_directory && a.path == b.path &&
+           a.profile == b.profile && a.flags == b.flags;
+}
+
 std::string AbsolutePath(const CompileRequest& request, const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     return request.working_directory + "/" + path;
@@ -57,6 +62,19 @@ std::optional<CompileOutput> AheadCompiles::Take(const CompileRequest& request) 
     CompileOutput ready = *entry->answer;
     ready.compiled_ahead = true;
     return ready;
+}
+
+void AheadCompiles::StartSiblings(const CompileRequest& request) {
+    if (running_ || request.fault != WorkerFault::kNone) return;
+    for (Entry& entry : entries_) {
+        if (SameRequest(entry.request, request) || !SameFile(entry.request, request)) continue;
+        if (entry.answer && InputsStillRead(entry.request, *entry.answer)) continue;
+        auto child = std::make_unique<ChildCompile>(entry.request);
+        if (!child->ok()) return;
+        entry.stale = false;
+        running_ = std::move(child);
+        return;
+    }
 }
 
 void AheadCompiles::Remember(const CompileRequest& request, const CompileOutput& output) {

@@ -26,6 +26,11 @@ public:
     // of the same request is waited for.
     std::optional<CompileOutput> Take(const CompileRequest& request);
 
+    // The worker is about to compile `request` for the host, its answer having
+    // gone stale: the host asks for the file's other entry points next, so one
+    // of them starts compiling alongside.
+    void StartSiblings(const CompileRequest& request);
+
     // A compile the worker just made for the host: kept, and its files watched.
     void Remember(const CompileRequest& request, const CompileOutput& output);
 

@@ -106,6 +106,7 @@ void* Serve(void* argument) {
         ActOut(request.fault);
         std::optional<CompileOutput> out = ahead.Take(request);
         if (!out) {
+            ahead.StartSiblings(request);
             out = Compile(request, &current_directory);
             ahead.Remember(request, *out);
         }
