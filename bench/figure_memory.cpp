@@ -1,5 +1,7 @@
 // Memory: resident set size over 10 s of frames and over 1,000 reloads, with
 // the device's live GL objects; growth past a warmed-up baseline is a leak.
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -21,9 +23,9 @@ constexpr int kReloads = 1000;
 // Allocator noise: pages the heap keeps but does not return.
 constexpr double kGrowthToleranceKib = 1024;
 
-double ResidentKib()
+double ResidentKib(const std::string& process = "self")
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + process + "/status");
     std::string key;
     while (status >> key) {
         if (key == "VmRSS:") {
@@ -40,6 +42,11 @@ double ResidentKib()
 
 void MemoryGrowth(Report& report)
 {
+    // glibc raises its mmap threshold each time a large block is freed, so that
+    // later blocks of that size stay in the heap: resident memory then swings by
+    // several MiB between runs (the driver's big buffers) with nothing leaked.
+    // A fixed threshold makes it follow what is allocated.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     HostSession host;
     if (!host.ok() || !host.Load(ShaderPath("raymarch64"))) {
         report.Target("no memory growth", false, "the shader did not load");
@@ -57,13 +64,22 @@ void MemoryGrowth(Report& report)
         report.Target("no memory growth", false, "the reload shader did not load");
         return;
     }
-    for (int i = 0; i < kBaselineReloads; ++i)
+    // Each reload after an edit, so that each one compiles.
+    const std::string source = host.source();
+    const auto edit_and_reload = [&](int i) {
+        host.Save(source + "// edit " + std::to_string(i) + "\n");
         host.Reload();
+    };
+    for (int i = 0; i < kBaselineReloads; ++i)
+        edit_and_reload(i);
+    const std::string worker = std::to_string(stand_in::testing::CompilerWorkerPid());
     const double after_baseline_reloads = ResidentKib();
+    const double worker_after_baseline = ResidentKib(worker);
     const int gl_objects_before = stand_in::testing::LiveGlObjectCount(Shell.device);
     for (int i = kBaselineReloads; i < kReloads; ++i)
-        host.Reload();
+        edit_and_reload(i);
     const double after_reloads = ResidentKib();
+    const double worker_after_reloads = ResidentKib(worker);
     const int gl_objects_after = stand_in::testing::LiveGlObjectCount(Shell.device);
 
     const double mib = 1024.0;
@@ -74,6 +90,8 @@ void MemoryGrowth(Report& report)
     report.Figure("resident growth from 1 s to 10 s", after_run - after_warm_up, "KiB", 0);
     report.Figure("resident growth from 100 to 1000 reloads",
                   after_reloads - after_baseline_reloads, "KiB", 0);
+    report.Figure("compile worker resident growth from 100 to 1000 reloads",
+                  worker_after_reloads - worker_after_baseline, "KiB", 0);
     report.Figure("live GL objects after 100 and 1000 reloads",
                   gl_objects_after - gl_objects_before, "objects more", 0);
     report.Target("no memory growth over 10 s",
@@ -81,8 +99,10 @@ void MemoryGrowth(Report& report)
                   Format(after_run - after_warm_up, 0) + " KiB");
     report.Target("no memory growth over 1000 reloads",
                   after_reloads - after_baseline_reloads < kGrowthToleranceKib &&
+                      worker_after_reloads - worker_after_baseline < kGrowthToleranceKib &&
                       gl_objects_after == gl_objects_before,
-                  Format(after_reloads - after_baseline_reloads, 0) + " KiB, " +
+                  Format(after_reloads - after_baseline_reloads, 0) + " KiB, worker " +
+                      Format(worker_after_reloads - worker_after_baseline, 0) + " KiB, " +
                       std::to_string(gl_objects_after - gl_objects_before) + " GL objects");
 }
 
