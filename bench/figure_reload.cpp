@@ -148,7 +148,11 @@ void ReloadLatency(Report& report)
     const ReloadStages& cold = at_save.median;
     report.Figure("reload at the save: front end (HLSL to GLSL on the key press)",
                   cold.front_end * ms, "ms", 2);
+    report.Figure("reload at the save: resource rebuild", cold.resource_rebuild * ms, "ms", 2);
     report.Figure("reload at the save: host stages total", cold.host() * ms, "ms", 2);
+    report.Figure("reload at the save: driver compile and link", cold.driver_compile * ms, "ms", 2);
+    report.Figure("reload at the save: driver first-draw JIT", cold.first_draw_jit * ms, "ms", 2);
+    report.Figure("reload at the save: frame rendering", cold.frame * ms, "ms", 2);
     report.Figure("reload at the save: F5 to first frame", cold.total * ms, "ms", 2);
 
     report.Target("reload host stages under 10 ms (F5 after the save)",
