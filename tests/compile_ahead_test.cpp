@@ -15,6 +15,7 @@
 #include "d3dx9/hlsl_compiler.h"
 #include "d3dx9_api.h"
 #include "host_fixture.h"
+#include "shader_compile.h"
 #include "stand_in_testing.h"
 
 namespace {
@@ -25,28 +26,8 @@ constexpr DWORD kHostFlags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_
 constexpr auto kAfterSave = std::chrono::milliseconds(250);
 constexpr int kAttempts = 8;
 
-struct Compiled {
-    HRESULT hr = E_FAIL;
-    std::vector<uint32_t> code;
-    std::string messages;
-};
-
-Compiled Compile(const char* entry) {
-    Compiled result;
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    result.hr = D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, entry, "ps_3_0", kHostFlags,
-                                           &code, &errors, nullptr);
-    if (code) {
-        const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
-        result.code.assign(words, words + code->GetBufferSize() / 4);
-        code->Release();
-    }
-    if (errors) {
-        result.messages = static_cast<const char*>(errors->GetBufferPointer());
-        errors->Release();
-    }
-    return result;
+fixture::CompiledShader Compile(const char* entry) {
+    return fixture::CompileShaderFile("main.fx", entry, kHostFlags);
 }
 
 // What compiling the files as they are now gives, in this process.
@@ -79,7 +60,7 @@ protected:
     int LoadBothAndCountAhead() {
         const int before = AnsweredAhead();
         for (const char* entry : {"ps_main", "ps_main_f"}) {
-            const Compiled compiled = Compile(entry);
+            const fixture::CompiledShader compiled = Compile(entry);
             EXPECT_EQ(compiled.hr, S_OK) << entry << ": " << compiled.messages;
             EXPECT_TRUE(compiled.code == FreshCode(entry))
                 << entry << ": not what the files say now";
@@ -152,7 +133,7 @@ TEST_F(CompileAheadTest, FilesChangedAfterTheAheadCompileAreCompiledAsTheyAreNow
         Write("main.fx", Shader(std::to_string(++version)));
         std::this_thread::sleep_for(kAfterSave);
         c.after_ahead(version);
-        const Compiled compiled = Compile("ps_main");
+        const fixture::CompiledShader compiled = Compile("ps_main");
         const stand_in::CompileOutput fresh =
             stand_in::CompileHlslFile("main.fx", "ps_main", "ps_3_0", kHostFlags);
         EXPECT_EQ(compiled.hr, fresh.ok ? S_OK : E_FAIL);

@@ -5,6 +5,7 @@
 #include "d3d9_api.h"
 #include "d3dx9_api.h"
 #include "headless_device.h"
+#include "shader_compile.h"
 #include "stand_in_testing.h"
 
 #include <array>
@@ -22,30 +23,11 @@ constexpr float kTolerance = 1e-4f;
 using Rgba = std::array<float, 4>;
 using Registers = std::vector<Rgba>;  // c0, c1, ...
 
-struct Compiled {
-    HRESULT hr = E_FAIL;
-    std::vector<uint32_t> blob;
-    std::string messages;
-};
-
-Compiled CompileMainFx(const std::string& hlsl) {
+fixture::CompiledShader CompileMainFx(const std::string& hlsl) {
     const std::string path = ::testing::TempDir() + "main.fx";
     std::ofstream(path, std::ios::binary) << hlsl;
-    Compiled out;
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    out.hr = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, "ps_main", "ps_3_0", 0,
-                                        &code, &errors, nullptr);
+    fixture::CompiledShader out = fixture::CompileShaderFile(path, "ps_main", 0);
     std::remove(path.c_str());
-    if (code) {
-        const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
-        out.blob.assign(words, words + code->GetBufferSize() / 4);
-        code->Release();
-    }
-    if (errors) {
-        out.messages = static_cast<const char*>(errors->GetBufferPointer());
-        errors->Release();
-    }
     return out;
 }
 
@@ -88,11 +70,11 @@ protected:
     }
 
     IDirect3DPixelShader9* Shader(const std::string& hlsl) {
-        const Compiled compiled = CompileMainFx(hlsl);
+        const fixture::CompiledShader compiled = CompileMainFx(hlsl);
         EXPECT_EQ(compiled.hr, S_OK) << compiled.messages;
-        if (compiled.blob.empty()) return nullptr;
+        if (compiled.code.empty()) return nullptr;
         IDirect3DPixelShader9* shader = nullptr;
-        EXPECT_EQ(device_->CreatePixelShader(compiled.blob.data(), &shader), S_OK);
+        EXPECT_EQ(device_->CreatePixelShader(compiled.code.data(), &shader), S_OK);
         if (shader) shaders_.push_back(shader);
         return shader;
     }
@@ -469,7 +451,7 @@ class CompileMessageTest : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(CompileMessageTest, MatchesWindows) {
     const MessageCase& c = GetParam();
-    const Compiled compiled = CompileMainFx(c.hlsl);
+    const fixture::CompiledShader compiled = CompileMainFx(c.hlsl);
     EXPECT_EQ(compiled.hr == S_OK, c.compiles) << compiled.messages;
     EXPECT_NE(compiled.messages.find(c.message), std::string::npos) << compiled.messages;
 }

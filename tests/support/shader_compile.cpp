@@ -1,0 +1,23 @@
+#include "shader_compile.h"
+
+namespace fixture {
+
+CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWORD flags) {
+    CompiledShader out;
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    out.hr = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, "ps_3_0", flags,
+                                        &code, &errors, nullptr);
+    if (code) {
+        const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
+        out.code.assign(words, words + code->GetBufferSize() / 4);
+        code->Release();
+    }
+    if (errors) {
+        out.messages = static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    return out;
+}
+
+}  // namespace fixture

@@ -1,0 +1,21 @@
+// D3DXCompileShaderFromFileA as the host calls it, with the buffers it returns
+// copied out and released.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d3dx9_api.h"
+
+namespace fixture {
+
+struct CompiledShader {
+    HRESULT hr = E_FAIL;
+    std::vector<uint32_t> code;  // empty when no code buffer came back
+    std::string messages;
+};
+
+CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWORD flags);
+
+}  // namespace fixture
