@@ -19,12 +19,14 @@ if [ ! -x "$out/fuzz_compile" ] || [ -n "$(find "$root/platform/d3dx9" "$root/be
         -newer "$out/fuzz_compile" -name '*.cpp' -o -newer "$out/fuzz_compile" -name '*.h')" ]; then
     echo "building $out/fuzz_compile"
     # NOTE: Debian's glslang headers hide the HLSL parts unless ENABLE_HLSL is set.
-    clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address -DENABLE_HLSL=1 \
+    # glslang is built without RTTI; code deriving from its classes must match.
+    clang++ -std=c++17 -g -O1 -fno-rtti -fsanitize=fuzzer,address -DENABLE_HLSL=1 \
         -I"$root/platform" -I"$root/platform/include" \
         "$root/bench/fuzz/fuzz_compile.cpp" $core \
         "$lib/libSPIRV.a" "$lib/libglslang.a" "$lib/libMachineIndependent.a" \
         "$lib/libOGLCompiler.a" "$lib/libOSDependent.a" "$lib/libGenericCodeGen.a" \
-        -lSPIRV-Tools-opt -lSPIRV-Tools "$lib/libglslang-default-resource-limits.a" -lpthread \
+        -lSPIRV-Tools-opt -lSPIRV-Tools "$lib/libglslang-default-resource-limits.a" \
+        -lspirv-cross-c-shared -lpthread \
         -o "$out/fuzz_compile"
 fi
 
