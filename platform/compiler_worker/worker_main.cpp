@@ -110,6 +110,7 @@ void* Serve(void* argument) {
             out = Compile(request, &current_directory);
             ahead.Remember(request, *out);
         }
+        out->inputs.clear();  // the texts matter to the worker only
         if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(*out))) return nullptr;
     }
 }
