@@ -13,6 +13,8 @@ namespace {
 // Editors write a file in several steps; compile once they are done.
 constexpr auto kQuietTime = std::chrono::milliseconds(20);
 constexpr size_t kRememberedRequests = 8;
+// As long as the host waits for a compile: one that takes longer loops.
+constexpr auto kChildTimeLimit = std::chrono::seconds(5);
 
 bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
     return a.working_directory == b.working_directory && a.path == b.path && a.entry == b.entry &&
@@ -94,15 +96,18 @@ void AheadCompiles::Remember(const CompileRequest& request, const CompileOutput&
 }
 
 int AheadCompiles::PollTimeoutMs(Clock::time_point now) const {
-    if (running_ || !quiet_from_) return -1;
-    if (now >= *quiet_from_) return 0;
-    return static_cast<int>(
-        std::chrono::ceil<std::chrono::milliseconds>(*quiet_from_ - now).count());
+    const std::optional<Clock::time_point> wake =
+        running_ ? std::optional<Clock::time_point>(running_->started() + kChildTimeLimit)
+                 : quiet_from_;
+    if (!wake) return -1;
+    if (now >= *wake) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count());
 }
 
 void AheadCompiles::Step(Clock::time_point now) {
     MarkStale(watch_.TakeChanged(), now);
-    if (running_ && Readable(running_->fd())) Collect();
+    if (running_ && (Readable(running_->fd()) || now >= running_->started() + kChildTimeLimit))
+        Collect();
     if (!running_ && quiet_from_ && now >= *quiet_from_) StartNext();
 }
 
@@ -127,7 +132,9 @@ void AheadCompiles::MarkStale(const std::vector<std::string>& changed, Clock::ti
 }
 
 void AheadCompiles::Collect() {
-    std::optional<CompileOutput> output = running_->Finish();
+    const auto left = running_->started() + kChildTimeLimit - Clock::now();
+    std::optional<CompileOutput> output = running_->Finish(static_cast<int>(
+        std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
     const CompileRequest request = running_->request();
     running_.reset();
     Entry* entry = Find(request);

@@ -55,7 +55,7 @@ private:
 
     Entry* Find(const CompileRequest& request);
     void MarkStale(const std::vector<std::string>& changed, Clock::time_point now);
-    void Collect();  // waits for the running child
+    void Collect();  // waits for the running child, up to its time limit
     void StartNext();
 
     std::deque<Entry> entries_;  // most recent first

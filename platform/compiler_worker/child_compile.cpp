@@ -43,12 +43,13 @@ ChildCompile::~ChildCompile() {
     Reap();
 }
 
-std::optional<CompileOutput> ChildCompile::Finish() {
+std::optional<CompileOutput> ChildCompile::Finish(int timeout_ms) {
     if (pid_ <= 0) return std::nullopt;
     std::vector<uint8_t> bytes;
     CompileOutput out;
-    const bool answered =
-        ReceiveFrame(socket_, -1, &bytes) == ReceiveStatus::kOk && DecodeResponse(bytes, &out);
+    const bool answered = ReceiveFrame(socket_, timeout_ms, &bytes) == ReceiveStatus::kOk &&
+                          DecodeResponse(bytes, &out);
+    if (!answered) kill(pid_, SIGKILL);
     Reap();
     if (!answered) return std::nullopt;
     return out;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 
 #include "d3dx9/compile_protocol.h"
@@ -20,17 +21,20 @@ public:
 
     bool ok() const { return pid_ > 0; }
     const CompileRequest& request() const { return request_; }
+    std::chrono::steady_clock::time_point started() const { return started_; }
 
     // Readable once the child has answered or died.
     int fd() const { return socket_; }
 
-    // Waits for the answer; nullopt when the child died without one.
-    std::optional<CompileOutput> Finish();
+    // Waits at most `timeout_ms` for the answer; nullopt when the child died
+    // or timed out without one (a child still at work is killed).
+    std::optional<CompileOutput> Finish(int timeout_ms);
 
 private:
     void Reap();
 
     CompileRequest request_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     pid_t pid_ = -1;
     int socket_ = -1;
 };
