@@ -34,8 +34,9 @@ bool IsIdentifier(const std::string& t) {
 std::vector<size_t> RedundantInitializerBraces(const std::vector<SourceToken>& tokens) {
     std::vector<size_t> braces;
     for (size_t i = 0; i + 3 < tokens.size(); ++i) {
-        if (!IsNumericTypeName(tokens[i].text) || !IsIdentifier(tokens[i + 1].text) ||
-            tokens[i + 2].text != "=" || tokens[i + 3].text != "{") {
+        // The cheap tests first: this runs on every token of the file.
+        if (tokens[i + 2].text != "=" || tokens[i + 3].text != "{" ||
+            !IsIdentifier(tokens[i + 1].text) || !IsNumericTypeName(tokens[i].text)) {
             continue;
         }
         const size_t open = i + 3;

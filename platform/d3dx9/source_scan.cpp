@@ -1,5 +1,6 @@
 #include "d3dx9/source_scan.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace stand_in {
@@ -12,6 +13,9 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 std::vector<SourceToken> ScanTokens(const std::string& source) {
     std::vector<SourceToken> tokens;
+    // About one token per four characters of shader code; beyond a large
+    // shader's worth the vector grows as usual.
+    tokens.reserve(std::min<size_t>(source.size() / 4, size_t{1} << 16));
     int line = 1;
     size_t line_start = 0;
     size_t i = 0;
