@@ -107,6 +107,8 @@ TEST_F(CompileAheadTest, SavingCompilesAheadAndTheAnswerIsTheFilesText) {
 TEST_F(CompileAheadTest, WhenF5ComesWithTheSaveTheOtherPassCompilesAlongside) {
     Write("main.fx", Shader("1"));
     LoadBothAndCountAhead();
+    // The worker's helper starts a second after its first compiles.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     for (int version = 2; version < 6; ++version) {
         Write("main.fx", Shader(std::to_string(version)));
         EXPECT_EQ(LoadBothAndCountAhead(), 1) << "ps_main_f was not compiled alongside ps_main";

@@ -14,7 +14,9 @@ namespace {
 constexpr auto kQuietTime = std::chrono::milliseconds(20);
 constexpr size_t kRememberedRequests = 8;
 // As long as the host waits for a compile: one that takes longer loops.
-constexpr auto kChildTimeLimit = std::chrono::seconds(5);
+constexpr auto kHelperTimeLimit = std::chrono::seconds(5);
+// The helper warms up after the host's first load, not during it.
+constexpr auto kHelperStartDelay = std::chrono::seconds(1);
 
 bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
     return a.working_directory == b.working_directory && a.path == b.path && a.entry == b.entry &&
@@ -58,7 +60,7 @@ bool Readable(int fd) {
 }  // namespace
 
 std::optional<CompileOutput> AheadCompiles::Take(const CompileRequest& request) {
-    if (running_ && SameRequest(running_->request(), request)) Collect();
+    if (helper_.busy() && SameRequest(helper_.request(), request)) Collect();
     const Entry* entry = Find(request);
     if (!entry || !entry->answer || !InputsStillRead(request, *entry->answer)) return std::nullopt;
     CompileOutput ready = *entry->answer;
@@ -67,14 +69,12 @@ std::optional<CompileOutput> AheadCompiles::Take(const CompileRequest& request) 
 }
 
 void AheadCompiles::StartSiblings(const CompileRequest& request) {
-    if (running_ || request.fault != WorkerFault::kNone) return;
+    // A helper still to start would answer later than the worker itself.
+    if (helper_.busy() || !helper_.alive() || request.fault != WorkerFault::kNone) return;
     for (Entry& entry : entries_) {
         if (SameRequest(entry.request, request) || !SameFile(entry.request, request)) continue;
         if (entry.answer && InputsStillRead(entry.request, *entry.answer)) continue;
-        auto child = std::make_unique<ChildCompile>(entry.request);
-        if (!child->ok()) return;
-        entry.stale = false;
-        running_ = std::move(child);
+        if (helper_.Start(entry.request)) entry.stale = false;
         return;
     }
 }
@@ -93,12 +93,17 @@ void AheadCompiles::Remember(const CompileRequest& request, const CompileOutput&
     entry.stale = false;
     entries_.push_front(std::move(entry));
     if (entries_.size() > kRememberedRequests) entries_.pop_back();
+    if (!helper_due_ && !helper_.alive()) helper_due_ = Clock::now() + kHelperStartDelay;
 }
 
 int AheadCompiles::PollTimeoutMs(Clock::time_point now) const {
-    const std::optional<Clock::time_point> wake =
-        running_ ? std::optional<Clock::time_point>(running_->started() + kChildTimeLimit)
-                 : quiet_from_;
+    std::optional<Clock::time_point> wake = helper_due_;
+    const auto earliest = [&](Clock::time_point t) { wake = wake ? std::min(*wake, t) : t; };
+    if (helper_.busy()) {
+        earliest(helper_.started() + kHelperTimeLimit);
+    } else if (quiet_from_) {
+        earliest(*quiet_from_);
+    }
     if (!wake) return -1;
     if (now >= *wake) return 0;
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count());
@@ -106,9 +111,14 @@ int AheadCompiles::PollTimeoutMs(Clock::time_point now) const {
 
 void AheadCompiles::Step(Clock::time_point now) {
     MarkStale(watch_.TakeChanged(), now);
-    if (running_ && (Readable(running_->fd()) || now >= running_->started() + kChildTimeLimit))
+    if (helper_.busy() &&
+        (Readable(helper_.fd()) || now >= helper_.started() + kHelperTimeLimit))
         Collect();
-    if (!running_ && quiet_from_ && now >= *quiet_from_) StartNext();
+    if (helper_due_ && now >= *helper_due_) {
+        helper_due_.reset();
+        helper_.Prepare();
+    }
+    if (!helper_.busy() && quiet_from_ && now >= *quiet_from_) StartNext();
 }
 
 AheadCompiles::Entry* AheadCompiles::Find(const CompileRequest& request) {
@@ -123,20 +133,18 @@ void AheadCompiles::MarkStale(const std::vector<std::string>& changed, Clock::ti
         const bool touched = std::any_of(changed.begin(), changed.end(), [&](const std::string& p) {
             return std::find(entry.files.begin(), entry.files.end(), p) != entry.files.end();
         });
-        if (!touched) continue;
-        entry.stale = true;
-        // A compile of what was there before is of no use any more.
-        if (running_ && SameRequest(running_->request(), entry.request)) running_.reset();
+        // A compile of what was there before that is still running is checked
+        // when asked for, like any answer.
+        if (touched) entry.stale = true;
     }
     quiet_from_ = now + kQuietTime;
 }
 
 void AheadCompiles::Collect() {
-    const auto left = running_->started() + kChildTimeLimit - Clock::now();
-    std::optional<CompileOutput> output = running_->Finish(static_cast<int>(
+    const CompileRequest request = helper_.request();
+    const auto left = helper_.started() + kHelperTimeLimit - Clock::now();
+    std::optional<CompileOutput> output = helper_.Finish(static_cast<int>(
         std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
-    const CompileRequest request = running_->request();
-    running_.reset();
     Entry* entry = Find(request);
     if (!entry) return;
     if (output && output->ok) {
@@ -152,11 +160,7 @@ void AheadCompiles::StartNext() {
     for (Entry& entry : entries_) {
         if (!entry.stale) continue;
         entry.stale = false;
-        auto child = std::make_unique<ChildCompile>(entry.request);
-        if (child->ok()) {
-            running_ = std::move(child);
-            return;
-        }
+        if (helper_.Start(entry.request)) return;
     }
     quiet_from_.reset();
 }

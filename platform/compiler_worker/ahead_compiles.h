@@ -7,13 +7,12 @@
 
 #include <chrono>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "compiler_worker/child_compile.h"
 #include "compiler_worker/file_watch.h"
+#include "compiler_worker/helper_compiles.h"
 #include "d3dx9/compile_protocol.h"
 
 namespace stand_in::worker {
@@ -36,12 +35,12 @@ public:
 
     // What the worker's poll waits on besides the host: -1 for none.
     int watch_fd() const { return watch_.fd(); }
-    int child_fd() const { return running_ ? running_->fd() : -1; }
+    int helper_fd() const { return helper_.fd(); }
     // How long the poll may sleep before Step has work (-1: until a descriptor
     // wakes it).
     int PollTimeoutMs(Clock::time_point now) const;
 
-    // Reads file events and finished children, and starts the next background
+    // Reads file events and finished compiles, and starts the next background
     // compile.
     void Step(Clock::time_point now);
 
@@ -55,13 +54,14 @@ private:
 
     Entry* Find(const CompileRequest& request);
     void MarkStale(const std::vector<std::string>& changed, Clock::time_point now);
-    void Collect();  // waits for the running child, up to its time limit
+    void Collect();  // waits for the helper's answer, up to its time limit
     void StartNext();
 
     std::deque<Entry> entries_;  // most recent first
     FileWatch watch_;
-    std::unique_ptr<ChildCompile> running_;
+    HelperCompiles helper_;
     std::optional<Clock::time_point> quiet_from_;  // when files stopped changing
+    std::optional<Clock::time_point> helper_due_;  // when to start the helper
 };
 
 }  // namespace stand_in::worker

@@ -60,6 +60,7 @@ CompileOutput Compile(const CompileRequest& request, std::string* current_direct
 struct Session {
     int channel = -1;
     int exit_status = 0;
+    bool helper = false;  // a worker's helper: compiles what it is sent, nothing ahead
 };
 
 // glslang builds its built-in symbol tables on the first compile of a
@@ -77,7 +78,7 @@ bool AwaitRequest(int channel, stand_in::worker::AheadCompiles* ahead) {
     for (;;) {
         pollfd ready[3] = {{channel, POLLIN, 0},
                            {ahead->watch_fd(), POLLIN, 0},
-                           {ahead->child_fd(), POLLIN, 0}};
+                           {ahead->helper_fd(), POLLIN, 0}};
         const int woke = poll(ready, 3, ahead->PollTimeoutMs(Clock::now()));
         if (woke < 0 && errno != EINTR) return false;
         ahead->Step(Clock::now());
@@ -90,11 +91,12 @@ bool AwaitRequest(int channel, stand_in::worker::AheadCompiles* ahead) {
 void* Serve(void* argument) {
     auto* session = static_cast<Session*>(argument);
     WarmUp();
-    stand_in::worker::AheadCompiles ahead;
+    std::optional<stand_in::worker::AheadCompiles> ahead;
+    if (!session->helper) ahead.emplace();
     std::string current_directory;
     std::vector<uint8_t> bytes;
     for (;;) {
-        if (!AwaitRequest(session->channel, &ahead) ||
+        if ((ahead && !AwaitRequest(session->channel, &*ahead)) ||
             stand_in::ReceiveFrame(session->channel, -1, &bytes) != stand_in::ReceiveStatus::kOk) {
             return nullptr;
         }
@@ -104,20 +106,21 @@ void* Serve(void* argument) {
             return nullptr;
         }
         ActOut(request.fault);
-        std::optional<CompileOutput> out = ahead.Take(request);
+        std::optional<CompileOutput> out = ahead ? ahead->Take(request) : std::nullopt;
         if (!out) {
-            ahead.StartSiblings(request);
+            if (ahead) ahead->StartSiblings(request);
             out = Compile(request, &current_directory);
-            ahead.Remember(request, *out);
+            if (ahead) ahead->Remember(request, *out);
         }
-        out->inputs.clear();  // the texts matter to the worker only
+        // The source texts matter to a worker, not to the host.
+        if (!session->helper) out->inputs.clear();
         if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(*out))) return nullptr;
     }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // A worker stuck in a compile must not outlive the host. NOTE: the signal
     // comes when the spawning thread ends, not the process; the host then just
     // starts a fresh worker on its next compile.
@@ -125,6 +128,7 @@ int main() {
     // The socket moves off the standard streams: anything a library prints to
     // standard output lands on standard error instead of in a response.
     Session session;
+    session.helper = argc > 1 && std::strcmp(argv[1], stand_in::worker::kHelperArgument) == 0;
     session.channel = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (session.channel < 0) return 1;
     dup2(STDERR_FILENO, STDOUT_FILENO);

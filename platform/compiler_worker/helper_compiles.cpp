@@ -1,0 +1,32 @@
+#include "compiler_worker/helper_compiles.h"
+
+namespace stand_in::worker {
+
+void HelperCompiles::Prepare() {
+    if (process_.Alive()) return;
+    if (const std::optional<std::string> executable = WorkerExecutable())
+        process_.Start(*executable, kHelperArgument);
+}
+
+bool HelperCompiles::Start(const CompileRequest& request) {
+    if (running_) return false;
+    Prepare();
+    if (!process_.Send(request)) {
+        process_.Stop();
+        return false;
+    }
+    running_ = request;
+    started_ = Clock::now();
+    return true;
+}
+
+std::optional<CompileOutput> HelperCompiles::Finish(int timeout_ms) {
+    if (!running_) return std::nullopt;
+    running_.reset();
+    CompileOutput out;
+    if (process_.Receive(timeout_ms, &out) == ReceiveStatus::kOk) return out;
+    process_.Stop();
+    return std::nullopt;
+}
+
+}  // namespace stand_in::worker

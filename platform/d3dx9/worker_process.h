@@ -1,0 +1,48 @@
+// A compile worker process (fxhost-compiler) and the socket to it: the host
+// starts one, and a worker starts a helper of its own for compiles alongside.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "d3dx9/compile_protocol.h"
+
+namespace stand_in {
+
+class WorkerProcess {
+public:
+    WorkerProcess() = default;
+    ~WorkerProcess() { Stop(); }
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    // Starts `executable` with `argument` (none when empty), its standard
+    // input and output one end of a socket; false with problem() set.
+    bool Start(const std::string& executable, const std::string& argument = "");
+
+    // Kills and reaps the process; its wait status when it could be read.
+    std::optional<int> Stop();
+
+    // Reaps a process that ended by itself; true when it still runs.
+    bool Alive();
+
+    bool Send(const CompileRequest& request);
+    // Waits at most timeout_ms (-1: no limit) for the answer to what was sent.
+    ReceiveStatus Receive(int timeout_ms, CompileOutput* output);
+
+    pid_t pid() const { return pid_; }
+    int socket() const { return socket_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    pid_t pid_ = 0;
+    int socket_ = -1;
+    std::string problem_;
+};
+
+// The worker executable next to this process's own.
+std::optional<std::string> WorkerExecutable();
+
+}  // namespace stand_in
