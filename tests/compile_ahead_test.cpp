@@ -168,4 +168,20 @@ TEST_F(CompileAheadTest, AheadCompileThatCrashesCostsNothing) {
               "shader\n");
 }
 
+TEST_F(CompileAheadTest, AheadCompileStuckOnAnOldSaveLeavesF5TheNewCode) {
+    Write("main.fx", Shader("1"));
+    LoadBothAndCountAhead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the helper is up
+    stand_in::testing::SetNextCompileFault(stand_in::testing::CompileFault::kHangAhead);
+    LoadBothAndCountAhead();
+    // The compile ahead of this save hangs; the author saves again and presses
+    // F5 while it still does.
+    Write("main.fx", Shader("2"));
+    std::this_thread::sleep_for(kAfterSave);
+    Write("main.fx", Shader("3"));
+    const int worker = stand_in::testing::CompilerWorkerPid();
+    LoadBothAndCountAhead();
+    EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), worker) << "the host gave up on the worker";
+}
+
 }  // namespace

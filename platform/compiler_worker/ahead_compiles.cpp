@@ -60,8 +60,15 @@ bool Readable(int fd) {
 }  // namespace
 
 std::optional<CompileOutput> AheadCompiles::Take(const CompileRequest& request) {
-    if (helper_.busy() && SameRequest(helper_.request(), request)) Collect();
     const Entry* entry = Find(request);
+    if (helper_.busy() && SameRequest(helper_.request(), request)) {
+        if (entry && entry->stale) {
+            helper_.Abandon();
+            helper_due_ = Clock::now() + kHelperStartDelay;
+        } else {
+            Collect();
+        }
+    }
     if (!entry || !entry->answer || !InputsStillRead(request, *entry->answer)) return std::nullopt;
     CompileOutput ready = *entry->answer;
     ready.compiled_ahead = true;
@@ -111,8 +118,7 @@ int AheadCompiles::PollTimeoutMs(Clock::time_point now) const {
 
 void AheadCompiles::Step(Clock::time_point now) {
     MarkStale(watch_.TakeChanged(), now);
-    if (helper_.busy() &&
-        (Readable(helper_.fd()) || now >= helper_.started() + kHelperTimeLimit))
+    if (helper_.busy() && (Readable(helper_.fd()) || now >= helper_.started() + kHelperTimeLimit))
         Collect();
     if (helper_due_ && now >= *helper_due_) {
         helper_due_.reset();

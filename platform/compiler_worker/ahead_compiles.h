@@ -21,14 +21,18 @@ class AheadCompiles {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The answer prepared for `request`, if it still holds; a background compile
-    // of the same request is waited for.
+    // The answer prepared for `request`, if it still holds. A background compile
+    // of the same request is waited for, unless its files changed since it began:
+    // then it is abandoned, as it may be stuck on what they were.
     std::optional<CompileOutput> Take(const CompileRequest& request);
 
     // The worker is about to compile `request` for the host, its answer having
     // gone stale: the host asks for the file's other entry points next, so one
     // of them starts compiling alongside.
     void StartSiblings(const CompileRequest& request);
+
+    // Test-only: the next background compile hangs its helper.
+    void HangNextBackgroundCompile() { helper_.HangNextCompile(); }
 
     // A compile the worker just made for the host: kept, and its files watched.
     void Remember(const CompileRequest& request, const CompileOutput& output);

@@ -11,13 +11,21 @@ void HelperCompiles::Prepare() {
 bool HelperCompiles::Start(const CompileRequest& request) {
     if (running_) return false;
     Prepare();
-    if (!process_.Send(request)) {
+    CompileRequest sent = request;
+    if (hang_next_) sent.fault = WorkerFault::kHang;
+    hang_next_ = false;
+    if (!process_.Send(sent)) {
         process_.Stop();
         return false;
     }
     running_ = request;
     started_ = Clock::now();
     return true;
+}
+
+void HelperCompiles::Abandon() {
+    running_.reset();
+    process_.Stop();
 }
 
 std::optional<CompileOutput> HelperCompiles::Finish(int timeout_ms) {

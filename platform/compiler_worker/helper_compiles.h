@@ -26,6 +26,10 @@ public:
     // busy or cannot be started.
     bool Start(const CompileRequest& request);
     bool busy() const { return running_.has_value(); }
+    // Stops the helper at work; the next Start starts a new one.
+    void Abandon();
+    // Test-only: the next compile sent hangs the helper instead.
+    void HangNextCompile() { hang_next_ = true; }
     const CompileRequest& request() const { return *running_; }
     Clock::time_point started() const { return started_; }
     // Readable once the answer is in; -1 while idle.
@@ -39,6 +43,7 @@ private:
     WorkerProcess process_;
     std::optional<CompileRequest> running_;
     Clock::time_point started_;
+    bool hang_next_ = false;
 };
 
 }  // namespace stand_in::worker

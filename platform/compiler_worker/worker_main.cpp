@@ -106,6 +106,10 @@ void* Serve(void* argument) {
             return nullptr;
         }
         ActOut(request.fault);
+        if (request.fault == WorkerFault::kHangAhead) {
+            if (ahead) ahead->HangNextBackgroundCompile();
+            request.fault = WorkerFault::kNone;
+        }
         std::optional<CompileOutput> out = ahead ? ahead->Take(request) : std::nullopt;
         if (!out) {
             if (ahead) ahead->StartSiblings(request);

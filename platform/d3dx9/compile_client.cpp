@@ -160,6 +160,7 @@ void SetNextCompileFault(CompileFault fault) {
         case CompileFault::kNone: state.next_fault = WorkerFault::kNone; break;
         case CompileFault::kCrash: state.next_fault = WorkerFault::kCrash; break;
         case CompileFault::kHang: state.next_fault = WorkerFault::kHang; break;
+        case CompileFault::kHangAhead: state.next_fault = WorkerFault::kHangAhead; break;
     }
 }
 

@@ -10,8 +10,9 @@
 
 namespace stand_in {
 
-// Test-only: what the worker does to itself instead of compiling.
-enum class WorkerFault : uint32_t { kNone = 0, kCrash = 1, kHang = 2 };
+// Test-only: what the worker does to itself instead of compiling; with
+// kHangAhead it compiles, and its next compile made ahead hangs instead.
+enum class WorkerFault : uint32_t { kNone = 0, kCrash = 1, kHang = 2, kHangAhead = 3 };
 
 struct CompileRequest {
     std::string working_directory;  // absolute; a relative path is resolved against it
