@@ -139,8 +139,8 @@ void AheadCompiles::MarkStale(const std::vector<std::string>& changed, Clock::ti
         const bool touched = std::any_of(changed.begin(), changed.end(), [&](const std::string& p) {
             return std::find(entry.files.begin(), entry.files.end(), p) != entry.files.end();
         });
-        // A compile of what was there before that is still running is checked
-        // when asked for, like any answer.
+        // A compile of it still at work read what was there before: Take
+        // abandons it rather than wait.
         if (touched) entry.stale = true;
     }
     quiet_from_ = now + kQuietTime;
