@@ -1,7 +1,8 @@
 // fxhost-compiler: compiles shaders for the host in a process of its own, so
 // that input glslang crashes or loops on ends this process, not the host.
 // Requests arrive on standard input and responses leave on standard output
-// (both the same socket) until the host closes it.
+// (both the same socket) until the host closes it. With --helper it serves a
+// worker instead, compiling alongside it.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -116,8 +117,8 @@ void* Serve(void* argument) {
             out = Compile(request, &current_directory);
             if (ahead) ahead->Remember(request, *out);
         }
-        // The source texts matter to a worker, not to the host.
-        if (!session->helper) out->inputs.clear();
+        // The source texts matter to the worker a helper answers, not to the host.
+        if (ahead) out->inputs.clear();
         if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(*out))) return nullptr;
     }
 }
