@@ -18,15 +18,15 @@ constexpr auto kHelperTimeLimit = std::chrono::seconds(5);
 // The helper warms up after the host's first load, not during it.
 constexpr auto kHelperStartDelay = std::chrono::seconds(1);
 
-bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
-    return a.working_directory == b.working_directory && a.path == b.path && a.entry == b.entry &&
-           a.profile == b.profile && a.flags == b.flags && a.fault == WorkerFault::kNone &&
-           b.fault == WorkerFault::kNone;
-}
-
+// The same file with the same profile and flags; perhaps another entry point.
 bool SameFile(const CompileRequest& a, const CompileRequest& b) {
     return a.working_directory == b.working_directory && a.path == b.path &&
            a.profile == b.profile && a.flags == b.flags;
+}
+
+bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
+    return SameFile(a, b) && a.entry == b.entry && a.fault == WorkerFault::kNone &&
+           b.fault == WorkerFault::kNone;
 }
 
 std::string AbsolutePath(const CompileRequest& request, const std::string& path) {
@@ -94,8 +94,7 @@ void AheadCompiles::Remember(const CompileRequest& request, const CompileOutput&
     if (known != entries_.end()) entries_.erase(known);
     Entry entry;
     entry.request = request;
-    entry.files = FilesRead(request, output);
-    for (const std::string& path : entry.files) watch_.Watch(path);
+    Track(&entry, output);
     entry.answer = output.ok ? std::optional<CompileOutput>(output) : std::nullopt;
     entry.stale = false;
     entries_.push_front(std::move(entry));
@@ -127,6 +126,11 @@ void AheadCompiles::Step(Clock::time_point now) {
     if (!helper_.busy() && quiet_from_ && now >= *quiet_from_) StartNext();
 }
 
+void AheadCompiles::Track(Entry* entry, const CompileOutput& output) {
+    entry->files = FilesRead(entry->request, output);
+    for (const std::string& path : entry->files) watch_.Watch(path);
+}
+
 AheadCompiles::Entry* AheadCompiles::Find(const CompileRequest& request) {
     for (Entry& entry : entries_)
         if (SameRequest(entry.request, request)) return &entry;
@@ -154,8 +158,7 @@ void AheadCompiles::Collect() {
     Entry* entry = Find(request);
     if (!entry) return;
     if (output && output->ok) {
-        entry->files = FilesRead(request, *output);
-        for (const std::string& path : entry->files) watch_.Watch(path);
+        Track(entry, *output);
         entry->answer = std::move(output);
     } else {
         entry->answer.reset();

@@ -57,6 +57,8 @@ private:
     };
 
     Entry* Find(const CompileRequest& request);
+    // The files `output` read become the entry's, and are watched.
+    void Track(Entry* entry, const CompileOutput& output);
     void MarkStale(const std::vector<std::string>& changed, Clock::time_point now);
     void Collect();  // waits for the helper's answer, up to its time limit
     void StartNext();

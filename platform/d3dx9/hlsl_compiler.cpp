@@ -1,6 +1,5 @@
 #include "d3dx9/hlsl_compiler.h"
 
-#include <cstring>
 #include <functional>
 
 #include "d3dx9/constant_registers.h"
