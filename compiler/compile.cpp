@@ -1,0 +1,65 @@
+#include "compile.h"
+
+#include "emit/glsl_emitter.h"
+#include "lower/lowering.h"
+#include "optimize/passes.h"
+#include "semantic/analyzer.h"
+#include "syntax/parser.h"
+
+namespace hlsl {
+
+namespace {
+
+bool IsSupportedProfile(const std::string& profile) {
+    // The 2.x pixel profiles compile as 3.0: the host only ever asks for ps_3_0.
+    return profile == "ps_3_0" || profile == "ps_2_0" || profile == "ps_2_a" ||
+           profile == "ps_2_b";
+}
+
+std::vector<std::string> FileNames(const std::vector<SourceText>& files) {
+    std::vector<std::string> names;
+    for (const SourceText& file : files) names.push_back(file.path);
+    return names;
+}
+
+}  // namespace
+
+CompileResult Compile(const std::string& main_path, std::string main_text,
+                      const CompileOptions& options, const FileReader& read) {
+    CompileResult result;
+    Diagnostics diagnostics;
+    const auto finish = [&](const std::vector<SourceText>& files) {
+        result.ok = !diagnostics.HasError();
+        if (!result.ok) result.shader = {};
+        result.messages = diagnostics.Format(FileNames(files));
+        return result;
+    };
+    if (!IsSupportedProfile(options.profile)) {
+        diagnostics.Error({}, "profile '" + options.profile + "' is not supported; use ps_3_0");
+        return finish({{main_path, ""}});
+    }
+
+    // The stages, in order; each stops the compile on an error.
+    PreprocessOutput preprocessed = Preprocess(main_path, std::move(main_text), read, &diagnostics);
+    result.files = preprocessed.files;
+    if (diagnostics.HasError()) return finish(result.files);
+
+    TranslationUnit unit = Parse(preprocessed.tokens, &diagnostics);
+    if (diagnostics.HasError()) return finish(result.files);
+
+    TypeTable types;
+    const AnalyzedShader analyzed = Analyze(&unit, options.entry, &types, &diagnostics);
+    if (diagnostics.HasError()) return finish(result.files);
+
+    ir::Program program = Lower(analyzed, &types, &diagnostics);
+    if (diagnostics.HasError()) return finish(result.files);
+
+    Optimize(&program);
+    PlaceResources(&program, &diagnostics);
+    if (diagnostics.HasError()) return finish(result.files);
+
+    result.shader = EmitGlsl(program);
+    return finish(result.files);
+}
+
+}  // namespace hlsl

@@ -1,0 +1,29 @@
+// The HLSL compiler for ps_3_0: source text to GLSL, with the messages the
+// Windows compiler would give. Never throws or aborts on bad input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "emit/emitted_shader.h"
+#include "preprocess/preprocessor.h"
+
+namespace hlsl {
+
+struct CompileOptions {
+    std::string entry;            // "ps_main"
+    std::string profile = "ps_3_0";
+};
+
+struct CompileResult {
+    bool ok = false;
+    EmittedShader shader;  // when ok
+    std::string messages;  // "file(LINE,COL): error: ..." lines, warnings too
+    std::vector<SourceText> files;  // every file read, the main one first
+};
+
+// `main_text` as read from `main_path`; #include reads through `read`.
+CompileResult Compile(const std::string& main_path, std::string main_text,
+                      const CompileOptions& options, const FileReader& read);
+
+}  // namespace hlsl
