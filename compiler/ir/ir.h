@@ -1,0 +1,215 @@
+// Stage 4's output: the shader as a small typed intermediate form that the
+// passes (stage 5) rewrite and the GLSL emitter (stage 6) prints.
+//
+// Every call is inlined, so a Program is one entry function. Values are
+// vectors of 1..4 components of one scalar kind; each Value is defined once
+// (by an Instruction) and used only after its definition, in the same block
+// or a block nested inside it. Mutable state (locals, arrays, outputs) lives
+// in Variables, read with kLoad and written with kStore. Structs are
+// flattened into one Variable per field and matrices into one vector per row
+// (or per column for column-major uniforms, as their registers hold them) by
+// lowering; arrays of vectors stay arrays so dynamic indexing works.
+// Control flow is structured: blocks, ifs and loops, as GLSL writes them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+
+namespace hlsl::ir {
+
+enum class Scalar : uint8_t { kFloat, kInt, kUint, kBool };
+
+struct Type {
+    Scalar scalar = Scalar::kFloat;
+    uint8_t width = 1;  // 1..4
+    bool operator==(const Type& o) const { return scalar == o.scalar && width == o.width; }
+    bool operator!=(const Type& o) const { return !(*this == o); }
+};
+
+using ValueId = uint32_t;  // indexes Program::values
+constexpr ValueId kNoValue = ~0u;
+
+// 32-bit component bits: float as IEEE bits, int/uint as two's complement,
+// bool as 0 or 1.
+struct ConstantValue {
+    Type type;
+    uint32_t bits[4] = {0, 0, 0, 0};
+};
+
+enum class Op : uint16_t {
+    kConstant,     // constant
+    kLoad,         // variable[index].components; operands: {index} when the variable is an array
+    kLoadUniform,  // uniform; operands: {index} for a dynamic element index (uniform arrays)
+    kLoadInput,    // input
+    kSwizzle,      // operands {v}; components
+    kConstruct,    // operands: scalars and vectors whose widths add up to type.width
+    kConvert,      // operands {v}: to type.scalar, same width (float to int truncates)
+    kBroadcast,    // operands {scalar}: to type.width
+    // Component-wise arithmetic; operands have the result's type (comparisons: the operands' type, bool result).
+    kNeg, kAdd, kSub, kMul, kDiv, kMod,  // kMod on floats: fmod's sign (truncated), not GLSL mod
+    kLess, kLessEqual, kGreater, kGreaterEqual, kEqual, kNotEqual,
+    kLogicalAnd, kLogicalOr, kLogicalNot,  // bool operands
+    kSelect,       // operands {condition (bool, same width or 1), if_true, if_false}
+    kIntrinsic,    // intrinsic; operands as the intrinsic's table entry says
+    kSample,       // sampler; operands as `sample` says
+};
+
+enum class Intrinsic : uint16_t {
+    // One operand unless noted; component-wise over the result's width.
+    kAbs, kSign, kFloor, kCeil, kFrac, kRound, kTrunc,
+    kSqrt, kRsqrt, kRcp, kExp, kExp2, kLog, kLog2, kLog10,
+    kSin, kCos, kTan, kAsin, kAcos, kAtan, kSinh, kCosh, kTanh,
+    kAtan2,                 // {y, x}
+    kPow,                   // {x, y}
+    kMin, kMax,             // {a, b}
+    kClamp,                 // {x, lo, hi}
+    kSaturate,
+    kLerp,                  // {a, b, t}
+    kStep,                  // {edge, x}
+    kSmoothstep,            // {lo, hi, x}
+    kFma, kMad,             // {a, b, c}
+    kDot,                   // {a, b}: result width 1
+    kCross,                 // {a, b}, width 3
+    kLength, kDistance,     // result width 1
+    kNormalize,
+    kReflect,               // {i, n}
+    kRefract,               // {i, n, eta (width 1)}
+    kFaceforward,           // {n, i, ng}
+    kDdx, kDdy, kFwidth,
+    kIsNan, kIsInf, kIsFinite,  // bool result
+    kAny, kAll,             // bool result, width 1
+    kLdexp,                 // {x, exp}
+    kFmod,                  // {x, y}
+};
+
+enum class SampleKind : uint8_t {
+    kPlain,  // {coordinate}
+    kLod,    // {coordinate (w = lod)}  tex2Dlod
+    kBias,   // {coordinate (w = bias)} tex2Dbias
+    kGrad,   // {coordinate, ddx, ddy}
+    kProj,   // {coordinate (divided by w)}
+};
+
+enum class SamplerDim : uint8_t { k1D, k2D, k3D, kCube };
+
+struct Instruction {
+    Op op = Op::kConstant;
+    ValueId result = kNoValue;
+    std::vector<ValueId> operands;
+    ConstantValue constant;              // kConstant
+    uint32_t variable = 0;               // kLoad
+    uint32_t uniform = 0;                // kLoadUniform: index into Program::uniforms
+    uint32_t register_offset = 0;        // kLoadUniform: register within the uniform (constant part)
+    uint32_t index_stride = 1;           // kLoadUniform: registers per dynamic index step
+    uint32_t index_limit = 0;            // kLoadUniform/kLoad: elements the dynamic index may reach
+    uint32_t input = 0;                  // kLoadInput: index into Program::inputs
+    uint8_t components[4] = {0, 1, 2, 3};  // kLoad, kLoadUniform, kLoadInput, kSwizzle: which, in order (type.width of them)
+    Intrinsic intrinsic = Intrinsic::kAbs;
+    SampleKind sample = SampleKind::kPlain;
+    uint32_t sampler = 0;                // kSample: index into Program::samplers
+    SourceLocation where;
+};
+
+struct Node;
+using Block = std::vector<Node>;
+
+struct IfNode {
+    ValueId condition = kNoValue;  // bool, width 1
+    Block then_block;
+    Block else_block;
+    bool flatten = false;          // [flatten]: a hint, both branches may run
+};
+
+// for(init; cond; step) lowers to init, then Loop{ body = { if (!cond) break; ... }, continuing = step }.
+struct LoopNode {
+    Block body;
+    Block continuing;      // runs after the body and on `continue`
+    uint32_t unroll = 0;   // [unroll(n)]: n; [unroll]: ~0u; 0: none. A hint.
+};
+
+struct StoreNode {
+    uint32_t variable = 0;
+    ValueId index = kNoValue;    // array element, when the variable is an array
+    ValueId value = kNoValue;    // width = number of components written
+    uint8_t components[4] = {0, 1, 2, 3};  // which components of the element receive value's, in order
+};
+
+struct Node {
+    enum class Kind : uint8_t { kInstruction, kStore, kIf, kLoop, kBreak, kContinue, kDiscard, kReturn } kind;
+    Instruction instruction;            // kInstruction
+    StoreNode store;                    // kStore
+    std::unique_ptr<IfNode> if_node;    // kIf
+    std::unique_ptr<LoopNode> loop;     // kLoop
+    // kDiscard: when `discard_condition` is a value, discards only where it
+    // is true (clip(x) is kDiscard of x < 0 any-component).
+    ValueId discard_condition = kNoValue;
+    SourceLocation where;
+};
+
+struct Value {
+    Type type;
+};
+
+struct Variable {
+    std::string name;       // for the GLSL's readability only
+    Type type;
+    uint32_t array_length = 0;  // 0: not an array
+    enum class Role : uint8_t { kLocal, kOutput } role = Role::kLocal;
+    // kOutput: what the entry writes.
+    enum class Output : uint8_t { kColor, kDepth } output = Output::kColor;
+    uint32_t output_index = 0;  // COLORn
+};
+
+// A global the application sets, as the constant table of Windows lists it.
+struct Uniform {
+    std::string name;            // HLSL name, for messages and the GLSL's comments
+    SourceLocation where;
+    Scalar scalar = Scalar::kFloat;  // how a register's float is read: int truncates, bool is != 0
+    uint32_t register_count = 1;     // registers the whole uniform spans
+    int32_t explicit_register = -1;  // register(cN) (with its offset), or -1
+    uint32_t declaration_order = 0;
+    bool used = false;               // passes: read after optimisation
+    uint32_t used_registers = 0;     // passes: registers up to the last one read (Windows trims arrays so)
+    int32_t assigned_register = -1;  // placement: first register, when used
+};
+
+struct Input {
+    enum class Semantic : uint8_t { kTexcoord, kColor, kPosition /* VPOS */, kFace /* VFACE */ } semantic;
+    uint32_t index = 0;  // TEXCOORDn / COLORn
+    Type type;
+    bool used = false;
+};
+
+struct Sampler {
+    std::string name;
+    SourceLocation where;
+    SamplerDim dim = SamplerDim::k2D;
+    uint32_t count = 1;              // an array of samplers
+    int32_t explicit_register = -1;  // register(sN)
+    uint32_t declaration_order = 0;
+    bool used = false;
+    int32_t assigned_register = -1;
+};
+
+struct Program {
+    std::vector<Value> values;
+    std::vector<Variable> variables;
+    std::vector<Uniform> uniforms;
+    std::vector<Input> inputs;
+    std::vector<Sampler> samplers;
+    Block body;  // the entry point, inlined
+    bool writes_depth = false;
+    bool may_discard = false;
+    uint32_t color_outputs = 0;  // bit n: COLORn written
+
+    ValueId NewValue(Type type) {
+        values.push_back({type});
+        return static_cast<ValueId>(values.size() - 1);
+    }
+};
+
+}  // namespace hlsl::ir

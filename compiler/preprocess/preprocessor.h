@@ -1,0 +1,34 @@
+// Stage 1: source bytes to one token stream. #include'd files are read
+// through the same checks as the main file, so what follows treats them alike.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "preprocess/token.h"
+
+namespace hlsl {
+
+// Reads a file for the compile: false with `problem` (a one-line reason such as
+// "NUL byte in source file") when it cannot be used.
+using FileReader =
+    std::function<bool(const std::string& path, std::string* text, std::string* problem)>;
+
+struct SourceText {
+    std::string path;  // as opened, and as messages name it
+    std::string text;
+};
+
+struct PreprocessOutput {
+    std::vector<Token> tokens;  // ends with one kEnd token
+    // The file table SourceLocation::file indexes: the main file first, then
+    // each included file once, in the order first read.
+    std::vector<SourceText> files;
+};
+
+PreprocessOutput Preprocess(const std::string& main_path, std::string main_text,
+                            const FileReader& read, Diagnostics* diagnostics);
+
+}  // namespace hlsl

@@ -1,0 +1,94 @@
+// The types of HLSL as semantic analysis sees them. Types are interned by a
+// TypeTable, so two types are the same type exactly when their pointers are equal.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace hlsl {
+
+enum class ScalarKind : uint8_t { kBool, kInt, kUint, kHalf, kFloat, kDouble };
+
+enum class TypeClass : uint8_t {
+    kVoid,
+    kScalar,   // rows = cols = 1
+    kVector,   // rows = 1, cols = 1..4 (float1 is a vector of one)
+    kMatrix,   // rows x cols, each 1..4
+    kArray,    // element x array_length
+    kStruct,
+    kSampler,  // sampler, sampler1D/2D/3D/CUBE, sampler_state objects
+    kTexture,  // texture, texture1D/2D/3D/CUBE: a name sampler_state blocks refer to
+    kString,
+    kError,    // after an error, so that one mistake gives one message
+};
+
+enum class SamplerDim : uint8_t { kAny, k1D, k2D, k3D, kCube };
+
+struct Type;
+
+struct StructField {
+    std::string name;
+    const Type* type = nullptr;
+    std::string semantic;  // upper-cased, "" when none
+};
+
+struct StructInfo {
+    std::string name;  // "" for an anonymous struct
+    std::vector<StructField> fields;  // a base struct's fields first
+};
+
+struct Type {
+    TypeClass cls = TypeClass::kError;
+    ScalarKind scalar = ScalarKind::kFloat;  // numeric classes, and arrays' innermost numeric
+    uint8_t rows = 1;
+    uint8_t cols = 1;
+    bool row_major = false;            // matrices only
+    const Type* element = nullptr;     // arrays
+    uint32_t array_length = 0;         // arrays
+    const StructInfo* structure = nullptr;
+    SamplerDim sampler_dim = SamplerDim::kAny;  // samplers and textures
+
+    bool IsNumeric() const {
+        return cls == TypeClass::kScalar || cls == TypeClass::kVector || cls == TypeClass::kMatrix;
+    }
+    // Components of a numeric type, or of everything an array or struct holds
+    // (what initializer lists and component-wise casts count); 0 for objects.
+    uint32_t ComponentCount() const;
+};
+
+class TypeTable {
+public:
+    TypeTable();
+    const Type* Void() const { return void_; }
+    const Type* Error() const { return error_; }
+    const Type* String() const { return string_; }
+    const Type* Scalar(ScalarKind kind);
+    const Type* Vector(ScalarKind kind, uint32_t size);
+    const Type* Matrix(ScalarKind kind, uint32_t rows, uint32_t cols, bool row_major);
+    const Type* Array(const Type* element, uint32_t length);
+    const Type* Sampler(SamplerDim dim);
+    const Type* Texture(SamplerDim dim);
+    // Each call makes a new, distinct struct type.
+    const Type* Struct(StructInfo info);
+    // Same shape, other scalar kind (arrays and structs: nullptr).
+    const Type* WithScalar(const Type* type, ScalarKind kind);
+
+private:
+    const Type* Intern(const Type& type);
+    std::deque<Type> types_;
+    std::deque<StructInfo> structs_;
+    std::map<std::tuple<int, int, int, int, int, const Type*, uint32_t, int>, const Type*> index_;
+    const Type* void_;
+    const Type* error_;
+    const Type* string_;
+};
+
+// The type as the shader names it: "float3", "int2x2", "float[4]", "S", "sampler2D".
+std::string TypeName(const Type* type);
+
+}  // namespace hlsl

@@ -1,0 +1,367 @@
+// Stage 2's output, the syntax tree. The parser fills the syntax; semantic
+// analysis (stage 3) fills the fields marked "sema" and makes every implicit
+// conversion an explicit CastExpr, so that lowering reads a fully typed tree.
+// The tree owns its nodes; pointers between nodes never own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "semantic/types.h"
+
+namespace hlsl {
+
+struct Expr;
+struct Stmt;
+struct VarDecl;
+struct FunctionDecl;
+struct StructDecl;
+using ExprPtr = std::unique_ptr<Expr>;
+using StmtPtr = std::unique_ptr<Stmt>;
+
+// ---- Types as written ----
+
+enum TypeModifier : uint32_t {
+    kModConst = 1u << 0,
+    kModRowMajor = 1u << 1,
+    kModColumnMajor = 1u << 2,
+    kModStatic = 1u << 3,
+    kModUniform = 1u << 4,
+    kModExtern = 1u << 5,
+    kModVolatile = 1u << 6,
+    kModShared = 1u << 7,
+    kModGroupShared = 1u << 8,
+    kModIn = 1u << 9,
+    kModOut = 1u << 10,  // inout is kModIn | kModOut
+    kModNoInterpolation = 1u << 11,
+    kModLinear = 1u << 12,
+    kModCentroid = 1u << 13,
+    kModNoPerspective = 1u << 14,
+    kModSample = 1u << 15,
+    kModPrecise = 1u << 16,
+    kModInline = 1u << 17,
+    kModUnorm = 1u << 18,
+    kModSnorm = 1u << 19,
+};
+
+// A type as written: a built-in name ("float3", "vector", "matrix",
+// "sampler2D", "texture", "string", "void", "dword", "half4x4", ...), a
+// struct or typedef name, or a struct defined in place.
+struct TypeSpec {
+    SourceLocation where;
+    uint32_t modifiers = 0;  // TypeModifier bits
+    std::string name;        // "" when `inline_struct` is set
+    // vector<float, 3>, matrix<int, 2, 2>: the type argument and the sizes.
+    std::unique_ptr<TypeSpec> template_type;
+    std::vector<ExprPtr> template_sizes;
+    StructDecl* inline_struct = nullptr;  // owned by the translation unit
+    const Type* resolved = nullptr;       // sema
+};
+
+// register(c4), register(ps_3_0, s2), register(c4[2]); packoffset is ignored.
+struct RegisterBinding {
+    SourceLocation where;
+    std::string profile;  // "" when not given
+    char register_class = 0;  // 'c', 's', 'b', 'i', 't', ... lower case
+    uint32_t index = 0;
+    uint32_t offset = 0;      // the bracketed offset, in registers
+};
+
+// [unroll], [unroll(4)], [loop], [branch], [flatten], [fastopt], ...
+struct Attribute {
+    SourceLocation where;
+    std::string name;  // as written
+    std::vector<ExprPtr> arguments;
+};
+
+// ---- Expressions ----
+
+enum class ExprKind : uint8_t {
+    kLiteral,      // LiteralExpr
+    kName,         // NameExpr
+    kUnary,        // UnaryExpr
+    kBinary,       // BinaryExpr (assignments and the comma too)
+    kConditional,  // ConditionalExpr
+    kCall,         // CallExpr: functions, intrinsics, constructors (float3(...))
+    kCast,         // CastExpr: (float3)x, and sema's implicit conversions
+    kMember,       // MemberExpr: .xyz, ._m01, .field
+    kIndex,        // IndexExpr
+    kInitList,     // InitListExpr: { ... }
+    kSamplerState, // SamplerStateExpr: sampler_state { ... } as an initializer
+};
+
+struct Expr {
+    explicit Expr(ExprKind k) : kind(k) {}
+    virtual ~Expr() = default;
+    ExprKind kind;
+    SourceLocation where;
+    const Type* type = nullptr;  // sema
+    bool is_lvalue = false;      // sema
+};
+
+struct LiteralExpr : Expr {
+    LiteralExpr() : Expr(ExprKind::kLiteral) {}
+    enum class Kind : uint8_t { kInt, kUint, kFloat, kHalf, kDouble, kBool, kString } literal_kind;
+    std::string text;       // as written
+    uint64_t int_value = 0;
+    double float_value = 0;
+    bool bool_value = false;
+};
+
+struct NameExpr : Expr {
+    NameExpr() : Expr(ExprKind::kName) {}
+    std::string name;
+    VarDecl* decl = nullptr;  // sema
+};
+
+enum class UnaryOp : uint8_t { kPlus, kMinus, kNot, kBitNot, kPreInc, kPreDec, kPostInc, kPostDec };
+
+struct UnaryExpr : Expr {
+    UnaryExpr() : Expr(ExprKind::kUnary) {}
+    UnaryOp op;
+    ExprPtr operand;
+};
+
+enum class BinaryOp : uint8_t {
+    kAdd, kSub, kMul, kDiv, kMod,
+    kLess, kGreater, kLessEqual, kGreaterEqual, kEqual, kNotEqual,
+    kLogicalAnd, kLogicalOr,
+    kBitAnd, kBitOr, kBitXor, kShiftLeft, kShiftRight,
+    kAssign,
+    kAddAssign, kSubAssign, kMulAssign, kDivAssign, kModAssign,
+    kAndAssign, kOrAssign, kXorAssign, kShiftLeftAssign, kShiftRightAssign,
+    kComma,
+};
+
+// For compound assignments sema leaves `right` converted to the type the
+// operation is done in (`operation_type`); lowering converts the result back
+// to the left side's type.
+struct BinaryExpr : Expr {
+    BinaryExpr() : Expr(ExprKind::kBinary) {}
+    BinaryOp op;
+    ExprPtr left;
+    ExprPtr right;
+    const Type* operation_type = nullptr;  // sema: the operands' common type
+};
+
+struct ConditionalExpr : Expr {
+    ConditionalExpr() : Expr(ExprKind::kConditional) {}
+    ExprPtr condition;  // sema: bool, or a bool vector of the result's size (component-wise)
+    ExprPtr if_true;
+    ExprPtr if_false;
+};
+
+enum class IntrinsicId : uint16_t;  // semantic/intrinsics.h
+
+struct CallExpr : Expr {
+    CallExpr() : Expr(ExprKind::kCall) {}
+    std::string callee;                  // function, intrinsic or type name as written
+    std::unique_ptr<TypeSpec> type_spec; // constructors written with a type: float3(...), vector<float,3>(...)
+    std::vector<ExprPtr> arguments;
+    enum class Target : uint8_t { kUnresolved, kFunction, kIntrinsic, kConstructor } target =
+        Target::kUnresolved;                // sema
+    FunctionDecl* function = nullptr;    // sema, kFunction: the chosen overload
+    IntrinsicId intrinsic{};             // sema, kIntrinsic
+};
+
+struct CastExpr : Expr {
+    CastExpr() : Expr(ExprKind::kCast) {}
+    std::unique_ptr<TypeSpec> target;  // nullptr for sema's implicit conversions
+    ExprPtr operand;
+    bool implicit = false;
+};
+
+struct MemberExpr : Expr {
+    MemberExpr() : Expr(ExprKind::kMember) {}
+    ExprPtr object;
+    std::string member;  // as written: "xyz", "rgba", "_m00_m11", "_11", "field"
+    // sema: a swizzle's components in order; a vector's as 0..3, a matrix's
+    // as row * 4 + column.
+    std::vector<uint8_t> swizzle;
+    int field_index = -1;  // sema: a struct field
+};
+
+struct IndexExpr : Expr {
+    IndexExpr() : Expr(ExprKind::kIndex) {}
+    ExprPtr object;  // array, vector or matrix (a matrix row)
+    ExprPtr index;
+};
+
+struct InitListExpr : Expr {
+    InitListExpr() : Expr(ExprKind::kInitList) {}
+    std::vector<ExprPtr> elements;  // nested braces stay nested; sema types each leaf
+};
+
+// sampler_state { Texture = <t>; MinFilter = Linear; ... }: kept, not used.
+struct SamplerStateExpr : Expr {
+    SamplerStateExpr() : Expr(ExprKind::kSamplerState) {}
+    struct State {
+        SourceLocation where;
+        std::string name;
+        ExprPtr value;  // nullptr when the value was `<name>` or not an expression
+        std::string texture_name;
+    };
+    std::vector<State> states;
+};
+
+// ---- Declarations ----
+
+struct VarDecl {
+    SourceLocation where;  // the name
+    std::string name;
+    TypeSpec type_spec;
+    std::vector<ExprPtr> array_sizes;  // float a[2][3]: {2, 3}; an empty slot (a[]) is nullptr
+    std::string semantic;              // as written ("TEXCOORD0", "sv_target"), "" when none
+    SourceLocation semantic_where;
+    std::vector<RegisterBinding> registers;
+    ExprPtr initializer;  // nullptr when none
+    // sema
+    const Type* type = nullptr;
+    bool is_global = false;
+    bool is_parameter = false;
+    bool is_uniform = false;       // a global the application sets (not static, not const-folded)
+    bool is_used = false;          // read or written by the entry point's call tree
+};
+
+struct StructDecl {
+    SourceLocation where;
+    std::string name;       // "" for an anonymous struct
+    std::string base_name;  // struct S : B { ... }
+    std::vector<std::unique_ptr<VarDecl>> fields;
+    const Type* type = nullptr;  // sema
+};
+
+struct FunctionDecl {
+    SourceLocation where;  // the name
+    std::string name;
+    TypeSpec return_type;
+    std::vector<std::unique_ptr<VarDecl>> parameters;  // kModIn/kModOut in their modifiers
+    std::string return_semantic;
+    SourceLocation return_semantic_where;
+    std::vector<Attribute> attributes;
+    std::unique_ptr<Stmt> body;  // nullptr for a prototype
+    FunctionDecl* definition = nullptr;  // sema: for a prototype, the body's declaration
+};
+
+struct TypedefDecl {
+    SourceLocation where;
+    std::string name;
+    TypeSpec type_spec;
+    std::vector<ExprPtr> array_sizes;
+    const Type* type = nullptr;  // sema
+};
+
+// ---- Statements ----
+
+enum class StmtKind : uint8_t {
+    kBlock, kExpr, kDecl, kIf, kFor, kWhile, kDoWhile, kSwitch,
+    kBreak, kContinue, kDiscard, kReturn, kEmpty,
+    kTypedef, kStruct,  // local typedefs and structs
+};
+
+struct Stmt {
+    explicit Stmt(StmtKind k) : kind(k) {}
+    virtual ~Stmt() = default;
+    StmtKind kind;
+    SourceLocation where;
+    std::vector<Attribute> attributes;  // [unroll], [branch], ... before the statement
+};
+
+struct BlockStmt : Stmt {
+    BlockStmt() : Stmt(StmtKind::kBlock) {}
+    std::vector<StmtPtr> statements;
+};
+
+struct ExprStmt : Stmt {
+    ExprStmt() : Stmt(StmtKind::kExpr) {}
+    ExprPtr expr;
+};
+
+// float a = 1, b[2];  one VarDecl per declarator, sharing the written type.
+struct DeclStmt : Stmt {
+    DeclStmt() : Stmt(StmtKind::kDecl) {}
+    std::vector<std::unique_ptr<VarDecl>> vars;
+};
+
+struct IfStmt : Stmt {
+    IfStmt() : Stmt(StmtKind::kIf) {}
+    ExprPtr condition;
+    StmtPtr then_branch;
+    StmtPtr else_branch;  // nullptr when none
+};
+
+// ps_3_0 scoping: a variable declared in `init` stays visible after the loop.
+struct ForStmt : Stmt {
+    ForStmt() : Stmt(StmtKind::kFor) {}
+    StmtPtr init;       // a DeclStmt, an ExprStmt or nullptr
+    ExprPtr condition;  // nullptr when none
+    ExprPtr step;       // nullptr when none
+    StmtPtr body;
+};
+
+struct WhileStmt : Stmt {
+    WhileStmt() : Stmt(StmtKind::kWhile) {}
+    ExprPtr condition;
+    StmtPtr body;
+};
+
+struct DoWhileStmt : Stmt {
+    DoWhileStmt() : Stmt(StmtKind::kDoWhile) {}
+    StmtPtr body;
+    ExprPtr condition;
+};
+
+struct SwitchStmt : Stmt {
+    SwitchStmt() : Stmt(StmtKind::kSwitch) {}
+    ExprPtr selector;
+    struct Case {
+        SourceLocation where;
+        ExprPtr value;  // nullptr for default
+        std::vector<StmtPtr> statements;
+    };
+    std::vector<Case> cases;
+};
+
+struct BreakStmt : Stmt { BreakStmt() : Stmt(StmtKind::kBreak) {} };
+struct ContinueStmt : Stmt { ContinueStmt() : Stmt(StmtKind::kContinue) {} };
+struct DiscardStmt : Stmt { DiscardStmt() : Stmt(StmtKind::kDiscard) {} };
+struct EmptyStmt : Stmt { EmptyStmt() : Stmt(StmtKind::kEmpty) {} };
+
+struct ReturnStmt : Stmt {
+    ReturnStmt() : Stmt(StmtKind::kReturn) {}
+    ExprPtr value;  // nullptr for `return;`
+};
+
+struct TypedefStmt : Stmt {
+    TypedefStmt() : Stmt(StmtKind::kTypedef) {}
+    std::unique_ptr<TypedefDecl> decl;
+};
+
+struct StructStmt : Stmt {
+    StructStmt() : Stmt(StmtKind::kStruct) {}
+    StructDecl* decl = nullptr;  // owned by the translation unit
+};
+
+// ---- The translation unit ----
+
+// One top-level item, in source order. technique/pass blocks and stray
+// semicolons leave nothing.
+struct TopLevel {
+    enum class Kind : uint8_t { kVariables, kFunction, kStruct, kTypedef, kPackMatrix } kind;
+    std::unique_ptr<DeclStmt> variables;       // kVariables (one declaration, many declarators)
+    std::unique_ptr<FunctionDecl> function;    // kFunction
+    StructDecl* structure = nullptr;           // kStruct (a definition on its own: struct S {...};)
+    std::unique_ptr<TypedefDecl> type_alias;   // kTypedef
+    bool pack_row_major = false;               // kPackMatrix: #pragma pack_matrix from here on
+    SourceLocation where;
+};
+
+struct TranslationUnit {
+    std::vector<TopLevel> items;
+    std::vector<std::unique_ptr<StructDecl>> structs;  // every struct, top-level or inline
+};
+
+}  // namespace hlsl
