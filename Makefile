@@ -1,7 +1,8 @@
 BUILD_DIR := build
 JOBS := $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench conformance windows clean
+.PHONY: all deps build run test install fresh-check bench conformance windows clean
 
 all: build
 
@@ -17,6 +18,15 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# fxhost and its compile worker, side by side in $(PREFIX)/bin.
+install: build
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --install $(BUILD_DIR)
+
+# The README's set-up on a new minimal Debian 12 root (debootstrap, chroot); as root.
+fresh-check:
+	@scripts/fresh_check.sh
 
 # The performance figures (bench/); not part of `make test`.
 bench: build
