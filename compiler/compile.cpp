@@ -10,12 +10,6 @@ namespace hlsl {
 
 namespace {
 
-bool IsSupportedProfile(const std::string& profile) {
-    // The 2.x pixel profiles compile as 3.0: the host only ever asks for ps_3_0.
-    return profile == "ps_3_0" || profile == "ps_2_0" || profile == "ps_2_a" ||
-           profile == "ps_2_b";
-}
-
 std::vector<std::string> FileNames(const std::vector<SourceText>& files) {
     std::vector<std::string> names;
     for (const SourceText& file : files) names.push_back(file.path);
@@ -23,6 +17,12 @@ std::vector<std::string> FileNames(const std::vector<SourceText>& files) {
 }
 
 }  // namespace
+
+bool IsSupportedProfile(const std::string& profile) {
+    // The 2.x pixel profiles compile as 3.0: the host only ever asks for ps_3_0.
+    return profile == "ps_3_0" || profile == "ps_2_0" || profile == "ps_2_a" ||
+           profile == "ps_2_b";
+}
 
 CompileResult Compile(const std::string& main_path, std::string main_text,
                       const CompileOptions& options, const FileReader& read) {
@@ -54,7 +54,7 @@ CompileResult Compile(const std::string& main_path, std::string main_text,
     ir::Program program = Lower(analyzed, &types, &diagnostics);
     if (diagnostics.HasError()) return finish(result.files);
 
-    Optimize(&program);
+    Optimize(&program, &diagnostics);
     PlaceResources(&program, &diagnostics);
     if (diagnostics.HasError()) return finish(result.files);
 

@@ -22,6 +22,9 @@ struct CompileResult {
     std::vector<SourceText> files;  // every file read, the main one first
 };
 
+// ps_3_0, and the 2.x pixel profiles that compile as it.
+bool IsSupportedProfile(const std::string& profile);
+
 // `main_text` as read from `main_path`; #include reads through `read`.
 CompileResult Compile(const std::string& main_path, std::string main_text,
                       const CompileOptions& options, const FileReader& read);

@@ -26,10 +26,18 @@ struct EmittedSampler {
     enum class Dim : uint8_t { k1D, k2D, k3D, kCube } dim = Dim::k2D;
 };
 
+// A used uniform's registers, as Windows' constant table lists them.
+struct EmittedConstant {
+    std::string name;
+    uint32_t first_register = 0;  // cN
+    uint32_t register_count = 0;  // up to the last one read
+};
+
 struct EmittedShader {
     std::string glsl;
     std::vector<EmittedInput> inputs;
     std::vector<EmittedSampler> samplers;
+    std::vector<EmittedConstant> constants;  // in declaration order
     uint32_t constant_registers = 0;  // fx_c's length; 0: no block
     bool writes_depth = false;
     bool may_discard = false;

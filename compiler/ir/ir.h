@@ -43,13 +43,19 @@ struct ConstantValue {
 enum class Op : uint16_t {
     kConstant,     // constant
     kLoad,         // variable[index].components; operands: {index} when the variable is an array
-    kLoadUniform,  // uniform; operands: {index} for a dynamic element index (uniform arrays)
+    kLoadUniform,  // uniform; operands: {index} for a dynamic element index (uniform arrays).
+                   // The result is always float: the register's floats. Lowering converts int and
+                   // bool uniforms with kConvert, so the emitter reads registers as they are.
     kLoadInput,    // input
-    kSwizzle,      // operands {v}; components
+    kSwizzle,      // operands {v}; components. Never of a width-1 value (GLSL 330 cannot
+                   // swizzle a float): lowering spreads those with kBroadcast, and loads a
+                   // width-1 variable with width 1 only.
     kConstruct,    // operands: scalars and vectors whose widths add up to type.width
-    kConvert,      // operands {v}: to type.scalar, same width (float to int truncates)
+    kConvert,      // operands {v}: to type.scalar, same width (float to int truncates; to bool is
+                   // != 0; bool to a number is 0 or 1)
     kBroadcast,    // operands {scalar}: to type.width
     // Component-wise arithmetic; operands have the result's type (comparisons: the operands' type, bool result).
+    // On int and uint, kDiv truncates toward zero and kMod has the dividend's sign (C's rules).
     kNeg, kAdd, kSub, kMul, kDiv, kMod,  // kMod on floats: fmod's sign (truncated), not GLSL mod
     kLess, kLessEqual, kGreater, kGreaterEqual, kEqual, kNotEqual,
     kLogicalAnd, kLogicalOr, kLogicalNot,  // bool operands
@@ -59,7 +65,10 @@ enum class Op : uint16_t {
 };
 
 enum class Intrinsic : uint16_t {
-    // One operand unless noted; component-wise over the result's width.
+    // One operand unless noted; component-wise over the result's width. Operands are float
+    // unless noted: kAbs, kSign, kMin, kMax and kClamp also take int and uint (result of the
+    // operands' kind); kAny and kAll take bool vectors of width 2..4 (lowering never emits them
+    // on one component). kSmoothstep's operands are in GLSL's order, as HLSL writes them.
     kAbs, kSign, kFloor, kCeil, kFrac, kRound, kTrunc,
     kSqrt, kRsqrt, kRcp, kExp, kExp2, kLog, kLog2, kLog10,
     kSin, kCos, kTan, kAsin, kAcos, kAtan, kSinh, kCosh, kTanh,
@@ -91,9 +100,11 @@ enum class SampleKind : uint8_t {
     kLod,    // {coordinate (w = lod)}  tex2Dlod
     kBias,   // {coordinate (w = bias)} tex2Dbias
     kGrad,   // {coordinate, ddx, ddy}
-    kProj,   // {coordinate (divided by w)}
+    kProj,   // {coordinate (float4; the emitter divides the dimension's components by w)}
 };
 
+// D3D9 keeps 1D textures as 2D textures one texel high: lowering samples tex1D* in 2D at
+// v = 0.5, so k1D never appears.
 enum class SamplerDim : uint8_t { k1D, k2D, k3D, kCube };
 
 struct Instruction {
@@ -103,6 +114,10 @@ struct Instruction {
     ConstantValue constant;              // kConstant
     uint32_t variable = 0;               // kLoad
     uint32_t uniform = 0;                // kLoadUniform: index into Program::uniforms
+    // kLoadUniform reads register `register_offset + index * index_stride` of the uniform, where
+    // `index` is the dynamic operand (0 when there is none); lowering clamps it into
+    // [0, index_limit), so the registers it may reach are register_offset + k * index_stride
+    // for k < index_limit.
     uint32_t register_offset = 0;        // kLoadUniform: register within the uniform (constant part)
     uint32_t index_stride = 1;           // kLoadUniform: registers per dynamic index step
     uint32_t index_limit = 0;            // kLoadUniform/kLoad: elements the dynamic index may reach
@@ -111,6 +126,7 @@ struct Instruction {
     Intrinsic intrinsic = Intrinsic::kAbs;
     SampleKind sample = SampleKind::kPlain;
     uint32_t sampler = 0;                // kSample: index into Program::samplers
+    uint32_t sampler_element = 0;        // kSample: element of a sampler array (constant)
     SourceLocation where;
 };
 
@@ -128,9 +144,13 @@ struct IfNode {
 struct LoopNode {
     Block body;
     Block continuing;      // runs after the body and on `continue`
-    uint32_t unroll = 0;   // [unroll(n)]: n; [unroll]: ~0u; 0: none. A hint.
+    // [unroll(n)]: n; [unroll]: ~0u; 0: none. A hint: Windows runs an [unroll(n)] loop n
+    // times at most, and lowering already counts that in the IR.
+    uint32_t unroll = 0;
 };
 
+// Lowering clamps every dynamic index into the array, so a kLoad or kStore index is always in
+// [0, array_length).
 struct StoreNode {
     uint32_t variable = 0;
     ValueId index = kNoValue;    // array element, when the variable is an array
@@ -159,7 +179,9 @@ struct Variable {
     Type type;
     uint32_t array_length = 0;  // 0: not an array
     enum class Role : uint8_t { kLocal, kOutput } role = Role::kLocal;
-    // kOutput: what the entry writes.
+    // kOutput: what the entry writes; always float, of the width the shader declares (a COLOR
+    // output may be narrower than 4; the missing components are the emitter's to fill), never an
+    // array.
     enum class Output : uint8_t { kColor, kDepth } output = Output::kColor;
     uint32_t output_index = 0;  // COLORn
 };
@@ -168,7 +190,9 @@ struct Variable {
 struct Uniform {
     std::string name;            // HLSL name, for messages and the GLSL's comments
     SourceLocation where;
-    Scalar scalar = Scalar::kFloat;  // how a register's float is read: int truncates, bool is != 0
+    // The declared type's scalar kind (the constant table's). Loads stay float; lowering adds
+    // the kConvert (int truncates, bool is != 0).
+    Scalar scalar = Scalar::kFloat;
     uint32_t register_count = 1;     // registers the whole uniform spans
     int32_t explicit_register = -1;  // register(cN) (with its offset), or -1
     uint32_t declaration_order = 0;
@@ -178,9 +202,15 @@ struct Uniform {
 };
 
 struct Input {
-    enum class Semantic : uint8_t { kTexcoord, kColor, kPosition /* VPOS */, kFace /* VFACE */ } semantic;
+    enum class Semantic : uint8_t {
+        kTexcoord,
+        kColor,
+        kPosition /* VPOS: gl_FragCoord.xy - 0.5 */,
+        kFace /* VFACE: +1 front, -1 back */,
+        kFragCoord /* SV_Position: gl_FragCoord as it is */,
+    } semantic;
     uint32_t index = 0;  // TEXCOORDn / COLORn
-    Type type;
+    Type type;           // float; the widest width any parameter reads
     bool used = false;
 };
 
@@ -201,7 +231,9 @@ struct Program {
     std::vector<Uniform> uniforms;
     std::vector<Input> inputs;
     std::vector<Sampler> samplers;
-    Block body;  // the entry point, inlined
+    // The entry point, inlined: every kConstant first (shared by all blocks), then the
+    // initializers of statics, then the entry's body.
+    Block body;
     bool writes_depth = false;
     bool may_discard = false;
     uint32_t color_outputs = 0;  // bit n: COLORn written

@@ -7,8 +7,9 @@
 
 namespace hlsl {
 
-// Constant folding and propagation, dead-code removal, to a fixed point.
-void Optimize(ir::Program* program);
+// Constant folding and propagation, dead-code removal, to a fixed point;
+// what folding finds wrong (a uint divided by a constant zero) is an error.
+void Optimize(ir::Program* program, Diagnostics* diagnostics);
 
 // Constant and sampler registers for what is used, as Windows places them;
 // ps_3_0's limits (224 float registers, 16 samplers, 10 inputs, 4 colours).

@@ -31,4 +31,15 @@ struct PreprocessOutput {
 PreprocessOutput Preprocess(const std::string& main_path, std::string main_text,
                             const FileReader& read, Diagnostics* diagnostics);
 
+// A macro defined before the main file is read, as a compiler's NAME=VALUE
+// define is; `name` may carry a parameter list ("F(x)"), `value` may be empty.
+struct PredefinedMacro {
+    std::string name;
+    std::string value;
+};
+
+PreprocessOutput Preprocess(const std::string& main_path, std::string main_text,
+                            const FileReader& read, const std::vector<PredefinedMacro>& predefined,
+                            Diagnostics* diagnostics);
+
 }  // namespace hlsl

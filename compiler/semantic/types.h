@@ -52,10 +52,18 @@ struct Type {
     uint32_t array_length = 0;         // arrays
     const StructInfo* structure = nullptr;
     SamplerDim sampler_dim = SamplerDim::kAny;  // samplers and textures
+    // Samplers and textures declared the Direct3D 10 way (SamplerState,
+    // Texture2D), whose methods sample: t.Sample(s, uv).
+    bool object_methods = false;
 
     bool IsNumeric() const {
         return cls == TypeClass::kScalar || cls == TypeClass::kVector || cls == TypeClass::kMatrix;
     }
+    bool IsObject() const {
+        return cls == TypeClass::kSampler || cls == TypeClass::kTexture ||
+               cls == TypeClass::kString;
+    }
+    bool IsComposite() const { return cls == TypeClass::kArray || cls == TypeClass::kStruct; }
     // Components of a numeric type, or of everything an array or struct holds
     // (what initializer lists and component-wise casts count); 0 for objects.
     uint32_t ComponentCount() const;
@@ -64,6 +72,9 @@ struct Type {
 class TypeTable {
 public:
     TypeTable();
+    TypeTable(const TypeTable&) = delete;
+    TypeTable& operator=(const TypeTable&) = delete;
+
     const Type* Void() const { return void_; }
     const Type* Error() const { return error_; }
     const Type* String() const { return string_; }
@@ -73,16 +84,30 @@ public:
     const Type* Array(const Type* element, uint32_t length);
     const Type* Sampler(SamplerDim dim);
     const Type* Texture(SamplerDim dim);
+    // SamplerState and Texture1D/2D/3D/Cube.
+    const Type* SamplerState();
+    const Type* MethodTexture(SamplerDim dim);
     // Each call makes a new, distinct struct type.
     const Type* Struct(StructInfo info);
     // Same shape, other scalar kind (arrays and structs: nullptr).
     const Type* WithScalar(const Type* type, ScalarKind kind);
+    // A numeric type of `kind` with `rows` x `cols` in the class given:
+    // kScalar, kVector (rows 1) or kMatrix; column_major matrices.
+    const Type* Numeric(TypeClass cls, ScalarKind kind, uint32_t rows, uint32_t cols);
+    // The same matrix with the other majority (others: unchanged).
+    const Type* WithMajority(const Type* type, bool row_major);
 
 private:
     const Type* Intern(const Type& type);
+
     std::deque<Type> types_;
     std::deque<StructInfo> structs_;
-    std::map<std::tuple<int, int, int, int, int, const Type*, uint32_t, int>, const Type*> index_;
+    // Objects and arrays: (class, dim, methods, element, length).
+    std::map<std::tuple<int, int, bool, const Type*, uint32_t>, const Type*> index_;
+    // Numeric types, built up front so that the hot paths never search.
+    const Type* scalars_[6] = {};
+    const Type* vectors_[6][4] = {};
+    const Type* matrices_[6][4][4][2] = {};
     const Type* void_;
     const Type* error_;
     const Type* string_;
@@ -90,5 +115,8 @@ private:
 
 // The type as the shader names it: "float3", "int2x2", "float[4]", "S", "sampler2D".
 std::string TypeName(const Type* type);
+
+// The name of a scalar kind: "bool", "int", "uint", "half", "float", "double".
+const char* ScalarName(ScalarKind kind);
 
 }  // namespace hlsl

@@ -2,6 +2,16 @@
 // analysis (stage 3) fills the fields marked "sema" and makes every implicit
 // conversion an explicit CastExpr, so that lowering reads a fully typed tree.
 // The tree owns its nodes; pointers between nodes never own.
+//
+// Locations: a node sits at the first token of its construct (a statement
+// at its keyword, after any attributes), except where a field says
+// otherwise: declarations (VarDecl, FunctionDecl, StructDecl, TypedefDecl) sit
+// at their name; BinaryExpr, MemberExpr and method calls at the start of their
+// left operand or object, with the operator or member in a second field.
+//
+// Depth: the parser refuses input nested more than 256 levels deep and keeps
+// every expression's height at most kMaxExpressionHeight (syntax/parser.h),
+// so passes may recurse over the tree.
 #pragma once
 
 #include <cstdint>
@@ -45,15 +55,24 @@ enum TypeModifier : uint32_t {
     kModInline = 1u << 17,
     kModUnorm = 1u << 18,
     kModSnorm = 1u << 19,
+    kModExport = 1u << 20,
 };
 
 // A type as written: a built-in name ("float3", "vector", "matrix",
 // "sampler2D", "texture", "string", "void", "dword", "half4x4", ...), a
 // struct or typedef name, or a struct defined in place.
 struct TypeSpec {
-    SourceLocation where;
+    SourceLocation where;       // the first modifier, or the type name
+    SourceLocation name_where;  // the type name, `struct` for a struct defined in place
     uint32_t modifiers = 0;  // TypeModifier bits
-    std::string name;        // "" when `inline_struct` is set
+    uint32_t repeated_modifiers = 0;  // TypeModifier bits written more than once
+    // "" when `inline_struct` is set. A built-in name written in another case
+    // ("Vector", "TEXTURE") is spelled the built-in way ("vector", "texture").
+    std::string name;
+    // The name is a built-in type: no struct or typedef of that name was in
+    // scope (a local `typedef float2 float;` hides the built-in).
+    bool is_builtin = false;
+    bool written_with_struct = false;  // `struct S x;`: sema checks that S is a struct
     // vector<float, 3>, matrix<int, 2, 2>: the type argument and the sizes.
     std::unique_ptr<TypeSpec> template_type;
     std::vector<ExprPtr> template_sizes;
@@ -62,8 +81,12 @@ struct TypeSpec {
 };
 
 // register(c4), register(ps_3_0, s2), register(c4[2]); packoffset is ignored.
+// `register(c)` is c0; characters after the number are ignored (c1abc is
+// c1). The bracketed offset is a constant expression the parser evaluates,
+// truncated toward zero (c0[0.6 + 0.6] is c0[1]); a negative one is folded
+// into `index` (c2[-1] is c1), so the register is always index + offset.
 struct RegisterBinding {
-    SourceLocation where;
+    SourceLocation where;  // the register name (c4)
     std::string profile;  // "" when not given
     char register_class = 0;  // 'c', 's', 'b', 'i', 't', ... lower case
     uint32_t index = 0;
@@ -72,7 +95,7 @@ struct RegisterBinding {
 
 // [unroll], [unroll(4)], [loop], [branch], [flatten], [fastopt], ...
 struct Attribute {
-    SourceLocation where;
+    SourceLocation where;  // the name
     std::string name;  // as written
     std::vector<ExprPtr> arguments;
 };
@@ -98,10 +121,13 @@ struct Expr {
     virtual ~Expr() = default;
     ExprKind kind;
     SourceLocation where;
+    uint32_t height = 1;  // 1 + the tallest operand's height
     const Type* type = nullptr;  // sema
     bool is_lvalue = false;      // sema
 };
 
+// kInt may hold a value above INT32_MAX (3000000000); no literal exceeds
+// UINT32_MAX. kUint is written with a u suffix. A kString keeps its quotes.
 struct LiteralExpr : Expr {
     LiteralExpr() : Expr(ExprKind::kLiteral) {}
     enum class Kind : uint8_t { kInt, kUint, kFloat, kHalf, kDouble, kBool, kString } literal_kind;
@@ -111,6 +137,7 @@ struct LiteralExpr : Expr {
     bool bool_value = false;
 };
 
+// Also the names of sampler states (LINEAR, Wrap) and NULL.
 struct NameExpr : Expr {
     NameExpr() : Expr(ExprKind::kName) {}
     std::string name;
@@ -139,9 +166,11 @@ enum class BinaryOp : uint8_t {
 // For compound assignments sema leaves `right` converted to the type the
 // operation is done in (`operation_type`); lowering converts the result back
 // to the left side's type.
+// `where` is the left operand's start; `operator_where` the operator.
 struct BinaryExpr : Expr {
     BinaryExpr() : Expr(ExprKind::kBinary) {}
     BinaryOp op;
+    SourceLocation operator_where;
     ExprPtr left;
     ExprPtr right;
     const Type* operation_type = nullptr;  // sema: the operands' common type
@@ -156,10 +185,16 @@ struct ConditionalExpr : Expr {
 
 enum class IntrinsicId : uint16_t;  // semantic/intrinsics.h
 
+// `where` is the callee name, or the object's start for a method call.
+// A type name as callee (float3(...), colour(...) after `typedef float4
+// colour`, vector<float,3>(...)) sets `type_spec`: a constructor, or a
+// function-style cast when it has one argument.
 struct CallExpr : Expr {
     CallExpr() : Expr(ExprKind::kCall) {}
     std::string callee;                  // function, intrinsic or type name as written
     std::unique_ptr<TypeSpec> type_spec; // constructors written with a type: float3(...), vector<float,3>(...)
+    ExprPtr object;                      // tex.Sample(...): the object; nullptr otherwise
+    SourceLocation callee_where;
     std::vector<ExprPtr> arguments;
     enum class Target : uint8_t { kUnresolved, kFunction, kIntrinsic, kConstructor } target =
         Target::kUnresolved;                // sema
@@ -167,17 +202,21 @@ struct CallExpr : Expr {
     IntrinsicId intrinsic{};             // sema, kIntrinsic
 };
 
+// (float3)x, (struct S)0, (float[4])m: `where` is the '('.
 struct CastExpr : Expr {
     CastExpr() : Expr(ExprKind::kCast) {}
     std::unique_ptr<TypeSpec> target;  // nullptr for sema's implicit conversions
+    std::vector<ExprPtr> target_array_sizes;  // (float[4])m: {4}
     ExprPtr operand;
     bool implicit = false;
 };
 
+// `where` is the object's start; `member_where` the member name.
 struct MemberExpr : Expr {
     MemberExpr() : Expr(ExprKind::kMember) {}
     ExprPtr object;
     std::string member;  // as written: "xyz", "rgba", "_m00_m11", "_11", "field"
+    SourceLocation member_where;
     // sema: a swizzle's components in order; a vector's as 0..3, a matrix's
     // as row * 4 + column.
     std::vector<uint8_t> swizzle;
@@ -196,6 +235,10 @@ struct InitListExpr : Expr {
 };
 
 // sampler_state { Texture = <t>; MinFilter = Linear; ... }: kept, not used.
+// Also the state block written straight after a global's name (`sampler s {
+// ... };`), then at its `{`. The parser refuses sampler_state inside a
+// function; where it stands is otherwise for sema to judge (`float4 f =
+// sampler_state {...}`).
 struct SamplerStateExpr : Expr {
     SamplerStateExpr() : Expr(ExprKind::kSamplerState) {}
     struct State {
@@ -226,8 +269,11 @@ struct VarDecl {
     bool is_used = false;          // read or written by the entry point's call tree
 };
 
+// A struct defined in a declaration (`struct S { ... } s;`, `typedef struct
+// { ... } T;`) is reached only through TypeSpec::inline_struct; a named one
+// is in scope from there on.
 struct StructDecl {
-    SourceLocation where;
+    SourceLocation where;   // the name; `struct` for an anonymous struct
     std::string name;       // "" for an anonymous struct
     std::string base_name;  // struct S : B { ... }
     std::vector<std::unique_ptr<VarDecl>> fields;
@@ -280,7 +326,8 @@ struct ExprStmt : Stmt {
     ExprPtr expr;
 };
 
-// float a = 1, b[2];  one VarDecl per declarator, sharing the written type.
+// float a = 1, b[2];  one VarDecl per declarator, each with a copy of the
+// written type. A statement starts at its type's first token.
 struct DeclStmt : Stmt {
     DeclStmt() : Stmt(StmtKind::kDecl) {}
     std::vector<std::unique_ptr<VarDecl>> vars;
@@ -347,8 +394,9 @@ struct StructStmt : Stmt {
 
 // ---- The translation unit ----
 
-// One top-level item, in source order. technique/pass blocks and stray
-// semicolons leave nothing.
+// One top-level item, in source order, at its first token. technique/pass
+// blocks and stray semicolons leave nothing; the members of a cbuffer or
+// tbuffer are items of their own; `typedef float a, b;` gives two items.
 struct TopLevel {
     enum class Kind : uint8_t { kVariables, kFunction, kStruct, kTypedef, kPackMatrix } kind;
     std::unique_ptr<DeclStmt> variables;       // kVariables (one declaration, many declarators)

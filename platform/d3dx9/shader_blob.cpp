@@ -82,7 +82,9 @@ bool UnpackShaderBlob(const uint32_t* words, ShaderBlob* blob, std::string* erro
     if (header.magic != kShaderBlobMagic) return Fail(error, "not a compiled shader (bad magic)");
     const uint64_t fixed_words = kHeaderWords + uint64_t{header.binding_count} * kBindingWords +
                                  header.spirv_words + kShaderFieldWords;
-    if (header.binding_count > kConstantRegisterCount || header.spirv_words < 5 ||
+    // No SPIR-V at all is fine: the GLSL section is what the device draws with.
+    const bool has_spirv = header.spirv_words != 0;
+    if (header.binding_count > kConstantRegisterCount || (has_spirv && header.spirv_words < 5) ||
         header.spirv_words > kMaxSpirvWords || header.total_words < fixed_words)
         return Fail(error, "the shader's header has inconsistent sizes");
 
@@ -93,7 +95,7 @@ bool UnpackShaderBlob(const uint32_t* words, ShaderBlob* blob, std::string* erro
         at += kBindingWords;
         if (!CheckBinding(binding, error)) return false;
     }
-    if (at[0] != kSpirvMagic) return Fail(error, "the shader's code is not SPIR-V");
+    if (has_spirv && at[0] != kSpirvMagic) return Fail(error, "the shader's code is not SPIR-V");
     blob->spirv.assign(at, at + header.spirv_words);
     at += header.spirv_words;
 

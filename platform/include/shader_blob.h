@@ -18,7 +18,7 @@ struct ShaderBlobHeader {
     uint32_t magic;
     uint32_t total_words;    // the whole blob, header included
     uint32_t binding_count;  // ConstantBinding records after the header
-    uint32_t spirv_words;    // SPIR-V words after the bindings; the GLSL section follows
+    uint32_t spirv_words;    // SPIR-V words after the bindings (may be 0); the GLSL section follows
 };
 
 constexpr uint32_t kConstantRegisterCount = 224;  // c0 … c223

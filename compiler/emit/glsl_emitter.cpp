@@ -1,0 +1,308 @@
+// The declarations around the body: what the device binds by name (inputs,
+// samplers, the constant block, outputs) and the locals, all zero at start.
+#include "emit/glsl_emitter.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "emit/glsl_function.h"
+#include "emit/glsl_helpers.h"
+#include "emit/glsl_text.h"
+
+namespace hlsl {
+
+namespace {
+
+using ir::Scalar;
+using ir::Type;
+
+constexpr uint32_t kTexcoordLocations = 8;
+constexpr uint32_t kColorLocationBase = 8;
+constexpr uint32_t kColorLocations = 2;
+// Arrays longer than this start zero through a loop rather than a constructor.
+constexpr uint32_t kLongestArrayConstructor = 8;
+
+// What the body touches: only that is declared.
+struct Referenced {
+    std::vector<bool> variables, inputs, samplers;
+    bool discards = false;
+};
+
+void Scan(const ir::Block& block, Referenced* referenced) {
+    for (const ir::Node& node : block) {
+        switch (node.kind) {
+            case ir::Node::Kind::kInstruction: {
+                const ir::Instruction& instruction = node.instruction;
+                const auto mark = [](std::vector<bool>* seen, uint32_t index) {
+                    if (index < seen->size()) (*seen)[index] = true;
+                };
+                if (instruction.op == ir::Op::kLoad) mark(&referenced->variables, instruction.variable);
+                if (instruction.op == ir::Op::kLoadInput) mark(&referenced->inputs, instruction.input);
+                if (instruction.op == ir::Op::kSample) mark(&referenced->samplers, instruction.sampler);
+                break;
+            }
+            case ir::Node::Kind::kStore:
+                if (node.store.variable < referenced->variables.size())
+                    referenced->variables[node.store.variable] = true;
+                break;
+            case ir::Node::Kind::kIf:
+                Scan(node.if_node->then_block, referenced);
+                Scan(node.if_node->else_block, referenced);
+                break;
+            case ir::Node::Kind::kLoop:
+                Scan(node.loop->body, referenced);
+                Scan(node.loop->continuing, referenced);
+                break;
+            case ir::Node::Kind::kDiscard: referenced->discards = true; break;
+            default: break;
+        }
+    }
+}
+
+std::string Zero(Type type) {
+    const std::string zero = glsl::ScalarLiteral(type.scalar, 0);
+    return type.width == 1 ? zero : glsl::TypeName(type) + "(" + zero + ")";
+}
+
+// Where the device feeds an input; kNoLocation for the ones GLSL computes.
+constexpr uint32_t kNoLocation = ~0u;
+uint32_t InputLocation(const ir::Input& input) {
+    if (input.semantic == ir::Input::Semantic::kTexcoord && input.index < kTexcoordLocations)
+        return input.index;
+    if (input.semantic == ir::Input::Semantic::kColor && input.index < kColorLocations)
+        return kColorLocationBase + input.index;
+    return kNoLocation;
+}
+
+// `value` of `width` components as the vec4 a colour register receives.
+std::string AsVec4(const std::string& value, int width) {
+    if (width == 2) return "vec4(" + value + ", " + value + ".y, " + value + ".y)";
+    if (width == 3) return "vec4(" + value + ", " + value + ".z)";
+    return "vec4(" + value + ")";
+}
+
+// gl_FragCoord as VPOS: pixel centres on whole numbers.
+std::string PositionExpression(int width) {
+    switch (width) {
+        case 1: return "(gl_FragCoord.x - 0.5)";
+        case 2: return "(gl_FragCoord.xy - vec2(0.5))";
+        case 3: return "vec3(gl_FragCoord.xy - vec2(0.5), gl_FragCoord.z)";
+        default: return "vec4(gl_FragCoord.xy - vec2(0.5), gl_FragCoord.zw)";
+    }
+}
+
+class Declarations {
+public:
+    Declarations(const ir::Program& program, EmittedShader* shader)
+        : program_(program), shader_(shader) {
+        referenced_.variables.assign(program.variables.size(), false);
+        referenced_.inputs.assign(program.inputs.size(), false);
+        referenced_.samplers.assign(program.samplers.size(), false);
+        Scan(program.body, &referenced_);
+    }
+
+    std::string Write(glsl::Names* names) {
+        ConstantBlock(names);
+        Samplers(names);
+        Inputs(names);
+        Outputs(names);
+        return std::move(text_);
+    }
+
+    // Statements at the top of main: outputs and locals start as zero.
+    const std::vector<std::string>& Prologue() const { return prologue_; }
+    bool discards() const { return referenced_.discards; }
+
+private:
+    void ConstantBlock(glsl::Names* names) {
+        std::vector<const ir::Uniform*> placed;
+        for (const ir::Uniform& uniform : program_.uniforms)
+            if (uniform.used && uniform.assigned_register >= 0) placed.push_back(&uniform);
+        std::stable_sort(placed.begin(), placed.end(), [](const ir::Uniform* a, const ir::Uniform* b) {
+            return a->declaration_order < b->declaration_order;
+        });
+        uint32_t registers = 0;
+        for (const ir::Uniform* uniform : placed) {
+            const uint32_t first = static_cast<uint32_t>(uniform->assigned_register);
+            const uint32_t count = std::max(uniform->used_registers, 1u);
+            shader_->constants.push_back({uniform->name, first, count});
+            registers = std::max(registers, first + count);
+        }
+        names->constant_registers = registers;
+        shader_->constant_registers = registers;
+        if (registers > 0)
+            text_ += "layout(std140) uniform fx_globals { vec4 fx_c[" + std::to_string(registers) +
+                     "]; };\n";
+    }
+
+    void Samplers(glsl::Names* names) {
+        static const char* const kTypes[] = {"sampler1D", "sampler2D", "sampler3D", "samplerCube"};
+        names->samplers.assign(program_.samplers.size(), std::string());
+        for (size_t i = 0; i < program_.samplers.size(); ++i) {
+            const ir::Sampler& sampler = program_.samplers[i];
+            if (!referenced_.samplers[i] || sampler.assigned_register < 0) continue;
+            const uint32_t first = static_cast<uint32_t>(sampler.assigned_register);
+            const uint32_t count = std::max(sampler.count, 1u);
+            const std::string name = "fx_sampler_" + std::to_string(first);
+            names->samplers[i] = name;
+            text_ += std::string("uniform ") + kTypes[static_cast<int>(sampler.dim) & 3] + " " + name +
+                     (count > 1 ? "[" + std::to_string(count) + "]" : "") + ";\n";
+            EmittedSampler emitted;
+            emitted.first = first;
+            emitted.count = count;
+            emitted.dim = static_cast<EmittedSampler::Dim>(sampler.dim);
+            shader_->samplers.push_back(emitted);
+        }
+    }
+
+    void Inputs(glsl::Names* names) {
+        names->inputs.assign(program_.inputs.size(), std::string());
+        // One declaration per location, as wide as its widest reader.
+        std::vector<int> widest(kColorLocationBase + kColorLocations, 0);
+        std::vector<Scalar> scalar(widest.size(), Scalar::kFloat);
+        for (size_t i = 0; i < program_.inputs.size(); ++i) {
+            const ir::Input& input = program_.inputs[i];
+            const uint32_t location = InputLocation(input);
+            if (!referenced_.inputs[i] || location == kNoLocation) continue;
+            if (widest[location] == 0) scalar[location] = input.type.scalar;
+            widest[location] = std::max<int>(widest[location], input.type.width);
+        }
+        for (uint32_t location = 0; location < widest.size(); ++location) {
+            if (widest[location] == 0) continue;
+            const bool flat = scalar[location] != Scalar::kFloat;
+            text_ += std::string(flat ? "flat " : "") + "in " +
+                     glsl::TypeName(scalar[location], widest[location]) + " fx_in_" +
+                     std::to_string(location) + ";\n";
+            EmittedInput emitted;
+            emitted.location = location;
+            emitted.base = scalar[location] == Scalar::kInt    ? EmittedInput::Base::kInt
+                           : scalar[location] == Scalar::kUint ? EmittedInput::Base::kUint
+                                                               : EmittedInput::Base::kFloat;
+            emitted.components = static_cast<uint32_t>(widest[location]);
+            shader_->inputs.push_back(emitted);
+        }
+        static const uint8_t kIdentity[4] = {0, 1, 2, 3};
+        for (size_t i = 0; i < program_.inputs.size(); ++i) {
+            const ir::Input& input = program_.inputs[i];
+            const int width = std::clamp<int>(input.type.width, 1, 4);
+            if (input.semantic == ir::Input::Semantic::kPosition) {
+                names->inputs[i] = PositionExpression(width);
+            } else if (input.semantic == ir::Input::Semantic::kFragCoord) {
+                static const char* const kFragCoord[] = {"gl_FragCoord.x", "gl_FragCoord.xy",
+                                                         "gl_FragCoord.xyz", "gl_FragCoord"};
+                names->inputs[i] = kFragCoord[width - 1];
+            } else if (input.semantic == ir::Input::Semantic::kFace) {
+                names->inputs[i] = "(gl_FrontFacing ? 1.0 : -1.0)";
+            } else if (const uint32_t location = InputLocation(input); location != kNoLocation) {
+                names->inputs[i] = "fx_in_" + std::to_string(location);
+                if (widest[location] > width)
+                    names->inputs[i] += glsl::SwizzleSuffix(kIdentity, width);
+            } else {
+                names->inputs[i] = Zero(input.type);
+            }
+        }
+    }
+
+    void Outputs(glsl::Names* names) {
+        names->variables.assign(program_.variables.size(), std::string());
+        for (size_t i = 0; i < program_.variables.size(); ++i) {
+            const ir::Variable& variable = program_.variables[i];
+            const std::string local = (variable.role == ir::Variable::Role::kOutput ? "o" : "v") +
+                                      std::to_string(i) + "_" + glsl::SafeName(variable.name);
+            if (variable.role == ir::Variable::Role::kOutput) {
+                Output(variable, local, names, &names->variables[i]);
+            } else if (referenced_.variables[i]) {
+                names->variables[i] = local;
+                Local(variable, local);
+            }
+        }
+    }
+
+    void Output(const ir::Variable& variable, const std::string& local, glsl::Names* names,
+                std::string* name) {
+        if (variable.output == ir::Variable::Output::kDepth) {
+            shader_->writes_depth = true;
+            *name = "gl_FragDepth";
+            // Unwritten on some path, the depth stays the rasterised one.
+            prologue_.push_back("gl_FragDepth = gl_FragCoord.z;");
+            if (variable.type.width != 1 || variable.type.scalar != Scalar::kFloat) {
+                *name = local;
+                Local(variable, local);
+                names->exit_copies.push_back("gl_FragDepth = float(" + local +
+                                             (variable.type.width > 1 ? ".x" : "") + ");");
+            }
+            return;
+        }
+        const std::string color = "fx_color_" + std::to_string(variable.output_index);
+        if (variable.output_index < 32) shader_->color_outputs |= 1u << variable.output_index;
+        text_ += "layout(location = " + std::to_string(variable.output_index) + ") out vec4 " +
+                 color + ";\n";
+        if (variable.type == Type{Scalar::kFloat, 4} && variable.array_length == 0) {
+            *name = color;
+            prologue_.push_back(color + " = vec4(0.0);");
+            return;
+        }
+        // Narrower outputs repeat their last component, as a register write does.
+        *name = local;
+        Local(variable, local);
+        names->exit_copies.push_back(color + " = " + AsVec4(local, variable.type.width) + ";");
+    }
+
+    void Local(const ir::Variable& variable, const std::string& name) {
+        const std::string type = glsl::TypeName(variable.type);
+        const std::string zero = Zero(variable.type);
+        if (variable.array_length == 0) {
+            prologue_.push_back(type + " " + name + " = " + zero + ";");
+            return;
+        }
+        const std::string length = std::to_string(variable.array_length);
+        if (variable.array_length > kLongestArrayConstructor) {
+            prologue_.push_back(type + " " + name + "[" + length + "];");
+            prologue_.push_back("for (int i = 0; i < " + length + "; ++i) " + name + "[i] = " +
+                                zero + ";");
+            return;
+        }
+        std::string constructor = type + "[" + length + "](";
+        for (uint32_t e = 0; e < variable.array_length; ++e) constructor += (e ? ", " : "") + zero;
+        prologue_.push_back(type + " " + name + "[" + length + "] = " + constructor + ");");
+    }
+
+    const ir::Program& program_;
+    EmittedShader* shader_;
+    Referenced referenced_;
+    std::string text_;
+    std::vector<std::string> prologue_;
+};
+
+}  // namespace
+
+EmittedShader EmitGlsl(const ir::Program& program) {
+    EmittedShader shader;
+    glsl::Names names;
+    Declarations declarations(program, &shader);
+    const std::string globals = declarations.Write(&names);
+
+    glsl::HelperSet helpers;
+    glsl::FunctionWriter body(program, names, &helpers);
+    body.WriteBlock(program.body, 1);
+    const std::string statements = body.Take();
+
+    std::string& glsl = shader.glsl;
+    glsl.reserve(globals.size() + statements.size() + 1024);
+    glsl += "#version 330\n";
+    glsl += globals;
+    glsl += "int fx_budget;\n";
+    glsl += helpers.Definitions();
+    glsl += "void main() {\n";
+    glsl += "    fx_budget = " + std::to_string(kLoopBudget) + ";\n";
+    for (const std::string& line : declarations.Prologue()) glsl += "    " + line + "\n";
+    glsl += statements;
+    for (const std::string& copy : names.exit_copies) glsl += "    " + copy + "\n";
+    glsl += "}\n";
+
+    shader.may_discard = declarations.discards();
+    return shader;
+}
+
+}  // namespace hlsl

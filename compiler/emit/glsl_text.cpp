@@ -1,0 +1,103 @@
+#include "emit/glsl_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace hlsl::glsl {
+
+namespace {
+
+constexpr char kComponentLetters[] = "xyzw";
+
+std::string FloatLiteral(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, 4);
+    char text[48];
+    if (!std::isfinite(value)) {
+        std::snprintf(text, sizeof text, "uintBitsToFloat(0x%08xu)", bits);
+        return text;
+    }
+    // The shortest form that reads back as the same float, whatever the locale.
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    std::string literal(text, written.ptr);
+    if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
+    return literal;
+}
+
+std::string IntLiteral(int32_t value) {
+    // 2147483648 is no int literal in GLSL.
+    if (value == INT32_MIN) return "(-2147483647 - 1)";
+    return std::to_string(value);
+}
+
+}  // namespace
+
+std::string TypeName(ir::Scalar scalar, int width) {
+    static const char* const kNames[4][4] = {
+        {"float", "vec2", "vec3", "vec4"},
+        {"int", "ivec2", "ivec3", "ivec4"},
+        {"uint", "uvec2", "uvec3", "uvec4"},
+        {"bool", "bvec2", "bvec3", "bvec4"},
+    };
+    const int row = static_cast<int>(scalar) & 3;
+    const int column = width < 1 ? 0 : width > 4 ? 3 : width - 1;
+    return kNames[row][column];
+}
+
+std::string TypeName(ir::Type type) { return TypeName(type.scalar, type.width); }
+
+std::string ScalarLiteral(ir::Scalar scalar, uint32_t bits) {
+    switch (scalar) {
+        case ir::Scalar::kFloat: return FloatLiteral(bits);
+        case ir::Scalar::kInt: return IntLiteral(static_cast<int32_t>(bits));
+        case ir::Scalar::kUint: return std::to_string(bits) + "u";
+        case ir::Scalar::kBool: return bits != 0 ? "true" : "false";
+    }
+    return "0";
+}
+
+std::string ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* components,
+                            int width) {
+    const auto bits = [&](int i) {
+        const int c = constant.type.width == 1 ? 0 : (components[i] & 3);
+        return constant.bits[c];
+    };
+    if (width <= 1) return ScalarLiteral(constant.type.scalar, bits(0));
+    bool uniform = true;
+    for (int i = 1; i < width; ++i) uniform &= bits(i) == bits(0);
+    std::string out = TypeName(constant.type.scalar, width) + "(";
+    for (int i = 0; i < (uniform ? 1 : width); ++i) {
+        if (i > 0) out += ", ";
+        out += ScalarLiteral(constant.type.scalar, bits(i));
+    }
+    return out + ")";
+}
+
+std::string ConstantLiteral(const ir::ConstantValue& constant) {
+    static const uint8_t kIdentity[4] = {0, 1, 2, 3};
+    return ConstantLiteral(constant, kIdentity, constant.type.width);
+}
+
+std::string SafeName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (letter)
+            out += c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+        if (out.size() >= 32) break;
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
+std::string SwizzleSuffix(const uint8_t* components, int width) {
+    std::string out = ".";
+    for (int i = 0; i < width; ++i) out += kComponentLetters[components[i] & 3];
+    return out;
+}
+
+}  // namespace hlsl::glsl

@@ -1,0 +1,176 @@
+// Calls: every user function is inlined. An `in` parameter the body never
+// writes is the argument's value itself; other parameters are fresh variables,
+// copied in before the body and (out, inout) copied back after it, converted to
+// the argument's type through any casts written around it.
+#include <algorithm>
+
+#include "lower/lowering_context.h"
+
+namespace hlsl::lower {
+
+namespace {
+
+bool IsSamplerType(const Type* type) {
+    while (type && type->cls == TypeClass::kArray) type = type->element;
+    return type && type->cls == TypeClass::kSampler;
+}
+
+}  // namespace
+
+const FunctionFacts& Lowerer::FactsOf(const FunctionDecl* function) { return facts_.Of(function); }
+
+Lowerer::Target Lowerer::LowerTarget(const Expr* argument) {
+    Target out;
+    const Expr* object = argument;
+    while (object->kind == ExprKind::kCast) {
+        out.casts.push_back(object->type);
+        object = static_cast<const CastExpr*>(object)->operand.get();
+    }
+    out.object_type = object->type;
+    out.place = LowerPlace(object);
+    return out;
+}
+
+RValue Lowerer::ReadTarget(const Target& argument, const Type* parameter_type) {
+    RValue value = Load(argument.place);
+    for (auto cast = argument.casts.rbegin(); cast != argument.casts.rend(); ++cast)
+        value = Convert(value, *cast);
+    return Convert(value, parameter_type);
+}
+
+void Lowerer::WriteTarget(const Target& argument, RValue value, SourceLocation where) {
+    for (const Type* cast : argument.casts) value = Convert(value, cast);
+    Store(argument.place, Convert(value, argument.object_type), where);
+}
+
+RValue Lowerer::LowerCall(const CallExpr* call) {
+    switch (call->target) {
+        case CallExpr::Target::kIntrinsic: return LowerIntrinsic(call);
+        case CallExpr::Target::kConstructor: return LowerConstructor(call);
+        case CallExpr::Target::kFunction: break;
+        case CallExpr::Target::kUnresolved:
+            Error(call->where, "'" + call->callee + "': unknown function");
+            return ZeroValue(call->type);
+    }
+    const FunctionDecl* function = call->function;
+    if (function && !function->body && function->definition) function = function->definition;
+    if (!function || !function->body) {
+        Error(call->where, "'" + call->callee + "' is declared but never defined");
+        return ZeroValue(call->type);
+    }
+    for (const Frame* frame : frames_) {
+        if (frame->function == function) {
+            Error(call->where, "'" + function->name +
+                                   "' calls itself: recursion is not "
+                                   "available in ps_3_0");
+            return ZeroValue(call->type);
+        }
+    }
+    const FunctionFacts& facts = FactsOf(function);
+
+    // Arguments first, all of them: binding a parameter must not disturb the
+    // evaluation of another argument that calls the same function.
+    struct Argument {
+        const VarDecl* parameter;
+        Binding binding;
+        bool copy_out = false;
+        Target out;
+    };
+    std::vector<Argument> bound;
+    const size_t count = function->parameters.size();
+    bound.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const VarDecl* parameter = function->parameters[i].get();
+        // Arguments left out take the parameter's default.
+        const Expr* expr =
+            i < call->arguments.size() ? call->arguments[i].get() : parameter->initializer.get();
+        if (!expr) {
+            Error(call->where,
+                  "'" + function->name + "' needs an argument for '" + parameter->name + "'");
+            return ZeroValue(call->type);
+        }
+        const Type* type = parameter->type;
+        Argument argument{parameter, {}, false, {}};
+        argument.binding.type = type;
+        const uint32_t modifiers = parameter->type_spec.modifiers;
+        if (IsSamplerType(type)) {
+            argument.binding.kind = Binding::Kind::kSampler;
+            LowerSamplerArgument(expr, &argument.binding.sampler,
+                                 &argument.binding.sampler_element);
+        } else if (modifiers & kModOut) {
+            argument.out = LowerTarget(expr);
+            argument.copy_out = true;
+            argument.binding.kind = Binding::Kind::kVariables;
+            argument.binding.variables = NewVariables(parameter->name, type);
+            if (modifiers & kModIn)
+                StoreWhole(argument.binding.variables, type, ReadTarget(argument.out, type));
+        } else {
+            RValue value = Convert(LowerExpr(expr), type);
+            if (facts.Writes(parameter) || LayoutOf(type).has_arrays) {
+                argument.binding.kind = Binding::Kind::kVariables;
+                argument.binding.variables = NewVariables(parameter->name, type);
+                StoreWhole(argument.binding.variables, type, value);
+            } else {
+                argument.binding.kind = Binding::Kind::kValue;
+                argument.binding.value = std::move(value);
+            }
+        }
+        bound.push_back(std::move(argument));
+    }
+    for (Argument& argument : bound) Bind(argument.parameter, std::move(argument.binding));
+
+    if (++nesting_ > kMaxNesting) {
+        --nesting_;
+        Error(call->where, "calls nested too deeply");
+        return ZeroValue(call->type);
+    }
+    Frame frame;
+    frame.function = function;
+    frame.facts = &facts;
+    frame.return_type =
+        function->return_type.resolved ? function->return_type.resolved : call->type;
+    frame.body_block = b_.block();
+    frame.start_index = b_.block()->size();
+    frame.base_loop_depth = loop_depth_;
+    frame.value_result = facts.returns == 1 && facts.ends_with_return;
+    frames_.push_back(&frame);
+    std::vector<BreakTarget> outer_targets;
+    outer_targets.swap(break_targets_);
+    const bool outer_case_list = in_case_list_;
+
+    if (function->body->kind == StmtKind::kBlock)
+        LowerStatements(static_cast<const BlockStmt*>(function->body.get())->statements, 0, true,
+                        false);
+    else
+        LowerStatement(function->body.get(), true);
+
+    pending_.erase(
+        std::remove_if(pending_.begin(), pending_.end(),
+                       [&](const PendingExit& e) { return e.flag == frame.returned_flag; }),
+        pending_.end());
+    break_targets_.swap(outer_targets);
+    in_case_list_ = outer_case_list;
+    frames_.pop_back();
+    --nesting_;
+
+    b_.SetWhere(call->where);
+    for (const Argument& argument : bound) {
+        if (!argument.copy_out) continue;
+        const Binding* binding = FindBinding(argument.parameter);
+        if (!binding) continue;
+        WriteTarget(argument.out, Load(PlaceOfBinding(*binding, argument.parameter->type)),
+                    call->where);
+    }
+    if (!call->type || call->type->cls == TypeClass::kVoid) return RValue{call->type, {}, false};
+    if (!frame.result_variables.empty()) {
+        Binding result;
+        result.kind = Binding::Kind::kVariables;
+        result.type = call->type;
+        result.variables = frame.result_variables;
+        return Load(PlaceOfBinding(result, call->type));
+    }
+    if (frame.result.type) return frame.result;
+    return ZeroValue(call->type);
+}
+
+}  // namespace hlsl::lower

@@ -1,0 +1,149 @@
+// Globals: uniforms with their register layout, samplers, and statics, whose
+// initializers run at the start of the program, in a prologue, the first time
+// lowering meets them (a static without an initializer starts at zero).
+#include "lower/lowering_context.h"
+
+namespace hlsl::lower {
+
+namespace {
+
+const Type* Innermost(const Type* type) {
+    while (type && type->cls == TypeClass::kArray) type = type->element;
+    return type;
+}
+
+const RegisterBinding* FindRegister(const VarDecl* decl, char register_class) {
+    for (const RegisterBinding& binding : decl->registers) {
+        const bool for_pixel_shaders =
+            binding.profile.empty() || binding.profile.rfind("ps", 0) == 0;
+        if (binding.register_class == register_class && for_pixel_shaders) return &binding;
+    }
+    return nullptr;
+}
+
+ir::SamplerDim IrDim(SamplerDim dim) {
+    switch (dim) {
+        case SamplerDim::k3D: return ir::SamplerDim::k3D;
+        case SamplerDim::kCube: return ir::SamplerDim::kCube;
+        default: return ir::SamplerDim::k2D;
+    }
+}
+
+}  // namespace
+
+void Lowerer::DeclareGlobals(const std::vector<VarDecl*>& globals) {
+    for (const VarDecl* decl : globals) {
+        const Type* inner = Innermost(decl->type);
+        if (!inner) continue;
+        if (inner->cls == TypeClass::kSampler) {
+            DeclareSampler(decl);
+            continue;
+        }
+        if (!decl->is_uniform || (!inner->IsNumeric() && inner->cls != TypeClass::kStruct))
+            continue;
+        DeclareUniform(decl, static_cast<uint32_t>(program_->uniforms.size()));
+    }
+}
+
+void Lowerer::DeclareSampler(const VarDecl* decl) {
+    const Type* inner = Innermost(decl->type);
+    SamplerDim dim = inner->sampler_dim;
+    if (sampler_dims_) {
+        auto found = sampler_dims_->find(decl);
+        if (found != sampler_dims_->end() && found->second != SamplerDim::kAny) dim = found->second;
+    }
+    ir::Sampler sampler;
+    sampler.name = decl->name;
+    sampler.where = decl->where;
+    sampler.dim = IrDim(dim);
+    sampler.count = 1;
+    for (const Type* t = decl->type; t->cls == TypeClass::kArray; t = t->element)
+        sampler.count *= std::max<uint32_t>(t->array_length, 1);
+    if (const RegisterBinding* binding = FindRegister(decl, 's'))
+        sampler.explicit_register = static_cast<int32_t>(binding->index + binding->offset);
+    sampler.declaration_order = static_cast<uint32_t>(program_->samplers.size());
+    program_->samplers.push_back(std::move(sampler));
+    sampler_dim_known_.push_back(dim != SamplerDim::kAny);
+    Binding binding;
+    binding.kind = Binding::Kind::kSampler;
+    binding.type = decl->type;
+    binding.sampler = static_cast<uint32_t>(program_->samplers.size() - 1);
+    Bind(decl, std::move(binding));
+}
+
+uint32_t Lowerer::DeclareUniform(const VarDecl* decl, uint32_t order) {
+    const Type* type = decl->type;
+    Binding binding;
+    binding.type = type;
+    const RegisterBinding* constant = FindRegister(decl, 'c');
+    const bool integer_register = FindRegister(decl, 'i') || FindRegister(decl, 'b');
+    const ScalarKind scalar = Innermost(type)->scalar;
+    if (!constant && integer_register && scalar != ScalarKind::kFloat &&
+        scalar != ScalarKind::kHalf && scalar != ScalarKind::kDouble) {
+        if (decl->is_used)
+            diagnostics_->Warning(decl->where, "'" + decl->name +
+                                                   "' is in an integer or boolean register, which "
+                                                   "the host never sets; it reads 0");
+        binding.kind = Binding::Kind::kZero;
+        Bind(decl, std::move(binding));
+        return kNoVariable;
+    }
+    ir::Uniform uniform;
+    uniform.name = decl->name;
+    uniform.where = decl->where;
+    uniform.scalar = IrScalar(scalar);
+    uniform.register_count = LayoutOf(type).register_count;
+    if (constant)
+        uniform.explicit_register = static_cast<int32_t>(constant->index + constant->offset);
+    uniform.declaration_order = order;
+    program_->uniforms.push_back(std::move(uniform));
+    const uint32_t index = static_cast<uint32_t>(program_->uniforms.size() - 1);
+    binding.kind = Binding::Kind::kUniform;
+    binding.uniform = index;
+    Bind(decl, std::move(binding));
+    return index;
+}
+
+Binding& Lowerer::DeclareStatic(const VarDecl* decl) {
+    // Bound before its initializer is lowered, so a static that names itself reads zero.
+    Binding& binding = Bind(decl, Binding{});
+    binding.type = decl->type;
+    const Type* inner = Innermost(decl->type);
+    if (!inner || inner->IsObject()) return binding;
+    if (decl->initializer && !CheckWhole(decl->type, decl->where)) return binding;
+
+    // The initializer runs in the prologue, outside whatever is being lowered now.
+    ir::Block* block = b_.SetBlock(&prologue_);
+    const SourceLocation where = b_.where();
+    const uint32_t loop_depth = loop_depth_;
+    const bool case_list = in_case_list_;
+    std::vector<PendingExit> pending;
+    std::vector<BreakTarget> targets;
+    pending.swap(pending_);
+    targets.swap(break_targets_);
+    loop_depth_ = 0;
+
+    // Too large a static starts undefined rather than as thousands of zero stores.
+    RValue value = decl->initializer ? LowerInitializer(decl->initializer.get(), decl->type)
+                                     : ZeroValue(decl->type);
+    Binding made;
+    made.type = decl->type;
+    if ((decl->type_spec.modifiers & kModConst) && !LayoutOf(decl->type).has_arrays) {
+        made.kind = Binding::Kind::kValue;
+        made.value = std::move(value);
+    } else {
+        made.kind = Binding::Kind::kVariables;
+        made.variables = NewVariables(decl->name, decl->type);
+        StoreWhole(made.variables, decl->type, value);
+    }
+
+    pending.swap(pending_);
+    targets.swap(break_targets_);
+    loop_depth_ = loop_depth;
+    in_case_list_ = case_list;
+    b_.SetBlock(block);
+    b_.SetWhere(where);
+    return Bind(decl, std::move(made));
+}
+
+}  // namespace hlsl::lower

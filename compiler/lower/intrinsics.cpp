@@ -1,0 +1,300 @@
+// The intrinsic functions: most map to one ir intrinsic applied part by part
+// (so matrices work component-wise); the rest expand here.
+#include "semantic/intrinsics.h"
+
+#include <algorithm>
+
+#include "lower/lowering_context.h"
+
+namespace hlsl::lower {
+
+namespace {
+
+enum class Shape : uint8_t {
+    kSame,     // component-wise, the operands' kind
+    kBool,     // component-wise, bool result
+    kScalar,   // one float: dot, length, distance
+    kVector3,  // cross
+};
+
+struct Simple {
+    ir::Intrinsic op;
+    Shape shape;
+};
+
+bool SimpleIntrinsic(IntrinsicId id, Simple* out) {
+    using I = ir::Intrinsic;
+    switch (id) {
+        case IntrinsicId::kAbs: *out = {I::kAbs, Shape::kSame}; return true;
+        case IntrinsicId::kSign: *out = {I::kSign, Shape::kSame}; return true;
+        case IntrinsicId::kFloor: *out = {I::kFloor, Shape::kSame}; return true;
+        case IntrinsicId::kCeil: *out = {I::kCeil, Shape::kSame}; return true;
+        case IntrinsicId::kFrac: *out = {I::kFrac, Shape::kSame}; return true;
+        case IntrinsicId::kRound: *out = {I::kRound, Shape::kSame}; return true;
+        case IntrinsicId::kTrunc: *out = {I::kTrunc, Shape::kSame}; return true;
+        case IntrinsicId::kSqrt: *out = {I::kSqrt, Shape::kSame}; return true;
+        case IntrinsicId::kRsqrt: *out = {I::kRsqrt, Shape::kSame}; return true;
+        case IntrinsicId::kExp: *out = {I::kExp, Shape::kSame}; return true;
+        case IntrinsicId::kExp2: *out = {I::kExp2, Shape::kSame}; return true;
+        case IntrinsicId::kLog: *out = {I::kLog, Shape::kSame}; return true;
+        case IntrinsicId::kLog2: *out = {I::kLog2, Shape::kSame}; return true;
+        case IntrinsicId::kLog10: *out = {I::kLog10, Shape::kSame}; return true;
+        case IntrinsicId::kSin: *out = {I::kSin, Shape::kSame}; return true;
+        case IntrinsicId::kCos: *out = {I::kCos, Shape::kSame}; return true;
+        case IntrinsicId::kTan: *out = {I::kTan, Shape::kSame}; return true;
+        case IntrinsicId::kAsin: *out = {I::kAsin, Shape::kSame}; return true;
+        case IntrinsicId::kAcos: *out = {I::kAcos, Shape::kSame}; return true;
+        case IntrinsicId::kAtan: *out = {I::kAtan, Shape::kSame}; return true;
+        case IntrinsicId::kSinh: *out = {I::kSinh, Shape::kSame}; return true;
+        case IntrinsicId::kCosh: *out = {I::kCosh, Shape::kSame}; return true;
+        case IntrinsicId::kTanh: *out = {I::kTanh, Shape::kSame}; return true;
+        case IntrinsicId::kAtan2: *out = {I::kAtan2, Shape::kSame}; return true;
+        case IntrinsicId::kPow: *out = {I::kPow, Shape::kSame}; return true;
+        case IntrinsicId::kMin: *out = {I::kMin, Shape::kSame}; return true;
+        case IntrinsicId::kMax: *out = {I::kMax, Shape::kSame}; return true;
+        case IntrinsicId::kClamp: *out = {I::kClamp, Shape::kSame}; return true;
+        case IntrinsicId::kSaturate: *out = {I::kSaturate, Shape::kSame}; return true;
+        case IntrinsicId::kLerp: *out = {I::kLerp, Shape::kSame}; return true;
+        case IntrinsicId::kStep: *out = {I::kStep, Shape::kSame}; return true;
+        case IntrinsicId::kSmoothstep: *out = {I::kSmoothstep, Shape::kSame}; return true;
+        case IntrinsicId::kMad: *out = {I::kMad, Shape::kSame}; return true;
+        case IntrinsicId::kFmod: *out = {I::kFmod, Shape::kSame}; return true;
+        case IntrinsicId::kNormalize: *out = {I::kNormalize, Shape::kSame}; return true;
+        case IntrinsicId::kReflect: *out = {I::kReflect, Shape::kSame}; return true;
+        case IntrinsicId::kRefract: *out = {I::kRefract, Shape::kSame}; return true;
+        case IntrinsicId::kFaceforward: *out = {I::kFaceforward, Shape::kSame}; return true;
+        case IntrinsicId::kDdx: *out = {I::kDdx, Shape::kSame}; return true;
+        case IntrinsicId::kDdy: *out = {I::kDdy, Shape::kSame}; return true;
+        case IntrinsicId::kFwidth: *out = {I::kFwidth, Shape::kSame}; return true;
+        case IntrinsicId::kIsNan: *out = {I::kIsNan, Shape::kBool}; return true;
+        case IntrinsicId::kIsInf: *out = {I::kIsInf, Shape::kBool}; return true;
+        case IntrinsicId::kIsFinite: *out = {I::kIsFinite, Shape::kBool}; return true;
+        case IntrinsicId::kDot: *out = {I::kDot, Shape::kScalar}; return true;
+        case IntrinsicId::kLength: *out = {I::kLength, Shape::kScalar}; return true;
+        case IntrinsicId::kDistance: *out = {I::kDistance, Shape::kScalar}; return true;
+        case IntrinsicId::kCross: *out = {I::kCross, Shape::kVector3}; return true;
+        default: return false;
+    }
+}
+
+bool IsTexture(IntrinsicId id) {
+    return (id >= IntrinsicId::kTex1D && id <= IntrinsicId::kTexCUBEproj) ||
+           (id >= IntrinsicId::kSample && id <= IntrinsicId::kSampleLevel);
+}
+
+}  // namespace
+
+RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
+    const IntrinsicId id = call->intrinsic;
+    if (IsTexture(id)) return LowerTextureCall(call);
+    const Type* type = call->type;
+    const auto& arguments = call->arguments;
+    const auto argument = [&](size_t i) {
+        return i < arguments.size() ? Rows(LowerExpr(arguments[i].get())) : ZeroValue(type);
+    };
+    Simple simple;
+    if (SimpleIntrinsic(id, &simple)) {
+        // At most three operands; each part of a matrix is one call.
+        RValue values[3];
+        const size_t count = std::min<size_t>(arguments.size(), 3);
+        for (size_t i = 0; i < count; ++i) values[i] = argument(i);
+        b_.SetWhere(call->where);
+        size_t parts = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (values[i].parts.empty()) return ZeroValue(type);
+            parts = std::max(parts, values[i].parts.size());
+        }
+        if (parts == 0) return ZeroValue(type);
+        const ir::Scalar operand_kind = b_.TypeOf(values[0].parts[0]).scalar;
+        const Type* natural = types_->WithScalar(
+            type, HlslScalar(simple.shape == Shape::kBool ? ir::Scalar::kBool : operand_kind));
+        RValue result;
+        result.type = natural ? natural : type;
+        for (size_t p = 0; p < parts; ++p) {
+            ir::ValueId operands[3];
+            for (size_t i = 0; i < count; ++i)
+                operands[i] = values[i].parts[std::min(p, values[i].parts.size() - 1)];
+            ir::Type part = b_.TypeOf(operands[0]);
+            if (simple.shape == Shape::kBool) part.scalar = ir::Scalar::kBool;
+            if (simple.shape == Shape::kScalar) part.width = 1;
+            if (simple.shape == Shape::kVector3) part.width = 3;
+            switch (count) {
+                case 1: result.parts.push_back(b_.Intrinsic(simple.op, part, {operands[0]})); break;
+                case 2:
+                    result.parts.push_back(
+                        b_.Intrinsic(simple.op, part, {operands[0], operands[1]}));
+                    break;
+                default:
+                    result.parts.push_back(
+                        b_.Intrinsic(simple.op, part, {operands[0], operands[1], operands[2]}));
+                    break;
+            }
+        }
+        return Convert(result, type);
+    }
+    switch (id) {
+        case IntrinsicId::kMul: {
+            const RValue left = LowerExpr(arguments[0].get());
+            const RValue right = LowerExpr(arguments[1].get());
+            b_.SetWhere(call->where);
+            return Mul(left, right, type);
+        }
+        case IntrinsicId::kTranspose:
+            return Convert(Transpose(LowerExpr(arguments[0].get())), type);
+        case IntrinsicId::kDeterminant:
+            return Convert(Determinant(LowerExpr(arguments[0].get())), type);
+        case IntrinsicId::kAny:
+        case IntrinsicId::kAll: {
+            const RValue value = argument(0);
+            const bool any = id == IntrinsicId::kAny;
+            ir::ValueId result = ir::kNoValue;
+            for (ir::ValueId part : value.parts) {
+                const ir::ValueId test = b_.Convert(part, ir::Scalar::kBool);
+                const ir::ValueId reduced =
+                    b_.TypeOf(test).width == 1
+                        ? test
+                        : b_.Intrinsic(any ? ir::Intrinsic::kAny : ir::Intrinsic::kAll,
+                                       {ir::Scalar::kBool, 1}, {test});
+                result = result == ir::kNoValue
+                             ? reduced
+                             : b_.Binary(any ? ir::Op::kLogicalOr : ir::Op::kLogicalAnd, result,
+                                         reduced);
+            }
+            if (result == ir::kNoValue) result = b_.Bool(!any);
+            return Convert(Scalar(ScalarType(ScalarKind::kBool), result), type);
+        }
+        case IntrinsicId::kClip: {
+            const RValue value = argument(0);
+            ir::ValueId negative = ir::kNoValue;
+            for (ir::ValueId part : value.parts) {
+                const ir::Type t = b_.TypeOf(part);
+                const ir::ValueId below = b_.Binary(ir::Op::kLess, part, b_.Zero(t));
+                const ir::ValueId any =
+                    t.width == 1
+                        ? below
+                        : b_.Intrinsic(ir::Intrinsic::kAny, {ir::Scalar::kBool, 1}, {below});
+                negative =
+                    negative == ir::kNoValue ? any : b_.Binary(ir::Op::kLogicalOr, negative, any);
+            }
+            if (negative != ir::kNoValue) b_.Discard(negative);
+            program_->may_discard = true;
+            return RValue{type, {}, false};
+        }
+        case IntrinsicId::kD3DCOLORtoUBYTE4: {
+            // Windows' expansion: the colour's bytes in BGRA order, truncated.
+            const RValue value = Convert(argument(0), VectorType(ScalarKind::kFloat, 4));
+            static const uint8_t kBgra[4] = {2, 1, 0, 3};
+            const ir::ValueId scaled = b_.Binary(ir::Op::kMul, b_.Swizzle(Single(value), kBgra, 4),
+                                                 b_.Float(255.001953f, 4));
+            return Convert(Scalar(VectorType(ScalarKind::kFloat, 4), scaled), type);
+        }
+        case IntrinsicId::kRadians:
+        case IntrinsicId::kDegrees: {
+            const RValue value = argument(0);
+            const float factor = id == IntrinsicId::kRadians ? 0.0174532925f : 57.2957795f;
+            RValue result;
+            result.type = value.type;
+            for (ir::ValueId part : value.parts)
+                result.parts.push_back(
+                    b_.Binary(ir::Op::kMul, part, b_.Float(factor, b_.TypeOf(part).width)));
+            return Convert(result, type);
+        }
+        case IntrinsicId::kLdexp: {
+            const RValue x = argument(0);
+            const RValue e = Convert(argument(1), x.type);
+            RValue result;
+            result.type = x.type;
+            for (size_t p = 0; p < x.parts.size() && p < e.parts.size(); ++p) {
+                const ir::Type t = b_.TypeOf(x.parts[p]);
+                result.parts.push_back(b_.Binary(
+                    ir::Op::kMul, x.parts[p], b_.Intrinsic(ir::Intrinsic::kExp2, t, {e.parts[p]})));
+            }
+            return Convert(result, type);
+        }
+        case IntrinsicId::kLit: {
+            const ir::ValueId n_dot_l =
+                Single(Convert(argument(0), ScalarType(ScalarKind::kFloat)));
+            const ir::ValueId n_dot_h =
+                Single(Convert(argument(1), ScalarType(ScalarKind::kFloat)));
+            const ir::ValueId power = Single(Convert(argument(2), ScalarType(ScalarKind::kFloat)));
+            const ir::Type f1{ir::Scalar::kFloat, 1};
+            const ir::ValueId zero = b_.Float(0.0f);
+            const ir::ValueId diffuse = b_.Intrinsic(ir::Intrinsic::kMax, f1, {n_dot_l, zero});
+            const ir::ValueId away =
+                b_.Binary(ir::Op::kLogicalOr, b_.Binary(ir::Op::kLess, n_dot_l, zero),
+                          b_.Binary(ir::Op::kLess, n_dot_h, zero));
+            const ir::ValueId specular =
+                b_.Select(away, zero, b_.Intrinsic(ir::Intrinsic::kPow, f1, {n_dot_h, power}));
+            const ir::ValueId one = b_.Float(1.0f);
+            const ir::ValueId parts[4] = {one, diffuse, specular, one};
+            return Convert(Scalar(VectorType(ScalarKind::kFloat, 4),
+                                  b_.Construct({ir::Scalar::kFloat, 4}, parts, 4)),
+                           type);
+        }
+        case IntrinsicId::kSincos:
+        case IntrinsicId::kModf:
+        case IntrinsicId::kFrexp: {
+            const RValue x = argument(0);
+            std::vector<Target> outs;
+            for (size_t i = 1; i < arguments.size(); ++i)
+                outs.push_back(LowerTarget(arguments[i].get()));
+            b_.SetWhere(call->where);
+            const auto each = [&](auto&& f) {
+                RValue result;
+                result.type = x.type;
+                for (ir::ValueId part : x.parts) result.parts.push_back(f(part, b_.TypeOf(part)));
+                return result;
+            };
+            if (id == IntrinsicId::kSincos) {
+                if (outs.size() == 2) {
+                    WriteTarget(outs[0], each([&](ir::ValueId v, ir::Type t) {
+                                    return b_.Intrinsic(ir::Intrinsic::kSin, t, {v});
+                                }),
+                                call->where);
+                    WriteTarget(outs[1], each([&](ir::ValueId v, ir::Type t) {
+                                    return b_.Intrinsic(ir::Intrinsic::kCos, t, {v});
+                                }),
+                                call->where);
+                }
+                return RValue{type, {}, false};
+            }
+            if (id == IntrinsicId::kModf) {
+                // Both parts keep x's sign: trunc, not floor.
+                const RValue whole = each([&](ir::ValueId v, ir::Type t) {
+                    return t.scalar == ir::Scalar::kFloat
+                               ? b_.Intrinsic(ir::Intrinsic::kTrunc, t, {v})
+                               : v;
+                });
+                if (!outs.empty()) WriteTarget(outs[0], whole, call->where);
+                RValue fraction = ZipParts(ir::Op::kSub, x, whole, x.type);
+                return Convert(fraction, type);
+            }
+            // frexp: x = m * 2^e with 0.5 <= |m| < 1; 0 gives 0 and 0.
+            const RValue exponent = each([&](ir::ValueId v, ir::Type t) {
+                const ir::ValueId magnitude = b_.Intrinsic(ir::Intrinsic::kAbs, t, {v});
+                const ir::ValueId e =
+                    b_.Binary(ir::Op::kAdd,
+                              b_.Intrinsic(ir::Intrinsic::kFloor, t,
+                                           {b_.Intrinsic(ir::Intrinsic::kLog2, t, {magnitude})}),
+                              b_.Float(1.0f, t.width));
+                return b_.Select(b_.Binary(ir::Op::kEqual, v, b_.Zero(t)), b_.Zero(t), e);
+            });
+            if (!outs.empty()) WriteTarget(outs[0], exponent, call->where);
+            RValue mantissa;
+            mantissa.type = x.type;
+            for (size_t p = 0; p < x.parts.size(); ++p) {
+                const ir::Type t = b_.TypeOf(x.parts[p]);
+                mantissa.parts.push_back(
+                    b_.Binary(ir::Op::kMul, x.parts[p],
+                              b_.Intrinsic(ir::Intrinsic::kExp2, t,
+                                           {b_.Unary(ir::Op::kNeg, exponent.parts[p])})));
+            }
+            return Convert(mantissa, type);
+        }
+        default:
+            Error(call->where, std::string(IntrinsicName(id)) + " is not available in ps_3_0");
+            return ZeroValue(type);
+    }
+}
+
+}  // namespace hlsl::lower

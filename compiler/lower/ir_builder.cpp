@@ -1,0 +1,568 @@
+#include "lower/ir_builder.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace hlsl::lower {
+
+namespace {
+
+uint32_t FloatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float BitsFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Truncation toward zero, saturating where C++ would be undefined.
+int32_t FloatToInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+uint32_t FloatToUint(float value) {
+    if (std::isnan(value) || value <= -1.0f) return static_cast<uint32_t>(FloatToInt(value));
+    if (value >= 4294967295.0f) return std::numeric_limits<uint32_t>::max();
+    return value < 0 ? 0u : static_cast<uint32_t>(value);
+}
+
+uint32_t ConvertBits(uint32_t bits, ir::Scalar from, ir::Scalar to) {
+    if (from == to) return bits;
+    switch (to) {
+        case ir::Scalar::kBool:
+            if (from == ir::Scalar::kFloat) return BitsFloat(bits) != 0.0f ? 1 : 0;
+            return bits != 0 ? 1 : 0;
+        case ir::Scalar::kFloat:
+            if (from == ir::Scalar::kInt)
+                return FloatBits(static_cast<float>(static_cast<int32_t>(bits)));
+            return FloatBits(static_cast<float>(bits));
+        case ir::Scalar::kInt:
+            if (from == ir::Scalar::kFloat)
+                return static_cast<uint32_t>(FloatToInt(BitsFloat(bits)));
+            return bits;
+        case ir::Scalar::kUint:
+            if (from == ir::Scalar::kFloat) return FloatToUint(BitsFloat(bits));
+            return bits;
+    }
+    return bits;
+}
+
+bool IsComparison(ir::Op op) {
+    return op == ir::Op::kLess || op == ir::Op::kLessEqual || op == ir::Op::kGreater ||
+           op == ir::Op::kGreaterEqual || op == ir::Op::kEqual || op == ir::Op::kNotEqual;
+}
+
+template <typename T>
+bool Compare(ir::Op op, T a, T b) {
+    switch (op) {
+        case ir::Op::kLess: return a < b;
+        case ir::Op::kLessEqual: return a <= b;
+        case ir::Op::kGreater: return a > b;
+        case ir::Op::kGreaterEqual: return a >= b;
+        case ir::Op::kEqual: return a == b;
+        default: return a != b;
+    }
+}
+
+}  // namespace
+
+const uint8_t IrBuilder::kIdentity[4] = {0, 1, 2, 3};
+
+namespace {
+
+size_t ConstantHash(const ir::ConstantValue& c) {
+    uint64_t h = static_cast<uint64_t>(c.type.scalar) * 8 + c.type.width;
+    for (int i = 0; i < 4; ++i) h = (h ^ c.bits[i]) * 0x9e3779b97f4a7c15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+bool SameConstant(const ir::ConstantValue& a, const ir::ConstantValue& b) {
+    return a.type == b.type && std::memcmp(a.bits, b.bits, sizeof a.bits) == 0;
+}
+
+}  // namespace
+
+IrBuilder::IrBuilder(ir::Program* program) : program_(program) {
+    constant_table_.assign(256, ir::kNoValue);
+    constant_values_.reserve(128);
+}
+
+void IrBuilder::GrowConstantTable() {
+    std::vector<ir::ValueId> table(constant_table_.size() * 2, ir::kNoValue);
+    const size_t mask = table.size() - 1;
+    for (ir::ValueId id : constant_table_) {
+        if (id == ir::kNoValue) continue;
+        size_t slot = ConstantHash(constant_values_[constant_index_[id]]) & mask;
+        while (table[slot] != ir::kNoValue) slot = (slot + 1) & mask;
+        table[slot] = id;
+    }
+    constant_table_.swap(table);
+}
+
+ir::Block* IrBuilder::SetBlock(ir::Block* block) {
+    ir::Block* previous = block_;
+    block_ = block;
+    return previous;
+}
+
+const ir::ConstantValue* IrBuilder::ConstantOf(ir::ValueId value) const {
+    if (value >= constant_index_.size() || constant_index_[value] == ~0u) return nullptr;
+    return &constant_values_[constant_index_[value]];
+}
+
+bool IrBuilder::IsConstantScalarInt(ir::ValueId value, int64_t* out) const {
+    const ir::ConstantValue* constant = ConstantOf(value);
+    if (!constant || constant->type.width != 1) return false;
+    switch (constant->type.scalar) {
+        case ir::Scalar::kInt: *out = static_cast<int32_t>(constant->bits[0]); return true;
+        case ir::Scalar::kUint:
+        case ir::Scalar::kBool: *out = constant->bits[0]; return true;
+        case ir::Scalar::kFloat: *out = FloatToInt(BitsFloat(constant->bits[0])); return true;
+    }
+    return false;
+}
+
+ir::ValueId IrBuilder::Constant(const ir::ConstantValue& given) {
+    ir::ConstantValue constant = given;
+    for (int c = constant.type.width; c < 4; ++c) constant.bits[c] = 0;
+    const size_t mask = constant_table_.size() - 1;
+    size_t slot = ConstantHash(constant) & mask;
+    for (; constant_table_[slot] != ir::kNoValue; slot = (slot + 1) & mask) {
+        const ir::ValueId known = constant_table_[slot];
+        if (SameConstant(constant_values_[constant_index_[known]], constant)) return known;
+    }
+    const ir::ValueId id = program_->NewValue(constant.type);
+    constant_index_.resize(program_->values.size(), ~0u);
+    constant_index_[id] = static_cast<uint32_t>(constant_values_.size());
+    constant_values_.push_back(constant);
+    constant_used_.push_back(0);
+    ir::Node& node = constants_.emplace_back();
+    node.kind = ir::Node::Kind::kInstruction;
+    node.instruction.op = ir::Op::kConstant;
+    node.instruction.result = id;
+    node.instruction.constant = constant;
+    constant_table_[slot] = id;
+    if (++constant_count_ * 2 > constant_table_.size()) GrowConstantTable();
+    return id;
+}
+
+ir::ValueId IrBuilder::Float(float value, uint8_t width) {
+    ir::ConstantValue c;
+    c.type = {ir::Scalar::kFloat, width};
+    for (int i = 0; i < width; ++i) c.bits[i] = FloatBits(value);
+    return Constant(c);
+}
+
+ir::ValueId IrBuilder::Int(int32_t value, uint8_t width) {
+    ir::ConstantValue c;
+    c.type = {ir::Scalar::kInt, width};
+    for (int i = 0; i < width; ++i) c.bits[i] = static_cast<uint32_t>(value);
+    return Constant(c);
+}
+
+ir::ValueId IrBuilder::Uint(uint32_t value, uint8_t width) {
+    ir::ConstantValue c;
+    c.type = {ir::Scalar::kUint, width};
+    for (int i = 0; i < width; ++i) c.bits[i] = value;
+    return Constant(c);
+}
+
+ir::ValueId IrBuilder::Bool(bool value, uint8_t width) {
+    ir::ConstantValue c;
+    c.type = {ir::Scalar::kBool, width};
+    for (int i = 0; i < width; ++i) c.bits[i] = value ? 1 : 0;
+    return Constant(c);
+}
+
+ir::ValueId IrBuilder::Zero(ir::Type type) {
+    ir::ConstantValue c;
+    c.type = type;
+    return Constant(c);
+}
+
+ir::ValueId IrBuilder::One(ir::Type type) {
+    switch (type.scalar) {
+        case ir::Scalar::kFloat: return Float(1.0f, type.width);
+        case ir::Scalar::kInt: return Int(1, type.width);
+        case ir::Scalar::kUint: return Uint(1, type.width);
+        case ir::Scalar::kBool: return Bool(true, type.width);
+    }
+    return Float(1.0f, type.width);
+}
+
+ir::ValueId IrBuilder::Finish(const ir::Instruction& in) {
+    bool runtime = in.op == ir::Op::kLoadUniform || in.op == ir::Op::kLoadInput ||
+                   in.op == ir::Op::kSample ||
+                   (in.op == ir::Op::kLoad && in.variable < runtime_variables_.size() &&
+                    runtime_variables_[in.variable]);
+    for (ir::ValueId operand : in.operands) {
+        runtime = runtime || IsRuntime(operand);
+        MarkUsed(operand);
+    }
+    if (runtime) {
+        if (runtime_values_.size() <= in.result)
+            runtime_values_.resize(std::max<size_t>(in.result + 1, runtime_values_.size() * 2), 0);
+        runtime_values_[in.result] = 1;
+    }
+    return in.result;
+}
+
+ir::Block IrBuilder::TakeUsedConstants() {
+    ir::Block used;
+    used.reserve(constants_.size());
+    for (size_t i = 0; i < constants_.size(); ++i)
+        if (constant_used_[i]) used.push_back(std::move(constants_[i]));
+    constants_.clear();
+    return used;
+}
+
+bool IrBuilder::IsRuntime(ir::ValueId value) const {
+    return value < runtime_values_.size() && runtime_values_[value];
+}
+
+ir::Instruction& IrBuilder::Begin(ir::Op op, ir::Type type) {
+    ir::Node& node = Append(ir::Node::Kind::kInstruction);
+    node.instruction.op = op;
+    node.instruction.result = program_->NewValue(type);
+    node.instruction.where = where_;
+    return node.instruction;
+}
+
+ir::Node& IrBuilder::Append(ir::Node::Kind kind) {
+    ir::Node& node = block_->emplace_back();
+    node.kind = kind;
+    node.where = where_;
+    return node;
+}
+
+ir::ValueId IrBuilder::Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count) {
+    const ir::Type from = TypeOf(value);
+    bool identity = count == from.width;
+    for (uint8_t i = 0; i < count && identity; ++i) identity = components[i] == i;
+    if (identity) return value;
+    if (from.width == 1) return Broadcast(value, count);  // GLSL 330 cannot swizzle a scalar
+    const ir::Type type{from.scalar, count};
+    if (const ir::ConstantValue* constant = ConstantOf(value)) {
+        ir::ConstantValue result;
+        result.type = type;
+        for (uint8_t i = 0; i < count; ++i) result.bits[i] = constant->bits[components[i] & 3];
+        return Constant(result);
+    }
+    ir::Instruction& instruction = Begin(ir::Op::kSwizzle, type);
+    instruction.operands = {value};
+    for (uint8_t i = 0; i < count; ++i) instruction.components[i] = components[i];
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::Component(ir::ValueId value, uint8_t component) {
+    return Swizzle(value, &component, 1);
+}
+
+ir::ValueId IrBuilder::Construct(ir::Type type, const ir::ValueId* operands, size_t count) {
+    if (count == 1 && TypeOf(operands[0]) == type) return operands[0];
+    bool all_constant = true;
+    for (size_t i = 0; i < count && all_constant; ++i) all_constant = ConstantOf(operands[i]);
+    if (all_constant) {
+        ir::ConstantValue result;
+        result.type = type;
+        uint8_t at = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const ir::ConstantValue* part = ConstantOf(operands[i]);
+            for (uint8_t c = 0; c < part->type.width && at < 4; ++c)
+                result.bits[at++] = part->bits[c];
+        }
+        return Constant(result);
+    }
+    ir::Instruction& instruction = Begin(ir::Op::kConstruct, type);
+    instruction.operands.assign(operands, operands + count);
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::Convert(ir::ValueId value, ir::Scalar scalar) {
+    const ir::Type from = TypeOf(value);
+    if (from.scalar == scalar) return value;
+    const ir::Type type{scalar, from.width};
+    if (const ir::ConstantValue* constant = ConstantOf(value)) {
+        ir::ConstantValue result;
+        result.type = type;
+        for (int i = 0; i < from.width; ++i)
+            result.bits[i] = ConvertBits(constant->bits[i], from.scalar, scalar);
+        return Constant(result);
+    }
+    ir::Instruction& instruction = Begin(ir::Op::kConvert, type);
+    instruction.operands = {value};
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::Broadcast(ir::ValueId value, uint8_t width) {
+    const ir::Type from = TypeOf(value);
+    if (from.width == width) return value;
+    if (from.width != 1) {
+        const uint8_t x[4] = {0, 0, 0, 0};
+        return Swizzle(value, x, width);
+    }
+    const ir::Type type{from.scalar, width};
+    if (const ir::ConstantValue* constant = ConstantOf(value)) {
+        ir::ConstantValue result;
+        result.type = type;
+        for (int i = 0; i < width; ++i) result.bits[i] = constant->bits[0];
+        return Constant(result);
+    }
+    ir::Instruction& instruction = Begin(ir::Op::kBroadcast, type);
+    instruction.operands = {value};
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::Fit(ir::ValueId value, ir::Type type) {
+    value = Convert(value, type.scalar);
+    const uint8_t width = TypeOf(value).width;
+    if (width == type.width) return value;
+    if (width == 1) return Broadcast(value, type.width);
+    if (width > type.width) return Swizzle(value, kIdentity, type.width);
+    // Wider than the value: pad with zeros (only reached after an error elsewhere).
+    ir::ValueId parts[2] = {value, Zero({type.scalar, static_cast<uint8_t>(type.width - width)})};
+    return Construct(type, parts, 2);
+}
+
+ir::ValueId IrBuilder::Unary(ir::Op op, ir::ValueId value) {
+    const ir::Type type = TypeOf(value);
+    if (const ir::ConstantValue* constant = ConstantOf(value)) {
+        ir::ConstantValue result;
+        result.type = type;
+        for (int i = 0; i < type.width; ++i) {
+            const uint32_t bits = constant->bits[i];
+            if (op == ir::Op::kLogicalNot) {
+                result.bits[i] = bits ? 0 : 1;
+            } else if (type.scalar == ir::Scalar::kFloat) {
+                result.bits[i] = bits ^ 0x80000000u;
+            } else {
+                result.bits[i] = 0u - bits;
+            }
+        }
+        return Constant(result);
+    }
+    ir::Instruction& instruction = Begin(op, type);
+    instruction.operands = {value};
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::FoldBinary(ir::Op op, const ir::ConstantValue& a,
+                                  const ir::ConstantValue& b) {
+    const ir::Type type = a.type;
+    ir::ConstantValue result;
+    result.type = IsComparison(op) ? ir::Type{ir::Scalar::kBool, type.width} : type;
+    for (int i = 0; i < type.width; ++i) {
+        const uint32_t x = a.bits[i];
+        const uint32_t y = b.bits[i];
+        uint32_t& out = result.bits[i];
+        if (IsComparison(op)) {
+            switch (type.scalar) {
+                case ir::Scalar::kFloat: out = Compare(op, BitsFloat(x), BitsFloat(y)); break;
+                case ir::Scalar::kInt:
+                    out = Compare(op, static_cast<int32_t>(x), static_cast<int32_t>(y));
+                    break;
+                default: out = Compare(op, x, y); break;
+            }
+            continue;
+        }
+        if (op == ir::Op::kLogicalAnd) {
+            out = (x && y) ? 1 : 0;
+            continue;
+        }
+        if (op == ir::Op::kLogicalOr) {
+            out = (x || y) ? 1 : 0;
+            continue;
+        }
+        if (type.scalar == ir::Scalar::kFloat) {
+            const float fx = BitsFloat(x);
+            const float fy = BitsFloat(y);
+            float value = 0;
+            switch (op) {
+                case ir::Op::kAdd: value = fx + fy; break;
+                case ir::Op::kSub: value = fx - fy; break;
+                case ir::Op::kMul: value = fx * fy; break;
+                case ir::Op::kDiv: value = fx / fy; break;
+                case ir::Op::kMod: value = std::fmod(fx, fy); break;
+                default: return kNoFold;
+            }
+            out = FloatBits(value);
+            continue;
+        }
+        const bool is_signed = type.scalar == ir::Scalar::kInt;
+        switch (op) {
+            case ir::Op::kAdd: out = x + y; break;
+            case ir::Op::kSub: out = x - y; break;
+            case ir::Op::kMul: out = x * y; break;
+            case ir::Op::kDiv:
+            case ir::Op::kMod:
+                if (y == 0 || (is_signed && x == 0x80000000u && y == 0xffffffffu)) return kNoFold;
+                if (is_signed) {
+                    const int32_t sx = static_cast<int32_t>(x);
+                    const int32_t sy = static_cast<int32_t>(y);
+                    out = static_cast<uint32_t>(op == ir::Op::kDiv ? sx / sy : sx % sy);
+                } else {
+                    out = op == ir::Op::kDiv ? x / y : x % y;
+                }
+                break;
+            default: return kNoFold;
+        }
+    }
+    return Constant(result);
+}
+
+ir::ValueId IrBuilder::Binary(ir::Op op, ir::ValueId left, ir::ValueId right) {
+    const ir::Type type = TypeOf(left);
+    const ir::ConstantValue* a = ConstantOf(left);
+    const ir::ConstantValue* b = ConstantOf(right);
+    if (a && b && a->type == b->type) {
+        const ir::ValueId folded = FoldBinary(op, *a, *b);
+        if (folded != kNoFold) return folded;
+    }
+    const ir::Type result = IsComparison(op) ? ir::Type{ir::Scalar::kBool, type.width} : type;
+    ir::Instruction& instruction = Begin(op, result);
+    instruction.operands = {left, right};
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::Select(ir::ValueId condition, ir::ValueId if_true, ir::ValueId if_false) {
+    if (if_true == if_false) return if_true;
+    if (const ir::ConstantValue* c = ConstantOf(condition)) {
+        bool all_true = true;
+        bool all_false = true;
+        for (int i = 0; i < c->type.width; ++i) {
+            all_true = all_true && c->bits[i];
+            all_false = all_false && !c->bits[i];
+        }
+        if (all_true) return if_true;
+        if (all_false) return if_false;
+    }
+    ir::Instruction& instruction = Begin(ir::Op::kSelect, TypeOf(if_true));
+    instruction.operands = {condition, if_true, if_false};
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::Intrinsic(ir::Intrinsic intrinsic, ir::Type type,
+                                 std::initializer_list<ir::ValueId> operands) {
+    if ((intrinsic == ir::Intrinsic::kMin || intrinsic == ir::Intrinsic::kMax) &&
+        operands.size() == 2 && type.width == 1 && type.scalar == ir::Scalar::kInt) {
+        int64_t a = 0;
+        int64_t b = 0;
+        if (IsConstantScalarInt(*operands.begin(), &a) &&
+            IsConstantScalarInt(*(operands.begin() + 1), &b))
+            return Int(static_cast<int32_t>(intrinsic == ir::Intrinsic::kMin ? std::min(a, b)
+                                                                             : std::max(a, b)));
+    }
+    ir::Instruction& instruction = Begin(ir::Op::kIntrinsic, type);
+    instruction.intrinsic = intrinsic;
+    instruction.operands = operands;
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::Load(uint32_t variable, ir::ValueId index, const uint8_t* components,
+                            uint8_t count) {
+    const ir::Variable& v = program_->variables[variable];
+    if (v.type.width == 1 && count > 1) {
+        // A scalar variable's .xxx: load it, then spread it.
+        const uint8_t x = 0;
+        return Broadcast(Load(variable, index, &x, 1), count);
+    }
+    ir::Instruction& instruction = Begin(ir::Op::kLoad, {v.type.scalar, count});
+    instruction.variable = variable;
+    if (v.array_length > 0 && index != ir::kNoValue) {
+        instruction.operands = {index};
+        instruction.index_limit = v.array_length;
+    }
+    for (uint8_t i = 0; i < count; ++i) instruction.components[i] = components[i];
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::LoadScalar(uint32_t variable) {
+    return Load(variable, ir::kNoValue, kIdentity, program_->variables[variable].type.width);
+}
+
+void IrBuilder::Store(uint32_t variable, ir::ValueId index, ir::ValueId value,
+                      const uint8_t* components) {
+    const ir::Variable& v = program_->variables[variable];
+    MarkUsed(value);
+    MarkUsed(index);
+    if (IsRuntime(value) || (index != ir::kNoValue && IsRuntime(index))) {
+        runtime_variables_.resize(program_->variables.size(), 0);
+        runtime_variables_[variable] = 1;
+    }
+    ir::Node& node = Append(ir::Node::Kind::kStore);
+    node.store.variable = variable;
+    node.store.index = v.array_length > 0 ? index : ir::kNoValue;
+    node.store.value = value;
+    const uint8_t width = TypeOf(value).width;
+    for (uint8_t i = 0; i < width; ++i) node.store.components[i] = components[i];
+}
+
+ir::ValueId IrBuilder::LoadUniform(uint32_t uniform, uint32_t register_offset, ir::ValueId index,
+                                   uint32_t stride, uint32_t limit, const uint8_t* components,
+                                   uint8_t count) {
+    ir::Instruction& instruction = Begin(ir::Op::kLoadUniform, {ir::Scalar::kFloat, count});
+    instruction.uniform = uniform;
+    instruction.register_offset = register_offset;
+    if (index != ir::kNoValue) {
+        instruction.operands = {index};
+        instruction.index_stride = stride;
+        instruction.index_limit = limit;
+    }
+    for (uint8_t i = 0; i < count; ++i) instruction.components[i] = components[i];
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::LoadInput(uint32_t input, uint8_t width) {
+    ir::Instruction& instruction = Begin(ir::Op::kLoadInput, {ir::Scalar::kFloat, width});
+    instruction.input = input;
+    return Finish(instruction);
+}
+
+ir::ValueId IrBuilder::Sample(ir::SampleKind kind, uint32_t sampler, uint32_t element,
+                              std::initializer_list<ir::ValueId> operands) {
+    ir::Instruction& instruction = Begin(ir::Op::kSample, {ir::Scalar::kFloat, 4});
+    instruction.sample = kind;
+    instruction.sampler = sampler;
+    instruction.sampler_element = element;
+    instruction.operands = operands;
+    return Finish(instruction);
+}
+
+ir::IfNode* IrBuilder::If(ir::ValueId condition) {
+    MarkUsed(condition);
+    ir::Node& node = Append(ir::Node::Kind::kIf);
+    node.if_node = std::make_unique<ir::IfNode>();
+    node.if_node->condition = condition;
+    return node.if_node.get();
+}
+
+ir::LoopNode* IrBuilder::Loop() {
+    ir::Node& node = Append(ir::Node::Kind::kLoop);
+    node.loop = std::make_unique<ir::LoopNode>();
+    return node.loop.get();
+}
+
+void IrBuilder::Jump(ir::Node::Kind kind) { Append(kind); }
+
+void IrBuilder::JumpIf(ir::ValueId condition, ir::Node::Kind kind) {
+    ir::IfNode* node = If(condition);
+    ir::Block* saved = SetBlock(&node->then_block);
+    Jump(kind);
+    SetBlock(saved);
+}
+
+void IrBuilder::Discard(ir::ValueId condition) {
+    MarkUsed(condition);
+    ir::Node& node = Append(ir::Node::Kind::kDiscard);
+    node.discard_condition = condition;
+}
+
+}  // namespace hlsl::lower

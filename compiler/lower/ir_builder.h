@@ -1,0 +1,112 @@
+// Appends ir to the block being lowered. Constants are shared: each distinct
+// constant is defined once, in a block the program starts with, so any block
+// may use it. Operations on constants fold as they are built, which keeps
+// initializers and index arithmetic small and lets lowering see constant indices.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ir/ir.h"
+
+namespace hlsl::lower {
+
+class IrBuilder {
+public:
+    explicit IrBuilder(ir::Program* program);
+
+    ir::Program* program() { return program_; }
+    ir::Block* block() const { return block_; }
+    // Makes `block` the one appended to; returns the previous one.
+    ir::Block* SetBlock(ir::Block* block);
+    void SetWhere(SourceLocation where) { where_ = where; }
+    SourceLocation where() const { return where_; }
+    // The constants some node uses, in the order they were made.
+    ir::Block TakeUsedConstants();
+
+    ir::Type TypeOf(ir::ValueId value) const { return program_->values[value].type; }
+    // The constant a value holds, or nullptr.
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const;
+    bool IsConstantScalarInt(ir::ValueId value, int64_t* out) const;
+    // Whether a value is known only when the shader runs: it derives from a uniform, an
+    // input or a texture (through variables too, as far as lowering has seen them stored).
+    bool IsRuntime(ir::ValueId value) const;
+
+    ir::ValueId Constant(const ir::ConstantValue& constant);
+    ir::ValueId Float(float value, uint8_t width = 1);
+    ir::ValueId Int(int32_t value, uint8_t width = 1);
+    ir::ValueId Uint(uint32_t value, uint8_t width = 1);
+    ir::ValueId Bool(bool value, uint8_t width = 1);
+    ir::ValueId Zero(ir::Type type);
+    ir::ValueId One(ir::Type type);
+
+    ir::ValueId Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count);
+    ir::ValueId Component(ir::ValueId value, uint8_t component);
+    ir::ValueId Construct(ir::Type type, const ir::ValueId* operands, size_t count);
+    ir::ValueId Convert(ir::ValueId value, ir::Scalar scalar);
+    ir::ValueId Broadcast(ir::ValueId value, uint8_t width);
+    // Converts and then broadcasts a width-1 value, or truncates a wider one.
+    ir::ValueId Fit(ir::ValueId value, ir::Type type);
+
+    ir::ValueId Unary(ir::Op op, ir::ValueId value);
+    // Arithmetic (the operands' type) and comparisons (bool of the operands' width).
+    ir::ValueId Binary(ir::Op op, ir::ValueId left, ir::ValueId right);
+    ir::ValueId Select(ir::ValueId condition, ir::ValueId if_true, ir::ValueId if_false);
+    ir::ValueId Intrinsic(ir::Intrinsic intrinsic, ir::Type type,
+                          std::initializer_list<ir::ValueId> operands);
+    ir::ValueId Not(ir::ValueId value) { return Unary(ir::Op::kLogicalNot, value); }
+
+    ir::ValueId Load(uint32_t variable, ir::ValueId index, const uint8_t* components,
+                     uint8_t count);
+    void Store(uint32_t variable, ir::ValueId index, ir::ValueId value, const uint8_t* components);
+    // A variable that is not an array, whole.
+    ir::ValueId LoadScalar(uint32_t variable);
+    void StoreScalar(uint32_t variable, ir::ValueId value) {
+        Store(variable, ir::kNoValue, value, kIdentity);
+    }
+    ir::ValueId LoadUniform(uint32_t uniform, uint32_t register_offset, ir::ValueId index,
+                            uint32_t stride, uint32_t limit, const uint8_t* components,
+                            uint8_t count);
+    ir::ValueId LoadInput(uint32_t input, uint8_t width);
+    ir::ValueId Sample(ir::SampleKind kind, uint32_t sampler, uint32_t element,
+                       std::initializer_list<ir::ValueId> operands);
+
+    ir::IfNode* If(ir::ValueId condition);
+    ir::LoopNode* Loop();
+    void Jump(ir::Node::Kind kind);  // kBreak, kContinue, kReturn
+    void JumpIf(ir::ValueId condition, ir::Node::Kind kind);
+    void Discard(ir::ValueId condition);
+
+    // The identity components 0, 1, 2, 3.
+    static const uint8_t kIdentity[4];
+
+private:
+    // A new instruction at the end of the block, with its result; the caller fills the
+    // rest, then Finish records what the result derives from.
+    ir::Instruction& Begin(ir::Op op, ir::Type type);
+    ir::ValueId Finish(const ir::Instruction& instruction);
+    void MarkUsed(ir::ValueId value) {
+        if (value < constant_index_.size() && constant_index_[value] != ~0u)
+            constant_used_[constant_index_[value]] = 1;
+    }
+    static constexpr ir::ValueId kNoFold = ir::kNoValue;
+    ir::ValueId FoldBinary(ir::Op op, const ir::ConstantValue& a, const ir::ConstantValue& b);
+    ir::Node& Append(ir::Node::Kind kind);
+
+    ir::Program* program_;
+    ir::Block* block_ = nullptr;
+    ir::Block constants_;
+    SourceLocation where_;
+    // Per value: index into constant_values_, or ~0u.
+    std::vector<uint32_t> constant_index_;
+    std::vector<ir::ConstantValue> constant_values_;
+    std::vector<uint8_t> runtime_values_;     // per value
+    std::vector<uint8_t> runtime_variables_;  // per variable: a runtime value was stored
+    std::vector<uint8_t> constant_used_;      // per constant: some node uses it
+    // Open addressing over the constants' ids, by hash of type and bits.
+    std::vector<ir::ValueId> constant_table_;
+    size_t constant_count_ = 0;
+    void GrowConstantTable();
+};
+
+}  // namespace hlsl::lower

@@ -1,0 +1,71 @@
+#include "lower/lowering_context.h"
+
+namespace hlsl::lower {
+
+Lowerer::Lowerer(ir::Program* program, TypeTable* types, Diagnostics* diagnostics)
+    : program_(program), types_(types), diagnostics_(diagnostics), b_(program) {
+    b_.SetBlock(&main_);
+    program_->values.reserve(1024);
+    program_->variables.reserve(64);
+    main_.reserve(2048);  // untouched pages cost nothing; growing moves every node
+}
+
+void Lowerer::Error(SourceLocation where, const std::string& text) {
+    diagnostics_->Error(where, text);
+}
+
+uint32_t Lowerer::NewVariable(const std::string& name, ir::Type type, uint32_t array_length) {
+    ir::Variable variable;
+    variable.name = name;
+    variable.type = type;
+    variable.array_length = array_length > 1 ? array_length : 0;
+    program_->variables.push_back(std::move(variable));
+    return static_cast<uint32_t>(program_->variables.size() - 1);
+}
+
+bool Lowerer::CheckWhole(const Type* type, SourceLocation where) {
+    if (!LayoutOf(type).too_large) return true;
+    Error(where, "a " + TypeName(type) + " is too large to use whole in ps_3_0");
+    return false;
+}
+
+std::vector<uint32_t> Lowerer::NewVariables(const std::string& name, const Type* type) {
+    std::vector<uint32_t> variables;
+    const Layout& layout = LayoutOf(type);
+    variables.reserve(layout.slots.size());
+    for (size_t s = 0; s < layout.slots.size(); ++s) {
+        const std::string slot_name =
+            layout.slots.size() == 1 ? name : name + "_" + std::to_string(s);
+        variables.push_back(NewVariable(slot_name, layout.slots[s].type, layout.slots[s].length));
+    }
+    return variables;
+}
+
+Binding* Lowerer::FindBinding(const VarDecl* decl) {
+    auto found = bindings_.find(decl);
+    return found == bindings_.end() ? nullptr : &found->second;
+}
+
+Binding& Lowerer::Bind(const VarDecl* decl, Binding binding) {
+    Binding& slot = bindings_[decl];
+    slot = std::move(binding);
+    return slot;
+}
+
+void Lowerer::StoreWhole(const std::vector<uint32_t>& variables, const Type* type,
+                         const RValue& given) {
+    const Layout& layout = LayoutOf(type);
+    if (variables.size() != layout.slots.size()) return;
+    const RValue value = given.columns ? Rows(given) : given;
+    const size_t parts = std::min(value.parts.size(), layout.parts.size());
+    for (size_t p = 0; p < parts; ++p) {
+        const PartLocation at = layout.locations[p];
+        const uint32_t variable = variables[at.slot];
+        const ir::ValueId index = program_->variables[variable].array_length
+                                      ? b_.Int(static_cast<int32_t>(at.element))
+                                      : ir::kNoValue;
+        b_.Store(variable, index, value.parts[p], IrBuilder::kIdentity);
+    }
+}
+
+}  // namespace hlsl::lower

@@ -1,0 +1,246 @@
+// The state of one lowering and the operations the lowering's files share. One
+// Lowerer lowers one entry point; its methods are split by concern over
+// values.cpp, places.cpp, expressions.cpp, conversions.cpp, initializers.cpp,
+// matrices.cpp, intrinsics.cpp, textures.cpp, calls_and_inlining.cpp,
+// statements.cpp, switch_statement.cpp, entry.cpp and globals.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "diagnostics.h"
+#include "ir/ir.h"
+#include "lower/function_facts.h"
+#include "lower/ir_builder.h"
+#include "lower/type_layout.h"
+#include "lower/values.h"
+#include "semantic/analyzer.h"
+#include "syntax/ast.h"
+
+namespace hlsl::lower {
+
+// What a name stands for while its scope is lowered.
+struct Binding {
+    enum class Kind : uint8_t {
+        kVariables,  // mutable storage: one ir Variable per slot of the type
+        kUniform,    // a global the application sets
+        kValue,      // an immutable value: a parameter or local that is never written
+        kSampler,    // a sampler (or sampler array), or a parameter bound to one
+        kZero,       // reads as zero: an int or bool in a register the host never sets
+    } kind = Kind::kZero;
+    const Type* type = nullptr;
+    std::vector<uint32_t> variables;
+    uint32_t uniform = 0;
+    RValue value;
+    uint32_t sampler = 0;
+    uint32_t sampler_element = 0;
+};
+
+// An exit that has not reached its target yet: a `return` inside an inlined
+// function or a `break` of a switch, both carried by a flag variable, which
+// the statements after the exit test.
+struct PendingExit {
+    uint32_t flag = 0;
+    uint32_t depth = 0;        // loop depth where the flag was set
+    uint32_t owner_depth = 0;  // loop depth of the function or switch it leaves
+    bool broke_out = false;    // a kBreak already left the loop at `depth`
+};
+
+struct Frame {
+    const FunctionDecl* function = nullptr;
+    const FunctionFacts* facts = nullptr;
+    bool is_entry = false;
+    const Type* return_type = nullptr;
+    ir::Block* body_block = nullptr;  // the block the function's top level lowers into
+    size_t start_index = 0;           // where, in body_block, the function starts
+    uint32_t base_loop_depth = 0;
+    // The result: the value of the single final `return`, or variables the
+    // returns store into.
+    bool value_result = false;
+    RValue result;
+    std::vector<uint32_t> result_variables;
+    uint32_t returned_flag = kNoVariable;
+};
+
+struct BreakTarget {
+    bool is_switch = false;
+    uint32_t flag = kNoVariable;  // a switch's "broke" flag
+};
+
+// An output of the entry and the part of a value that feeds it.
+struct OutputLeaf {
+    uint32_t part = 0;
+    uint32_t parts = 1;  // a matrix output takes the components of all its rows
+    uint32_t variable = 0;
+};
+
+struct EntryOutParameter {
+    const VarDecl* decl = nullptr;
+    std::vector<OutputLeaf> leaves;
+};
+
+class Lowerer {
+public:
+    Lowerer(ir::Program* program, TypeTable* types, Diagnostics* diagnostics);
+    void LowerShader(const AnalyzedShader& shader);
+
+    // ---- lowering_context.cpp: diagnostics, variables, bindings ----
+    void Error(SourceLocation where, const std::string& text);
+    uint32_t NewVariable(const std::string& name, ir::Type type, uint32_t array_length);
+    // One variable per slot of `type`.
+    std::vector<uint32_t> NewVariables(const std::string& name, const Type* type);
+    const Layout& LayoutOf(const Type* type) { return layouts_.Of(type); }
+    // False, with an error, for a type too large to load or store whole.
+    bool CheckWhole(const Type* type, SourceLocation where);
+    Binding* FindBinding(const VarDecl* decl);
+    Binding& Bind(const VarDecl* decl, Binding binding);
+    // The variables' whole content, each slot element in turn.
+    void StoreWhole(const std::vector<uint32_t>& variables, const Type* type, const RValue& value);
+
+    // ---- values.cpp: building values ----
+    RValue ZeroValue(const Type* type);
+    RValue Scalar(const Type* type, ir::ValueId value);
+    const Type* ScalarType(ScalarKind kind) { return types_->Scalar(kind); }
+    const Type* VectorType(ScalarKind kind, uint32_t width);
+    const Type* BoolShape(const Type* like);
+    // A value's single part (scalars and vectors).
+    ir::ValueId Single(const RValue& value);
+    // Applies a unary or binary op part by part (operands of one shape).
+    RValue MapParts(const RValue& value, const Type* type, ir::Op op);
+    RValue ZipParts(ir::Op op, const RValue& left, const RValue& right, const Type* type);
+    ir::ValueId ToBoolScalar(const RValue& value);
+    ir::ValueId ClampIndex(ir::ValueId index, uint32_t count);
+
+    // ---- places.cpp: lvalues and their loads and stores ----
+    Place LowerPlace(const Expr* expr);
+    Place PlaceOfBinding(const Binding& binding, const Type* type);
+    Place PlaceOfValue(RValue value);
+    Place Field(Place place, uint32_t field, const Type* field_type);
+    Place Element(Place place, ir::ValueId index, const Type* element_type);
+    Place Swizzled(Place place, const std::vector<uint8_t>& swizzle, const Type* result_type,
+                   SourceLocation where);
+    RValue Load(const Place& place);
+    void Store(const Place& place, const RValue& value, SourceLocation where);
+
+    // ---- expressions.cpp ----
+    RValue LowerExpr(const Expr* expr);
+    RValue LowerLiteral(const LiteralExpr* literal);
+    RValue LowerUnary(const UnaryExpr* unary);
+    RValue LowerBinary(const BinaryExpr* binary);
+    RValue LowerArithmetic(BinaryOp op, const RValue& left, const RValue& right, const Type* type,
+                           SourceLocation where);
+    RValue Combine(const BinaryExpr* binary, RValue left, RValue right);
+    RValue LowerAssignment(const BinaryExpr* binary);
+    RValue Assign(const BinaryExpr* binary, RValue right);
+    RValue LowerConditional(const ConditionalExpr* conditional);
+
+    // ---- conversions.cpp ----
+    RValue Convert(const RValue& value, const Type* to);
+    // The value's components in initializer order (rows first).
+    void AppendComponents(const RValue& value, ComponentStream* stream);
+    RValue Pack(const Type* type, const ComponentStream& stream, size_t first);
+
+    // ---- initializers.cpp ----
+    RValue LowerInitializer(const Expr* initializer, const Type* type);
+    RValue LowerConstructor(const CallExpr* call);
+    RValue Fill(const Type* type, const ComponentStream& stream);
+    void AppendComponents(const Expr* expr, ComponentStream* stream);
+
+    // ---- matrices.cpp ----
+    RValue Rows(const RValue& matrix);
+    ir::ValueId MatrixRow(const RValue& matrix, uint32_t row);
+    ir::ValueId MatrixElement(const RValue& matrix, uint32_t row, uint32_t column);
+    RValue Transpose(const RValue& matrix);
+    RValue Mul(const RValue& left, const RValue& right, const Type* type);
+    RValue Determinant(const RValue& matrix);
+
+    // ---- intrinsics.cpp ----
+    RValue LowerIntrinsic(const CallExpr* call);
+
+    // ---- textures.cpp ----
+    bool LowerSamplerArgument(const Expr* expr, uint32_t* sampler, uint32_t* element);
+    RValue LowerTextureCall(const CallExpr* call);
+
+    // ---- calls_and_inlining.cpp ----
+    RValue LowerCall(const CallExpr* call);
+    const FunctionFacts& FactsOf(const FunctionDecl* function);
+    // An lvalue to write (an assignment's left side, an out argument): its place and the
+    // casts written around it, outermost first, through which it is read and written.
+    struct Target {
+        Place place;
+        std::vector<const Type*> casts;
+        const Type* object_type = nullptr;
+    };
+    Target LowerTarget(const Expr* argument);
+    RValue ReadTarget(const Target& argument, const Type* parameter_type);
+    void WriteTarget(const Target& argument, RValue value, SourceLocation where);
+
+    // ---- statements.cpp ----
+    void LowerStatement(const Stmt* stmt, bool tail);
+    void LowerStatements(const std::vector<StmtPtr>& stmts, size_t first, bool tail,
+                         bool case_list);
+    void LowerList(const std::vector<StmtPtr>& stmts, size_t first, bool tail, bool case_list);
+    void LowerBody(const Stmt* stmt, ir::Block* block, bool tail);
+    void LowerDeclaration(const VarDecl* decl);
+    void LowerIf(const IfStmt* stmt, bool tail, const std::vector<StmtPtr>* rest, size_t rest_first,
+                 bool rest_into_else);
+    void LowerLoop(const Stmt* stmt);
+    void LowerReturn(const ReturnStmt* stmt, bool tail);
+    void LowerBreak(const Stmt* stmt);
+    // Adds a pending exit of `flag` set at the current loop depth.
+    void SetExitFlag(uint32_t flag, uint32_t owner_depth);
+    // Resolves the exits pending since `mark` after a statement; returns the
+    // condition under which the following statements still run, or kNoValue.
+    ir::ValueId ResolvePending(size_t mark);
+    uint32_t LazyFlag(uint32_t* flag, ir::Block* block, size_t index, const std::string& name);
+    uint32_t UnrollCount(const Stmt* stmt);
+
+    // ---- switch_statement.cpp ----
+    void LowerSwitch(const SwitchStmt* stmt, bool tail);
+
+    // ---- entry.cpp ----
+    void LowerEntry(const FunctionDecl* entry);
+    RValue InputValue(const Type* type, const std::string& semantic, SourceLocation where,
+                      const std::string& what);
+    void AddOutputs(const Type* type, const std::string& semantic, SourceLocation where,
+                    const std::string& what, uint32_t first_part, std::vector<OutputLeaf>* leaves);
+    void WriteEntryOutputs(const RValue* return_value);
+
+    // ---- globals.cpp ----
+    void DeclareGlobals(const std::vector<VarDecl*>& globals);
+    Binding& DeclareStatic(const VarDecl* decl);
+    void DeclareSampler(const VarDecl* decl);
+    // The ir uniform's index, or kNoVariable when the global reads as zero.
+    uint32_t DeclareUniform(const VarDecl* decl, uint32_t order);
+
+    // Shared state.
+    ir::Program* program_;
+    TypeTable* types_;
+    Diagnostics* diagnostics_;
+    IrBuilder b_;
+    LayoutCache layouts_;
+    FactsCache facts_;
+    std::unordered_map<const VarDecl*, Binding> bindings_;
+    std::vector<Frame*> frames_;
+    std::vector<BreakTarget> break_targets_;
+    std::vector<PendingExit> pending_;
+    uint32_t loop_depth_ = 0;
+    uint32_t nesting_ = 0;  // statements, lists and inlined calls being lowered
+    bool in_case_list_ = false;
+    ir::Block prologue_;  // initializers of statics
+    ir::Block main_;
+    // Entry outputs.
+    std::vector<OutputLeaf> return_outputs_;
+    std::vector<EntryOutParameter> out_parameters_;
+    std::vector<bool> sampler_dim_known_;
+    const std::map<const VarDecl*, SamplerDim>* sampler_dims_ = nullptr;
+};
+
+// Statements, statement lists and inlined calls nested deeper than this are
+// refused rather than lowered recursively (the parser bounds expressions).
+constexpr uint32_t kMaxNesting = 1024;
+
+}  // namespace hlsl::lower

@@ -1,0 +1,108 @@
+#include "preprocess/driver.h"
+
+#include "preprocess/macro_definition.h"
+
+namespace hlsl {
+
+Driver::Driver(const FileReader& read, Diagnostics* diagnostics)
+    : read_(read),
+      reporter_(diagnostics),
+      expander_(&macros_, &arena_, &reporter_, &file_table_.names()),
+      output_(&tokens_, &reporter_) {}
+
+PreprocessOutput Driver::Run(const std::string& main_path, std::string main_text,
+                             const std::vector<PredefinedMacro>& predefined) {
+    uint32_t index = file_table_.Intern(main_path);
+    tokens_.reserve(std::min<size_t>(main_text.size() / 3 + 16, 1 << 20));
+    std::string_view text = file_table_.Keep(index, std::move(main_text));
+    Predefine(predefined);
+    open_.push_back(std::make_unique<OpenFile>(main_path, text, index, &arena_, &reporter_));
+    ProcessFiles();
+    open_.clear();
+    output_.Finish(end_);
+    PreprocessOutput out;
+    out.tokens = std::move(tokens_);
+    out.files = file_table_.Release();
+    return out;
+}
+
+void Driver::Predefine(const std::vector<PredefinedMacro>& predefined) {
+    for (const PredefinedMacro& define : predefined) {
+        if (define.name.empty()) {
+            reporter_.Error({0, 1, 1}, "predefined macro without a name");
+            continue;
+        }
+        std::string_view text = arena_.Keep(define.name + ' ' + define.value);
+        Lexer lexer(text, 0, &arena_, &reporter_);
+        std::vector<PpToken> line;
+        PpToken token;
+        for (lexer.Next(&token); token.kind != PpKind::kEof; lexer.Next(&token)) {
+            token.where = {0, 1, 1};  // it is written nowhere in the shader
+            if (token.kind != PpKind::kNewline) line.push_back(token);
+        }
+        Macro macro;
+        if (ParseMacroDefinition(line, {0, 1, 1}, &reporter_, &macro) &&
+            macros_.Find(macro.name) == nullptr) {
+            macros_.Define(std::move(macro));
+        }
+    }
+}
+
+void Driver::ProcessFiles() {
+    PpToken token;
+    while (!open_.empty() && !reporter_.stopped()) {
+        OpenFile& file = *open_.back();
+        file.source.NextRaw(&token);
+        if (token.kind == PpKind::kEof) {
+            if (open_.size() == 1) end_ = token.where;
+            CloseFile();
+        } else if (token.kind == PpKind::kNewline) {
+            continue;
+        } else if (token.Is("#") && (token.flags & kAtLineStart)) {
+            Directive(file, token);
+            if (!open_.empty()) file.lexer.set_quiet(!file.conditionals.active());
+        } else if (!file.conditionals.active()) {
+            SkipLine(file);
+        } else {
+            EmitFrom(file, token);
+        }
+    }
+    if (reporter_.stopped() && !open_.empty()) end_ = open_.front()->lexer.Here();
+}
+
+void Driver::CloseFile() {
+    OpenFile& file = *open_.back();
+    for (const ConditionalStack::Group& group : file.conditionals.groups()) {
+        reporter_.Error(group.where, "unterminated " + std::string(group.directive));
+    }
+    open_.pop_back();
+}
+
+void Driver::EmitFrom(OpenFile& file, const PpToken& token) {
+    if (token.kind != PpKind::kIdentifier || !macros_.MaybeDefined(token.text)) {
+        output_.Emit(token);
+        return;
+    }
+    expanded_.clear();
+    expander_.Expand(token, &file.source, &expanded_);
+    for (const PpToken& t : expanded_) output_.Emit(t);
+}
+
+void Driver::ReadLine(OpenFile& file, std::vector<PpToken>* line) {
+    line->clear();
+    PpToken token;
+    for (file.source.NextRaw(&token); !token.IsEnd(); file.source.NextRaw(&token)) {
+        line->push_back(token);
+    }
+    if (token.kind == PpKind::kEof) file.source.Unget(token);
+}
+
+void Driver::SkipLine(OpenFile& file) {
+    PpToken token;
+    do {
+        file.source.NextRaw(&token);
+    } while (!token.IsEnd());
+    if (token.kind == PpKind::kEof) file.source.Unget(token);
+}
+
+}  // namespace hlsl

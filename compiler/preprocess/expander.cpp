@@ -1,0 +1,426 @@
+#include "preprocess/expander.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "preprocess/bounds.h"
+#include "preprocess/lexer.h"
+
+namespace hlsl {
+
+// One expansion: its own stack of macro bodies being rescanned, over a source.
+struct Expander::Run {
+    Run(Expander* owner, TokenSource* bottom, std::vector<PpToken>* out, bool if_mode)
+        : owner(owner), bottom(bottom), out(out), if_mode(if_mode) {
+        if (!owner->spare_context_stacks_.empty()) {
+            contexts = std::move(owner->spare_context_stacks_.back());
+            owner->spare_context_stacks_.pop_back();
+        }
+    }
+    ~Run() {
+        while (!contexts.empty()) owner->PopContext(*this);
+        owner->spare_context_stacks_.push_back(std::move(contexts));
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    Expander* owner;
+    TokenSource* bottom;
+    std::vector<PpToken>* out;
+    std::vector<Context> contexts;
+    bool if_mode;
+    int defined_state = 0;  // 1 after `defined`, 2 after `defined (`
+};
+
+void Expander::Expand(const PpToken& first, TokenSource* source, std::vector<PpToken>* out) {
+    Run run(this, source, out, false);
+    Process(run, first);
+    PpToken token;
+    while (!reporter_->stopped() && PullFromContexts(run, &token)) Process(run, token);
+}
+
+void Expander::ExpandLine(const std::vector<PpToken>& line, bool if_mode,
+                          std::vector<PpToken>* out) {
+    ListSource source(line);
+    Run run(this, &source, out, if_mode);
+    PpToken token;
+    From from;
+    while (!reporter_->stopped() && Pull(run, &token, &from)) Process(run, token);
+}
+
+void Expander::Process(Run& run, PpToken token) {
+    if (reporter_->stopped()) return;
+    if (run.if_mode) {
+        int state = run.defined_state;
+        run.defined_state = 0;
+        if (state == 1 && token.Is("(")) run.defined_state = 2;
+        if (token.kind == PpKind::kIdentifier && token.text == "defined") run.defined_state = 1;
+        if (run.defined_state != 0 || (state != 0 && token.kind == PpKind::kIdentifier)) {
+            run.out->push_back(token);
+            return;
+        }
+    }
+    if (token.kind != PpKind::kIdentifier || (token.flags & kNoExpand)) {
+        run.out->push_back(token);
+        return;
+    }
+    Macro* macro = macros_->Find(token.text);
+    if (macro == nullptr) {
+        run.out->push_back(token);
+        return;
+    }
+    if (macro->active) {
+        token.flags |= kNoExpand;
+        run.out->push_back(token);
+        return;
+    }
+    if (macro->builtin != Macro::Builtin::kNone) {
+        run.out->push_back(Builtin(*macro, token));
+    } else if (macro->function_like) {
+        ExpandFunctionLike(run, macro, token);
+    } else if (macro->has_paste) {
+        PushOwned(run, macro, Substitute(*macro, {}, token.where), token.where);
+    } else {
+        PushBody(run, macro, token.where);
+    }
+}
+
+bool Expander::PullFromContexts(Run& run, PpToken* token) {
+    while (!run.contexts.empty()) {
+        Context& context = run.contexts.back();
+        if (context.pos == context.end) {
+            PopContext(run);
+            continue;
+        }
+        *token = *context.pos++;
+        token->where = context.where;
+        token->flags |= kFromMacro;
+        if (token->kind == PpKind::kIdentifier && !(token->flags & kNoExpand)) {
+            // Painted now, so it stays unexpanded even once its macro is done.
+            const Macro* macro = macros_->Find(token->text);
+            if (macro != nullptr && macro->active) token->flags |= kNoExpand;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Expander::Pull(Run& run, PpToken* token, From* from) {
+    if (PullFromContexts(run, token)) {
+        *from = From::kContext;
+        return true;
+    }
+    *from = From::kSource;
+    return run.bottom != nullptr && run.bottom->Next(token);
+}
+
+void Expander::PopContext(Run& run) {
+    Context& context = run.contexts.back();
+    context.macro->active = false;
+    if (context.owned.capacity() > 0) GiveVector(std::move(context.owned));
+    run.contexts.pop_back();
+}
+
+bool Expander::MakeRoom(Run& run, size_t tokens, SourceLocation where) {
+    if (!CountWork(tokens, where)) return false;
+    if (run.contexts.size() >= bounds::kMaxContextDepth) {
+        reporter_->Fatal(where, "macro expansion nested too deeply");
+        return false;
+    }
+    return true;
+}
+
+void Expander::PushBody(Run& run, Macro* macro, SourceLocation where) {
+    if (!MakeRoom(run, macro->body.size(), where)) return;
+    const PpToken* begin = macro->body.data();
+    macro->active = true;
+    run.contexts.push_back({begin, begin + macro->body.size(), macro, where, {}});
+}
+
+void Expander::PushOwned(Run& run, Macro* macro, std::vector<PpToken> tokens,
+                         SourceLocation where) {
+    // Substitute counted these tokens as it made them.
+    if (!MakeRoom(run, 0, where)) {
+        GiveVector(std::move(tokens));
+        return;
+    }
+    macro->active = true;
+    Context& context = run.contexts.emplace_back();
+    context.owned = std::move(tokens);
+    context.pos = context.owned.data();
+    context.end = context.pos + context.owned.size();
+    context.macro = macro;
+    context.where = where;
+}
+
+void Expander::ExpandFunctionLike(Run& run, Macro* macro, const PpToken& name) {
+    PpToken next;
+    From from;
+    if (!Pull(run, &next, &from)) {
+        run.out->push_back(name);
+        return;
+    }
+    if (!next.Is("(")) {
+        // Not a call: the name stays, the token goes back where it came from.
+        if (from == From::kContext) {
+            --run.contexts.back().pos;
+        } else {
+            run.bottom->Unget(next);
+        }
+        run.out->push_back(name);
+        return;
+    }
+    Arguments args;
+    if (!CollectArguments(run, *macro, name, &args)) return;
+    PushOwned(run, macro, Substitute(*macro, args, name.where), name.where);
+}
+
+bool Expander::CollectArguments(Run& run, const Macro& macro, const PpToken& name,
+                                Arguments* args) {
+    size_t want = macro.params.size();
+    size_t count = 1;
+    args->reserve(std::max<size_t>(want, 1));
+    args->emplace_back();
+    size_t depth = 0;
+    for (;;) {
+        PpToken token;
+        From from;
+        if (!Pull(run, &token, &from)) {
+            reporter_->Error(name.where, "unterminated call to macro '" + std::string(name.text) + "'");
+            return false;
+        }
+        if (!CountWork(1, name.where)) return false;
+        if (token.Is("(")) {
+            ++depth;
+        } else if (token.Is(")")) {
+            if (depth == 0) break;
+            --depth;
+        } else if (token.Is(",") && depth == 0 && !(macro.variadic && count >= want)) {
+            // Past the expected count only the number matters, for the message.
+            if (++count <= want) args->emplace_back();
+            continue;
+        }
+        if (count <= std::max<size_t>(want, 1)) args->back().push_back(token);
+    }
+    if (want == 0 && count == 1 && args->front().empty()) {
+        args->clear();
+        count = 0;
+    } else if (macro.variadic && count + 1 == want) {
+        args->emplace_back();
+        ++count;
+    }
+    if (count != want) {
+        reporter_->Error(name.where, "macro '" + std::string(name.text) + "' takes " +
+                                         std::to_string(want) +
+                                         (want == 1 ? " argument" : " arguments") + ", " +
+                                         std::to_string(count) + " given");
+        return false;
+    }
+    return true;
+}
+
+std::vector<PpToken> Expander::Substitute(const Macro& macro, const Arguments& args,
+                                          SourceLocation where) {
+    std::vector<PpToken> result = TakeVector();
+    std::vector<std::vector<PpToken>> expanded(args.size());
+    std::vector<const std::vector<PpToken>*> expanded_ready(args.size(), nullptr);
+    const std::vector<PpToken>& body = macro.body;
+    bool paste_next = false;
+    bool left_empty = false;  // the operand before a ## was an empty argument
+    for (size_t i = 0; i < body.size() && !reporter_->stopped(); ++i) {
+        const PpToken& token = body[i];
+        if (token.Is("##")) {
+            paste_next = true;
+            continue;
+        }
+        PpToken single;
+        const PpToken* begin = &single;
+        const PpToken* end = &single + 1;
+        if (macro.function_like && token.Is("#")) {
+            if (!Stringify(args[body[i + 1].param - 1], where, &single)) break;
+            single.flags = (single.flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
+            ++i;
+        } else if (token.param != 0) {
+            size_t p = token.param - 1;
+            bool raw = paste_next || (i + 1 < body.size() && body[i + 1].Is("##"));
+            const std::vector<PpToken>* arg = &args[p];
+            if (!raw) {
+                if (expanded_ready[p] == nullptr) {
+                    expanded_ready[p] = &ExpandedArgument(args[p], &expanded[p]);
+                }
+                arg = expanded_ready[p];
+            }
+            begin = arg->data();
+            end = begin + arg->size();
+        } else {
+            single = token;
+        }
+        if (begin == end) {
+            if (!paste_next) left_empty = true;
+            paste_next = false;
+            continue;
+        }
+        bool from_argument = begin != &single;
+        if (paste_next && !left_empty && !result.empty()) {
+            PpToken pasted;
+            if (Paste(result.back(), *begin, where, &pasted)) {
+                result.back() = pasted;
+                ++begin;
+                from_argument = false;
+            } else if (reporter_->stopped()) {
+                break;
+            } else {
+                reporter_->Error(where, "pasting '" + std::string(result.back().text) + "' and '" +
+                                            std::string(begin->text) +
+                                            "' does not give a valid token");
+            }
+        }
+        if (!CountWork(static_cast<size_t>(end - begin), where)) break;
+        size_t first = result.size();
+        result.insert(result.end(), begin, end);
+        if (from_argument) {
+            // An argument is spaced as its parameter was, for a later #.
+            result[first].flags = (result[first].flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
+        }
+        paste_next = false;
+        left_empty = false;
+    }
+    for (std::vector<PpToken>& v : expanded) {
+        if (v.capacity() > 0) GiveVector(std::move(v));
+    }
+    return result;
+}
+
+bool Expander::NeedsExpansion(const std::vector<PpToken>& tokens) const {
+    for (const PpToken& t : tokens) {
+        if (t.kind == PpKind::kIdentifier && !(t.flags & kNoExpand) && macros_->MaybeDefined(t.text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::vector<PpToken>& Expander::ExpandedArgument(const std::vector<PpToken>& arg,
+                                                       std::vector<PpToken>* storage) {
+    if (!NeedsExpansion(arg)) return arg;
+    SourceLocation where = arg.front().where;
+    if (argument_nesting_ >= bounds::kMaxArgumentNesting) {
+        reporter_->Fatal(where, "macro arguments nested too deeply");
+        return arg;
+    }
+    ++argument_nesting_;
+    *storage = TakeVector();
+    ListSource source(arg);
+    {
+        Run run(this, &source, storage, false);
+        PpToken token;
+        From from;
+        while (!reporter_->stopped() && Pull(run, &token, &from)) Process(run, token);
+    }
+    --argument_nesting_;
+    return *storage;
+}
+
+bool Expander::Stringify(const std::vector<PpToken>& arg, SourceLocation where, PpToken* string) {
+    std::string text = "\"";
+    size_t room = bounds::kMaxCreatedBytes - std::min(arena_->bytes(), bounds::kMaxCreatedBytes);
+    for (size_t i = 0; i < arg.size(); ++i) {
+        const PpToken& t = arg[i];
+        if (text.size() + 2 * t.text.size() + 2 > room) {  // escapes may double it
+            reporter_->Fatal(where, "macro expansion too large");
+            return false;
+        }
+        if (i > 0 && (t.flags & kSpaceBefore)) text += ' ';
+        if (t.kind != PpKind::kString && t.kind != PpKind::kChar) {
+            text += t.text;
+            continue;
+        }
+        for (char c : t.text) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+    }
+    text += '"';
+    string->kind = PpKind::kString;
+    string->text = arena_->Keep(std::move(text));
+    string->where = where;
+    string->flags = 0;
+    string->param = 0;
+    return CheckCreated(where);
+}
+
+bool Expander::Paste(const PpToken& left, const PpToken& right, SourceLocation where,
+                     PpToken* pasted) {
+    if (arena_->bytes() + left.text.size() + right.text.size() > bounds::kMaxCreatedBytes) {
+        reporter_->Fatal(where, "macro expansion too large");
+        return false;
+    }
+    std::string text;
+    text.reserve(left.text.size() + right.text.size());
+    text.append(left.text).append(right.text);
+    std::string_view kept = arena_->Keep(std::move(text));
+    Diagnostics scratch;
+    Reporter quiet(&scratch);
+    Lexer lexer(kept, 0, arena_, &quiet);
+    PpToken token;
+    PpToken after;
+    lexer.Next(&token);
+    lexer.Next(&after);
+    if (token.IsEnd() || token.text.size() != kept.size() || after.kind != PpKind::kEof ||
+        scratch.HasError()) {
+        return false;
+    }
+    *pasted = token;
+    pasted->text = kept;
+    pasted->where = where;
+    pasted->flags = left.flags & kSpaceBefore;
+    return true;
+}
+
+PpToken Expander::Builtin(const Macro& macro, const PpToken& use) {
+    PpToken token = use;
+    token.param = 0;
+    if (macro.builtin == Macro::Builtin::kLine) {
+        token.kind = PpKind::kNumber;
+        token.text = arena_->Keep(std::to_string(use.where.line));
+        return token;
+    }
+    std::string text = "\"";
+    if (use.where.file < file_names_->size()) {
+        for (char c : (*file_names_)[use.where.file]) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+    }
+    text += '"';
+    token.kind = PpKind::kString;
+    token.text = arena_->Keep(std::move(text));
+    return token;
+}
+
+bool Expander::CountWork(size_t tokens, SourceLocation where) {
+    work_ += tokens;
+    if (work_ <= bounds::kMaxExpansionWork) return true;
+    reporter_->Fatal(where, "macro expansion too large");
+    return false;
+}
+
+bool Expander::CheckCreated(SourceLocation where) {
+    if (arena_->bytes() <= bounds::kMaxCreatedBytes) return true;
+    reporter_->Fatal(where, "macro expansion too large");
+    return false;
+}
+
+std::vector<PpToken> Expander::TakeVector() {
+    if (spare_vectors_.empty()) return {};
+    std::vector<PpToken> v = std::move(spare_vectors_.back());
+    spare_vectors_.pop_back();
+    v.clear();
+    return v;
+}
+
+void Expander::GiveVector(std::vector<PpToken> v) {
+    if (spare_vectors_.size() < 64) spare_vectors_.push_back(std::move(v));
+}
+
+}  // namespace hlsl

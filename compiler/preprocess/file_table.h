@@ -1,0 +1,35 @@
+// The compile's file table: one index per distinct path or #line name, in
+// the order first seen, with the text each file had when first read.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "preprocess/preprocessor.h"
+
+namespace hlsl {
+
+class FileTable {
+public:
+    uint32_t Intern(const std::string& name);
+    const std::vector<std::string>& names() const { return names_; }
+
+    // Keeps `text` read for file `index` for the whole run; a text equal to
+    // the one kept before is not kept twice.
+    std::string_view Keep(uint32_t index, std::string text);
+
+    // The table as the output carries it; the kept texts move into it.
+    std::vector<SourceText> Release();
+
+private:
+    std::unordered_map<std::string, uint32_t> index_;
+    std::vector<std::string> names_;
+    std::vector<std::string*> first_text_;  // per index, null for #line names
+    std::deque<std::string> texts_;
+};
+
+}  // namespace hlsl

@@ -1,0 +1,160 @@
+#include "semantic/analyzer.h"
+
+#include "semantic/analysis.h"
+
+namespace hlsl {
+
+AnalyzedShader Analyze(TranslationUnit* unit, const std::string& entry, TypeTable* types,
+                       Diagnostics* diagnostics) {
+    sema::Analysis analysis(unit, types, diagnostics);
+    return analysis.Run(entry);
+}
+
+namespace sema {
+
+Analysis::Analysis(TranslationUnit* unit, TypeTable* types, Diagnostics* diagnostics)
+    : unit_(unit), types_(types), diagnostics_(diagnostics) {}
+
+AnalyzedShader Analysis::Run(const std::string& entry) {
+    // HLSL reads in one pass: every name is declared before its use.
+    for (TopLevel& item : unit_->items) {
+        switch (item.kind) {
+            case TopLevel::Kind::kPackMatrix: pack_row_major_ = item.pack_row_major; break;
+            case TopLevel::Kind::kStruct:
+                if (item.structure) ResolveStruct(item.structure);
+                break;
+            case TopLevel::Kind::kTypedef:
+                if (item.type_alias) DeclareTypedef(item.type_alias.get());
+                break;
+            case TopLevel::Kind::kVariables:
+                if (item.variables)
+                    for (auto& var : item.variables->vars) DeclareGlobal(var.get());
+                break;
+            case TopLevel::Kind::kFunction:
+                if (item.function) DeclareFunction(item.function.get());
+                break;
+        }
+    }
+    for (CallExpr* call : prototype_calls_)
+        if (call->function && call->function->definition)
+            call->function = call->function->definition;
+
+    AnalyzedShader shader;
+    shader.globals = global_order_;
+    FunctionDecl* entry_function = FindEntry(entry);
+    if (!entry_function) return shader;
+    CheckEntry(entry_function, &shader);
+    WalkCallTree(entry_function, &shader);
+    return shader;
+}
+
+FunctionInfo& Analysis::InfoOf(const void* owner) { return infos_[owner]; }
+
+void Analysis::DeclareGlobal(VarDecl* var) {
+    var->is_global = true;
+    function_ = FunctionContext{};
+    function_.info = &InfoOf(var);
+    CheckInitializer(*var);
+    function_ = FunctionContext{};
+
+    const Type* type = var->type;
+    const uint32_t modifiers = var->type_spec.modifiers;
+    const bool is_static = (modifiers & kModStatic) != 0;
+    // Globals are read-only inputs the application sets unless static; a
+    // const global is one too (globals are const anyway), only objects are not.
+    var->is_uniform = !is_static && type && HasNumeric(type);
+    if (var->initializer && var->initializer->kind == ExprKind::kSamplerState) {
+        Warning(var->initializer->where, "sampler_state settings are not applied");
+    } else if (var->initializer && var->is_uniform) {
+        const size_t errors_before = diagnostics_->list().size();
+        RequireLiteralInitializer(*var->initializer);
+        if (diagnostics_->list().size() == errors_before)
+            Warning(var->where, "initializers of globals are not applied");
+    }
+    if (is_static && (modifiers & kModConst)) RememberConstant(*var);
+    if (DeclareVariable(var)) global_order_.push_back(var);
+}
+
+void Analysis::DeclareFunction(FunctionDecl* function) {
+    function_ = FunctionContext{};
+    function_.decl = function;
+    function_.info = &InfoOf(function);
+    const Type* return_type = ResolveTypeSpec(function->return_type);
+    bool defaults_started = false;
+    for (auto& parameter : function->parameters) {
+        VarDecl& p = *parameter;
+        p.is_parameter = true;
+        if (!p.array_sizes.empty() && !p.array_sizes.front()) {
+            Error(p.where, "'" + p.name + "' : an array parameter needs its size");
+            p.array_sizes.front() = nullptr;
+        }
+        CheckInitializer(p);
+        const bool is_out = (p.type_spec.modifiers & kModOut) != 0;
+        if (p.initializer) {
+            if (is_out)
+                Error(p.where, "'" + p.name + "' is an out parameter and cannot have a default value");
+            defaults_started = true;
+        } else if (defaults_started && !is_out) {
+            Error(p.where, "'" + p.name + "' needs a default value: it follows a parameter that has one");
+        } else if (defaults_started) {
+            Error(p.where, "'" + p.name + "' is an out parameter after a parameter with a default value");
+        }
+    }
+    CheckAttributes(function->attributes, false);
+    function_ = FunctionContext{};
+
+    std::vector<FunctionDecl*>& overloads = functions_[function->name];
+    for (FunctionDecl*& existing : overloads) {
+        if (existing->parameters.size() != function->parameters.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < function->parameters.size() && same; ++i)
+            same = existing->parameters[i]->type == function->parameters[i]->type;
+        if (!same) continue;
+        if (existing->return_type.resolved != return_type) {
+            Error(function->where,
+                  "'" + function->name + "' is declared again with another return type");
+            return;
+        }
+        if (existing->body && function->body) {
+            Error(function->where, "redefinition of '" + function->name + "'");
+            return;
+        }
+        if (function->body) {
+            // The definition takes the prototype's place, and its default values.
+            existing->definition = function;
+            for (size_t i = 0; i < function->parameters.size(); ++i)
+                if (!function->parameters[i]->initializer)
+                    function->parameters[i]->initializer =
+                        std::move(existing->parameters[i]->initializer);
+            existing = function;
+            AnalyzeFunctionBody(function);
+        } else {
+            function->definition = existing->body ? existing : existing->definition;
+        }
+        return;
+    }
+    overloads.push_back(function);
+    if (function->body) AnalyzeFunctionBody(function);
+}
+
+void Analysis::AnalyzeFunctionBody(FunctionDecl* function) {
+    function_ = FunctionContext{};
+    function_.decl = function;
+    function_.info = &InfoOf(function);
+    function_.return_type = function->return_type.resolved;
+    PushScope();
+    for (auto& parameter : function->parameters) DeclareVariable(parameter.get());
+    if (function->body->kind == StmtKind::kBlock)
+        CheckBlock(static_cast<BlockStmt&>(*function->body), false);
+    else
+        CheckStatement(*function->body);
+    PopScope();
+    const Type* return_type = function->return_type.resolved;
+    if (return_type && return_type->cls != TypeClass::kVoid &&
+        return_type->cls != TypeClass::kError && !AlwaysReturns(*function->body))
+        Error(function->where, "'" + function->name + "' : not every path returns a value");
+    function_ = FunctionContext{};
+}
+
+}  // namespace sema
+}  // namespace hlsl

@@ -1,0 +1,206 @@
+// Declarations' initial values: { } lists (nested braces flatten; the
+// components must fill the type exactly), sampler_state blocks, NULL for
+// objects, and the literal-only initial values of uniform globals.
+#include <functional>
+
+#include "semantic/analysis.h"
+
+namespace hlsl::sema {
+
+namespace {
+
+bool IsNull(const Expr& expr) {
+    return expr.kind == ExprKind::kName && static_cast<const NameExpr&>(expr).name == "NULL";
+}
+
+template <typename Visit>
+void ForEachChild(const Expr& expr, Visit&& visit) {
+    switch (expr.kind) {
+        case ExprKind::kUnary: visit(*static_cast<const UnaryExpr&>(expr).operand); break;
+        case ExprKind::kBinary: {
+            const auto& binary = static_cast<const BinaryExpr&>(expr);
+            visit(*binary.left);
+            visit(*binary.right);
+            break;
+        }
+        case ExprKind::kConditional: {
+            const auto& conditional = static_cast<const ConditionalExpr&>(expr);
+            visit(*conditional.condition);
+            visit(*conditional.if_true);
+            visit(*conditional.if_false);
+            break;
+        }
+        case ExprKind::kCall:
+            for (const ExprPtr& argument : static_cast<const CallExpr&>(expr).arguments)
+                visit(*argument);
+            break;
+        case ExprKind::kCast: visit(*static_cast<const CastExpr&>(expr).operand); break;
+        case ExprKind::kMember: visit(*static_cast<const MemberExpr&>(expr).object); break;
+        case ExprKind::kIndex: {
+            const auto& index = static_cast<const IndexExpr&>(expr);
+            visit(*index.object);
+            visit(*index.index);
+            break;
+        }
+        case ExprKind::kInitList:
+            for (const ExprPtr& element : static_cast<const InitListExpr&>(expr).elements)
+                visit(*element);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void Analysis::CheckInitListLeaves(InitListExpr& list) {
+    for (ExprPtr& element : list.elements) {
+        if (element->kind == ExprKind::kInitList)
+            CheckInitListLeaves(static_cast<InitListExpr&>(*element));
+        else
+            Check(*element);
+    }
+}
+
+uint64_t Analysis::InitListSlots(const InitListExpr& list) const {
+    uint64_t slots = 0;
+    for (const ExprPtr& element : list.elements) {
+        if (element->kind == ExprKind::kInitList)
+            slots += InitListSlots(static_cast<const InitListExpr&>(*element));
+        else if (element->type)
+            slots += SlotCount(element->type);
+    }
+    return slots;
+}
+
+void Analysis::TypeInitList(InitListExpr& list, const Type* type) {
+    // Braces flatten: every list, nested or not, initializes the whole declaration.
+    list.type = type;
+    for (ExprPtr& element : list.elements)
+        if (element->kind == ExprKind::kInitList)
+            TypeInitList(static_cast<InitListExpr&>(*element), type);
+}
+
+void Analysis::CheckInitListAgainst(InitListExpr& list, const Type* type, const VarDecl& var) {
+    TypeInitList(list, type);
+    bool leaves_ok = true;
+    const std::function<void(const InitListExpr&)> scan = [&](const InitListExpr& l) {
+        for (const ExprPtr& element : l.elements) {
+            if (element->kind == ExprKind::kInitList)
+                scan(static_cast<const InitListExpr&>(*element));
+            else if (!element->type || element->type->cls == TypeClass::kError ||
+                     element->type->cls == TypeClass::kVoid)
+                leaves_ok = false;
+        }
+    };
+    scan(list);
+    if (!leaves_ok || type->cls == TypeClass::kError) return;
+    const uint64_t given = InitListSlots(list);
+    const uint64_t needed = SlotCount(type);
+    if (given != needed) {
+        Error(list.where, "'" + var.name + "' : the initializer has " + std::to_string(given) +
+                              " components, but '" + TypeName(type) + "' has " +
+                              std::to_string(needed));
+        return;
+    }
+    // Objects in the list must land on objects of the same type, and numbers on numbers.
+    uint64_t slot = 0;
+    bool ok = true;
+    const bool objects = HasObjects(type);
+    const std::function<void(const InitListExpr&)> place = [&](const InitListExpr& l) {
+        for (const ExprPtr& element : l.elements) {
+            if (!ok) return;
+            if (element->kind == ExprKind::kInitList) {
+                place(static_cast<const InitListExpr&>(*element));
+                continue;
+            }
+            const Type* leaf = element->type;
+            const uint64_t count = SlotCount(leaf);
+            if (objects || HasObjects(leaf)) {
+                for (uint64_t i = 0; i < count && ok; ++i) {
+                    const Type* want = SlotType(type, slot + i);
+                    const Type* have = SlotType(leaf, i);
+                    if ((want->IsObject() || have->IsObject()) && want != have) {
+                        Error(element->where, "cannot convert '" + TypeName(have) + "' to '" +
+                                                  TypeName(want) + "'");
+                        ok = false;
+                    }
+                }
+            }
+            slot += count;
+        }
+    };
+    place(list);
+}
+
+void Analysis::CheckInitializer(VarDecl& var) {
+    Expr* init = var.initializer.get();
+    if (init) {
+        if (init->kind == ExprKind::kInitList)
+            CheckInitListLeaves(static_cast<InitListExpr&>(*init));
+        else if (init->kind != ExprKind::kSamplerState && !IsNull(*init))
+            Check(*init);
+    }
+    const Type* type = ResolveDeclaredType(var.type_spec, var.array_sizes, init, var.where);
+    var.type = type;
+    if (type->cls == TypeClass::kVoid) {
+        Error(var.where, "'" + var.name + "' : a variable cannot be void");
+        var.type = types_->Error();
+        return;
+    }
+    if (!init || type->cls == TypeClass::kError) return;
+    switch (init->kind) {
+        case ExprKind::kInitList:
+            CheckInitListAgainst(static_cast<InitListExpr&>(*init), type, var);
+            return;
+        case ExprKind::kSamplerState:
+            init->type = type;
+            if (type->cls != TypeClass::kSampler)
+                Error(init->where, "sampler_state can only initialize a sampler, not '" +
+                                       TypeName(type) + "'");
+            return;
+        default: break;
+    }
+    if (IsNull(*init)) {
+        if (!type->IsObject()) {
+            Error(init->where, "NULL can only initialize an object, not '" + TypeName(type) + "'");
+            return;
+        }
+        var.initializer.reset();
+        return;
+    }
+    Coerce(var.initializer, type);
+}
+
+void Analysis::RequireLiteralInitializer(const Expr& expr) {
+    // A uniform's initial value must be known without running the shader:
+    // literals, constructors, intrinsics and static constants.
+    uint32_t depth = 0;
+    const std::function<bool(const Expr&)> literal = [&](const Expr& e) {
+        if (depth > kMaxExpressionDepth) return true;  // too deep: reported when checked
+        if (e.kind == ExprKind::kName) {
+            const VarDecl* decl = static_cast<const NameExpr&>(e).decl;
+            const uint32_t mods = decl ? decl->type_spec.modifiers : 0;
+            if (decl && (!(mods & kModStatic) || !(mods & kModConst))) {
+                Error(e.where, "'" + decl->name +
+                                   "' in the initial value of a global: it must be a literal "
+                                   "expression");
+                return false;
+            }
+        }
+        if (e.kind == ExprKind::kCall &&
+            static_cast<const CallExpr&>(e).target == CallExpr::Target::kFunction) {
+            Error(e.where, "'" + static_cast<const CallExpr&>(e).callee +
+                               "' in the initial value of a global: it must be a literal "
+                               "expression");
+            return false;
+        }
+        bool ok = true;
+        ++depth;
+        ForEachChild(e, [&](const Expr& child) { ok = ok && literal(child); });
+        --depth;
+        return ok;
+    };
+    literal(expr);
+}
+
+}  // namespace hlsl::sema

@@ -1,0 +1,167 @@
+// Calls: constructors, user functions (overloads ranked by conversion cost;
+// a user function with an intrinsic's name takes precedence when it fits),
+// intrinsics and texture methods.
+#include "semantic/analysis.h"
+
+namespace hlsl::sema {
+
+namespace {
+
+bool IsOut(const VarDecl& parameter) { return (parameter.type_spec.modifiers & kModOut) != 0; }
+
+// Whether an argument of `from` can bind to `parameter`.
+bool Fits(Conversion in, Conversion out, bool is_in, bool is_out) {
+    return (!is_in || in != Conversion::kImpossible) && (!is_out || out != Conversion::kImpossible);
+}
+
+struct Candidate {
+    FunctionDecl* function = nullptr;
+    std::vector<ConversionCost> costs;
+};
+
+// a is at least as good as b for every argument, and better for one.
+bool Better(const Candidate& a, const Candidate& b) {
+    bool strictly = false;
+    for (size_t i = 0; i < a.costs.size(); ++i) {
+        if (b.costs[i] < a.costs[i]) return false;
+        if (a.costs[i] < b.costs[i]) strictly = true;
+    }
+    return strictly;
+}
+
+}  // namespace
+
+std::string Analysis::ArgumentTypes(const CallExpr& call) const {
+    std::string text = "(";
+    for (size_t i = 0; i < call.arguments.size(); ++i) {
+        if (i) text += ", ";
+        text += TypeName(call.arguments[i]->type);
+    }
+    return text + ")";
+}
+
+const Type* Analysis::CheckCall(CallExpr& call) {
+    bool arguments_ok = true;
+    const Type* object = call.object ? Check(*call.object) : nullptr;
+    if (object && object->cls == TypeClass::kError) arguments_ok = false;
+    for (ExprPtr& argument : call.arguments)
+        if (Check(*argument)->cls == TypeClass::kError) arguments_ok = false;
+    if (object) {
+        // t.Sample(s, uv): the methods of Texture2D and its kin.
+        if (!arguments_ok) return types_->Error();
+        const IntrinsicId method = object->cls == TypeClass::kTexture && object->object_methods
+                                       ? FindTextureMethod(call.callee)
+                                       : IntrinsicId::kCount;
+        if (method != IntrinsicId::kCount) return CheckTextureMethod(call, method);
+        Error(call.callee_where, "'" + TypeName(object) + "' has no method '" + call.callee + "'");
+        return types_->Error();
+    }
+
+    if (call.type_spec) {
+        const Type* type = ResolveTypeSpec(*call.type_spec);
+        return arguments_ok ? CheckConstructor(call, type) : types_->Error();
+    }
+    if (!arguments_ok) return types_->Error();
+
+    const IntrinsicId intrinsic = FindIntrinsic(call.callee);
+    if (std::vector<FunctionDecl*>* overloads = FindFunctions(call.callee)) {
+        bool viable = false;
+        const Type* result = CallUserFunction(call, *overloads, &viable);
+        if (viable || intrinsic == IntrinsicId::kCount) return result;
+    }
+    if (intrinsic != IntrinsicId::kCount) return CheckIntrinsic(call, intrinsic);
+    Error(call.callee_where, "'" + call.callee + "' : unknown function");
+    return types_->Error();
+}
+
+const Type* Analysis::CallUserFunction(CallExpr& call, std::vector<FunctionDecl*>& overloads,
+                                       bool* viable) {
+    std::vector<Candidate> candidates;
+    const size_t count = call.arguments.size();
+    for (FunctionDecl* function : overloads) {
+        const auto& parameters = function->parameters;
+        if (count > parameters.size()) continue;
+        if (count < parameters.size() && !parameters[count]->initializer) continue;
+        Candidate candidate{function, {}};
+        bool fits = true;
+        for (size_t i = 0; i < count && fits; ++i) {
+            const VarDecl& parameter = *parameters[i];
+            const Type* argument = call.arguments[i]->type;
+            const Type* type = parameter.type ? parameter.type : types_->Error();
+            const bool is_out = IsOut(parameter);
+            const bool is_in = !is_out || (parameter.type_spec.modifiers & kModIn);
+            fits = Fits(ClassifyImplicit(argument, type), ClassifyImplicit(type, argument), is_in,
+                        is_out);
+            candidate.costs.push_back(Cost(*call.arguments[i], type));
+        }
+        if (fits) candidates.push_back(std::move(candidate));
+    }
+    *viable = !candidates.empty();
+    if (candidates.empty()) {
+        if (FindIntrinsic(call.callee) == IntrinsicId::kCount)
+            Error(call.callee_where, "no overload of '" + call.callee + "' takes " + ArgumentTypes(call));
+        return types_->Error();
+    }
+    const Candidate* best = nullptr;
+    for (const Candidate& candidate : candidates) {
+        bool beats_all = true;
+        for (const Candidate& other : candidates)
+            if (&other != &candidate && !Better(candidate, other)) beats_all = false;
+        if (beats_all) best = &candidate;
+    }
+    if (!best) {
+        Error(call.callee_where, "ambiguous call to '" + call.callee + "'");
+        return types_->Error();
+    }
+    FunctionDecl* function = best->function;
+    if (!BindArguments(call, function)) return types_->Error();
+    call.target = CallExpr::Target::kFunction;
+    call.function = function;
+    if (!function->body) prototype_calls_.push_back(&call);
+    if (function_.info) {
+        CallSite site;
+        site.callee = function;
+        site.call = &call;
+        for (size_t i = 0; i < count; ++i) {
+            const Type* type = function->parameters[i]->type;
+            if (type && type->cls == TypeClass::kSampler) {
+                const SamplerRef ref = SamplerOf(*call.arguments[i]);
+                if (ref.Valid()) site.sampler_arguments.emplace_back(static_cast<int>(i), ref);
+            }
+        }
+        function_.info->calls.push_back(std::move(site));
+    }
+    const Type* result = function->return_type.resolved;
+    return result ? result : types_->Error();
+}
+
+bool Analysis::BindArguments(CallExpr& call, FunctionDecl* function) {
+    bool ok = true;
+    for (size_t i = 0; i < call.arguments.size(); ++i) {
+        const VarDecl& parameter = *function->parameters[i];
+        ExprPtr& argument = call.arguments[i];
+        if (!IsOut(parameter)) {
+            ok = Coerce(argument, parameter.type) && ok;
+            continue;
+        }
+        // Out arguments stay as written: lowering copies back through the
+        // parameter's type.
+        if (argument->kind == ExprKind::kMember &&
+            static_cast<const MemberExpr&>(*argument).swizzle.size() > 1 &&
+            static_cast<const MemberExpr&>(*argument).object->type->cls == TypeClass::kMatrix) {
+            Error(static_cast<const MemberExpr&>(*argument).member_where,
+                  "a matrix swizzle of several components cannot be an out "
+                                   "argument; pass a vector and assign it to the swizzle after "
+                                   "the call");
+            ok = false;
+            continue;
+        }
+        NoteWrite(*argument);
+        ok = RequireWritable(*argument, argument->where,
+                             "out argument " + std::to_string(i + 1) + " of '" + call.callee + "'") &&
+             ok;
+    }
+    return ok;
+}
+
+}  // namespace hlsl::sema

@@ -1,0 +1,89 @@
+// Names: globals in hash tables, locals in a stack searched from the top
+// (functions hold few), and the ps_3_0 rule that a for loop's variable
+// outlives the loop.
+#include "semantic/analysis.h"
+
+namespace hlsl::sema {
+
+void Analysis::PushScope() { ++depth_; }
+
+void Analysis::PopScope() {
+    while (!locals_.empty() && locals_.back().depth >= depth_) locals_.pop_back();
+    while (!local_types_.empty() && local_types_.back().depth >= depth_) local_types_.pop_back();
+    --depth_;
+}
+
+void Analysis::KeepAfterLoop(size_t first_local) {
+    std::vector<Local> kept;
+    for (size_t i = first_local; i < locals_.size(); ++i)
+        if (locals_[i].depth == depth_ && !locals_[i].after_loop) kept.push_back(locals_[i]);
+    PopScope();
+    for (Local& local : kept) {
+        local.depth = depth_;
+        local.after_loop = true;
+        locals_.push_back(local);
+    }
+}
+
+bool Analysis::DeclareVariable(VarDecl* var) {
+    if (depth_ == 0) {
+        if (!globals_.emplace(var->name, var).second) {
+            Error(var->where, "redefinition of '" + var->name + "'");
+            return false;
+        }
+        return true;
+    }
+    // A for loop's variable declared again by a later loop: the newest one counts.
+    bool warned = false;
+    for (size_t i = locals_.size(); i-- > 0 && locals_[i].depth + 1 >= depth_;) {
+        if (locals_[i].name != var->name) continue;
+        if (!locals_[i].after_loop && locals_[i].depth == depth_) {
+            Error(var->where, "redefinition of '" + var->name + "'");
+            return false;
+        }
+        if (locals_[i].after_loop && !warned && depth_ == locals_[i].depth + 1 && var_in_for_init_) {
+            Warning(var->where, "'" + var->name + "' stays declared after its for loop");
+            warned = true;
+        }
+    }
+    locals_.push_back({var->name, var, depth_, false});
+    return true;
+}
+
+VarDecl* Analysis::FindVariable(std::string_view name) const {
+    for (size_t i = locals_.size(); i-- > 0;)
+        if (locals_[i].name == name) return locals_[i].decl;
+    const auto found = globals_.find(name);
+    return found == globals_.end() ? nullptr : found->second;
+}
+
+void Analysis::DeclareTypeName(std::string_view name, const NamedType& named,
+                               SourceLocation where) {
+    if (name.empty()) return;
+    if (depth_ == 0) {
+        if (!global_types_.emplace(name, named).second)
+            Error(where, "redefinition of '" + std::string(name) + "'");
+        return;
+    }
+    for (size_t i = local_types_.size(); i-- > 0 && local_types_[i].depth == depth_;) {
+        if (local_types_[i].name == name) {
+            Error(where, "redefinition of '" + std::string(name) + "'");
+            return;
+        }
+    }
+    local_types_.push_back({name, named, depth_});
+}
+
+const NamedType* Analysis::FindTypeName(std::string_view name) const {
+    for (size_t i = local_types_.size(); i-- > 0;)
+        if (local_types_[i].name == name) return &local_types_[i].named;
+    const auto found = global_types_.find(name);
+    return found == global_types_.end() ? nullptr : &found->second;
+}
+
+std::vector<FunctionDecl*>* Analysis::FindFunctions(std::string_view name) {
+    const auto found = functions_.find(name);
+    return found == functions_.end() ? nullptr : &found->second;
+}
+
+}  // namespace hlsl::sema

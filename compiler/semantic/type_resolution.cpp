@@ -1,0 +1,287 @@
+// Written types to interned ones: built-in names, vector<T, N>, typedefs,
+// structs (a base struct's fields first), majority and array sizes.
+#include <cctype>
+
+#include "semantic/analysis.h"
+
+namespace hlsl::sema {
+
+namespace {
+
+struct NumericBase {
+    std::string_view name;
+    ScalarKind kind;
+};
+
+// The min-precision types compute at full precision on ps_3_0.
+constexpr NumericBase kNumericBases[] = {
+    {"bool", ScalarKind::kBool},       {"int", ScalarKind::kInt},
+    {"uint", ScalarKind::kUint},       {"dword", ScalarKind::kUint},
+    {"DWORD", ScalarKind::kUint},      {"half", ScalarKind::kHalf},
+    {"float", ScalarKind::kFloat},     {"double", ScalarKind::kDouble},
+    {"min16float", ScalarKind::kFloat}, {"min10float", ScalarKind::kFloat},
+    {"min16int", ScalarKind::kInt},    {"min12int", ScalarKind::kInt},
+    {"min16uint", ScalarKind::kUint},
+};
+
+bool IsSizeDigit(char c) { return c >= '1' && c <= '4'; }
+
+struct ObjectName {
+    std::string_view name;
+    TypeClass cls;
+    SamplerDim dim;
+    bool methods;
+};
+
+constexpr ObjectName kObjectNames[] = {
+    {"sampler", TypeClass::kSampler, SamplerDim::kAny, false},
+    {"sampler1D", TypeClass::kSampler, SamplerDim::k1D, false},
+    {"sampler2D", TypeClass::kSampler, SamplerDim::k2D, false},
+    {"sampler3D", TypeClass::kSampler, SamplerDim::k3D, false},
+    {"samplerCUBE", TypeClass::kSampler, SamplerDim::kCube, false},
+    {"SamplerState", TypeClass::kSampler, SamplerDim::kAny, true},
+    {"texture1D", TypeClass::kTexture, SamplerDim::k1D, false},
+    {"texture2D", TypeClass::kTexture, SamplerDim::k2D, false},
+    {"texture3D", TypeClass::kTexture, SamplerDim::k3D, false},
+    {"textureCUBE", TypeClass::kTexture, SamplerDim::kCube, false},
+    {"Texture1D", TypeClass::kTexture, SamplerDim::k1D, true},
+    {"Texture2D", TypeClass::kTexture, SamplerDim::k2D, true},
+    {"Texture3D", TypeClass::kTexture, SamplerDim::k3D, true},
+    {"TextureCube", TypeClass::kTexture, SamplerDim::kCube, true},
+};
+
+// Effect-file objects a pixel shader may declare and never use.
+constexpr std::string_view kShaderObjectNames[] = {"PixelShader", "VertexShader", "pixelshader",
+                                                   "vertexshader"};
+
+const char* MajorityWord(bool row_major) { return row_major ? "row_major" : "column_major"; }
+
+}  // namespace
+
+const Type* Analysis::BuiltinType(std::string_view name) const {
+    for (const NumericBase& base : kNumericBases) {
+        if (name.substr(0, base.name.size()) != base.name) continue;
+        const std::string_view rest = name.substr(base.name.size());
+        if (rest.empty()) return types_->Scalar(base.kind);
+        if (rest.size() == 1 && IsSizeDigit(rest[0]))
+            return types_->Vector(base.kind, static_cast<uint32_t>(rest[0] - '0'));
+        if (rest.size() == 3 && IsSizeDigit(rest[0]) && rest[1] == 'x' && IsSizeDigit(rest[2]))
+            return types_->Matrix(base.kind, static_cast<uint32_t>(rest[0] - '0'),
+                                  static_cast<uint32_t>(rest[2] - '0'), false);
+    }
+    for (const ObjectName& object : kObjectNames) {
+        if (object.name != name) continue;
+        if (object.cls == TypeClass::kSampler)
+            return object.methods ? types_->SamplerState() : types_->Sampler(object.dim);
+        return object.methods ? types_->MethodTexture(object.dim) : types_->Texture(object.dim);
+    }
+    if (name == "void") return types_->Void();
+    if (name == "string") return types_->String();
+    for (std::string_view shader_object : kShaderObjectNames)
+        if (name == shader_object) return types_->String();
+    if (name == "vector") return types_->Vector(ScalarKind::kFloat, 4);
+    if (name == "matrix") return types_->Matrix(ScalarKind::kFloat, 4, 4, false);
+    if (name == "texture") return types_->Texture(SamplerDim::kAny);
+    return nullptr;
+}
+
+const Type* Analysis::ResolveTypeSpec(TypeSpec& spec) {
+    const Type* type = nullptr;
+    const NamedType* named = nullptr;
+    if (spec.inline_struct) {
+        type = ResolveStruct(spec.inline_struct);
+    } else if (spec.template_type && (spec.name == "vector" || spec.name == "matrix")) {
+        const Type* element = ResolveTypeSpec(*spec.template_type);
+        const size_t needed = spec.name == "vector" ? 1 : 2;
+        if (element->cls == TypeClass::kError) return spec.resolved = types_->Error();
+        if (element->cls != TypeClass::kScalar) {
+            Error(spec.where, spec.name + "<" + TypeName(element) +
+                                  "> needs a scalar type: bool, int, uint, half, float or double");
+            return spec.resolved = types_->Error();
+        }
+        if (spec.template_sizes.size() != needed) {
+            Error(spec.where, spec.name == "vector"
+                                  ? "vector<T, N> needs one size"
+                                  : "matrix<T, ROWS, COLUMNS> needs two sizes");
+            return spec.resolved = types_->Error();
+        }
+        uint32_t sizes[2] = {1, 1};
+        for (size_t i = 0; i < needed; ++i) {
+            Expr& size = *spec.template_sizes[i];
+            Check(size);
+            const std::optional<int64_t> value = EvaluateInteger(size);
+            if (!value || *value < 1 || *value > 4) {
+                Error(size.where, "a size of " + spec.name + " must be a constant from 1 to 4");
+                return spec.resolved = types_->Error();
+            }
+            sizes[i] = static_cast<uint32_t>(*value);
+        }
+        type = needed == 1 ? types_->Vector(element->scalar, sizes[0])
+                           : types_->Matrix(element->scalar, sizes[0], sizes[1], false);
+    } else {
+        // The parser knows whether a declaration hides the built-in name.
+        named = spec.is_builtin ? nullptr : FindTypeName(spec.name);
+        type = named ? named->type : BuiltinType(spec.name);
+        if (!type) {
+            Error(spec.name_where, "'" + spec.name + "' : unknown type");
+            return spec.resolved = types_->Error();
+        }
+        if (spec.written_with_struct && type->cls != TypeClass::kStruct) {
+            Error(spec.name_where, "'" + spec.name + "' is not a struct");
+            return spec.resolved = types_->Error();
+        }
+    }
+    for (const bool row : {true, false})
+        if (spec.repeated_modifiers & (row ? kModRowMajor : kModColumnMajor))
+            Error(spec.where, "'" + std::string(MajorityWord(row)) + "' is given twice");
+    return spec.resolved = ApplyMajority(type, spec, named, spec.name);
+}
+
+const Type* Analysis::ApplyMajority(const Type* type, const TypeSpec& spec,
+                                    const NamedType* named, std::string_view written) {
+    const bool row = (spec.modifiers & kModRowMajor) != 0;
+    const bool column = (spec.modifiers & kModColumnMajor) != 0;
+    if (type->cls == TypeClass::kError) return type;
+    if (!row && !column) {
+        if (type->cls == TypeClass::kMatrix && (!named || named->majority == Majority::kDefault))
+            return types_->WithMajority(type, pack_row_major_);
+        return type;
+    }
+    if (row && column) {
+        Error(spec.where, "'row_major' and 'column_major' cannot both apply");
+        return type;
+    }
+    if (type->cls != TypeClass::kMatrix) {
+        Error(spec.where, "'" + std::string(MajorityWord(row)) +
+                              "' applies only to matrix types, not to '" + TypeName(type) + "'");
+        return type;
+    }
+    if (named && named->majority != Majority::kDefault && (named->majority == Majority::kRow) != row) {
+        Error(spec.where, "'" + std::string(MajorityWord(row)) + "' on '" + std::string(written) +
+                              "', which is " + MajorityWord(!row));
+        return type;
+    }
+    return types_->WithMajority(type, row);
+}
+
+const Type* Analysis::ResolveStruct(StructDecl* decl) {
+    if (decl->type) return decl->type;
+    StructInfo info;
+    info.name = decl->name;
+    if (!decl->base_name.empty()) {
+        const NamedType* base = FindTypeName(decl->base_name);
+        if (base && base->type->cls == TypeClass::kStruct) {
+            info.fields = base->type->structure->fields;
+        } else {
+            const Type* builtin = base ? base->type : BuiltinType(decl->base_name);
+            Error(decl->where, "'" + (builtin ? TypeName(builtin) : decl->base_name) +
+                                   "' is not a struct: a struct can only derive from a struct");
+        }
+    }
+    const size_t own_first = info.fields.size();
+    for (auto& field : decl->fields) {
+        const Type* type = ResolveDeclaredType(field->type_spec, field->array_sizes, nullptr,
+                                               field->where);
+        field->type = type;
+        if (type->cls == TypeClass::kVoid) {
+            Error(field->where, "'" + field->name + "' : a field cannot be void");
+            type = types_->Error();
+        }
+        bool duplicate = false;
+        for (size_t i = own_first; i < info.fields.size() && !duplicate; ++i)
+            duplicate = info.fields[i].name == field->name;
+        if (duplicate) {
+            Error(field->where, "redefinition of '" + field->name + "'");
+            continue;
+        }
+        StructField made;
+        made.name = field->name;
+        made.type = type;
+        for (char c : field->semantic)
+            made.semantic += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        info.fields.push_back(std::move(made));
+    }
+    decl->type = types_->Struct(std::move(info));
+    if (!decl->name.empty()) DeclareTypeName(decl->name, {decl->type, Majority::kDefault}, decl->where);
+    return decl->type;
+}
+
+void Analysis::DeclareTypedef(TypedefDecl* decl) {
+    const uint32_t modifiers = decl->type_spec.modifiers;
+    const Type* base = ResolveTypeSpec(decl->type_spec);
+    decl->type = ApplyArraySizes(base, decl->array_sizes, nullptr);
+    NamedType named{decl->type, Majority::kDefault};
+    if (modifiers & kModRowMajor) named.majority = Majority::kRow;
+    if (modifiers & kModColumnMajor) named.majority = Majority::kColumn;
+    if (named.majority == Majority::kDefault && decl->type_spec.resolved &&
+        decl->type_spec.resolved->cls == TypeClass::kMatrix) {
+        // A matrix typedef without a majority of its own keeps its typedef's.
+        const NamedType* inner = FindTypeName(decl->type_spec.name);
+        if (inner) named.majority = inner->majority;
+    }
+    DeclareTypeName(decl->name, named, decl->where);
+}
+
+const Type* Analysis::ResolveDeclaredType(TypeSpec& spec, std::vector<ExprPtr>& sizes,
+                                          const Expr* initializer, SourceLocation name_where) {
+    const Type* base = ResolveTypeSpec(spec);
+    const Type* type = ApplyArraySizes(base, sizes, initializer);
+    if (type->cls == TypeClass::kArray && SlotCount(type) > kMaxComponents) {
+        Error(name_where, "'" + TypeName(type) + "' is too large");
+        return types_->Error();
+    }
+    return type;
+}
+
+const Type* Analysis::ApplyArraySizes(const Type* base, std::vector<ExprPtr>& sizes,
+                                      const Expr* initializer) {
+    // An array of void stays void, for the declaration to refuse.
+    if (sizes.empty() || base->cls == TypeClass::kError || base->cls == TypeClass::kVoid)
+        return base;
+    std::vector<uint32_t> lengths(sizes.size(), 0);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (!sizes[i]) continue;  // unsized: from the initializer, below
+        Expr& size = *sizes[i];
+        if (Check(size)->cls == TypeClass::kError) return types_->Error();
+        const std::optional<int64_t> value = EvaluateInteger(size);
+        if (!value) {
+            Error(size.where, "an array size must be a constant expression");
+            return types_->Error();
+        }
+        if (*value < 1 || static_cast<uint64_t>(*value) > kMaxArrayLength) {
+            Error(size.where, "an array size must be from 1 to " + std::to_string(kMaxArrayLength) +
+                                  ", not " + std::to_string(*value));
+            return types_->Error();
+        }
+        lengths[i] = static_cast<uint32_t>(*value);
+    }
+    const Type* type = base;
+    for (size_t i = sizes.size(); i-- > 1;) {
+        if (!sizes[i]) {
+            Error(initializer ? initializer->where : SourceLocation{},
+                  "only the first size of an array can be left out");
+            return types_->Error();
+        }
+        type = types_->Array(type, lengths[i]);
+    }
+    if (sizes[0]) return types_->Array(type, lengths[0]);
+
+    // float a[] = {...}: as many elements as the initializer fills.
+    uint64_t length = 0;
+    const uint64_t per_element = SlotCount(type);
+    if (initializer && initializer->kind == ExprKind::kInitList && per_element > 0) {
+        const uint64_t slots = InitListSlots(static_cast<const InitListExpr&>(*initializer));
+        if (slots % per_element == 0) length = slots / per_element;
+    } else if (initializer && initializer->type && initializer->type->cls == TypeClass::kArray &&
+               initializer->type->element == type) {
+        length = initializer->type->array_length;
+    }
+    if (length == 0 || length > kMaxArrayLength) {
+        Error(initializer ? initializer->where : SourceLocation{},
+              "the size of this '" + TypeName(type) + "' array cannot be told from its initializer");
+        return types_->Error();
+    }
+    return types_->Array(type, static_cast<uint32_t>(length));
+}
+
+}  // namespace hlsl::sema

@@ -1,0 +1,67 @@
+#include "syntax/parser_core.h"
+
+#include "syntax/parser.h"
+
+namespace hlsl::parsing {
+
+Parser::Nesting::Nesting(Parser* parser) : parser_(parser) {
+    if (++parser_->depth_ > kMaxNestingDepth) {
+        parser_->Fail(parser_->Peek().where, "expression or statement nested more than " +
+                                                 std::to_string(kMaxNestingDepth) +
+                                                 " deep; split it");
+    }
+}
+
+void Parser::Run(TranslationUnit* unit) {
+    unit_ = unit;
+    try {
+        while (!cursor_.AtEnd()) {
+            TakePragmas();
+            ParseTopLevelItem(false);
+        }
+        TakePragmas();
+    } catch (const Stop&) {
+        // The error is reported; the unit keeps the items read before it.
+    }
+}
+
+void Parser::Fail(SourceLocation where, std::string text) {
+    diagnostics_->Error(where, std::move(text));
+    throw Stop{};
+}
+
+void Parser::FailExpected(std::string_view what) {
+    Fail(Peek().where, "syntax error: " + std::string(what) + " expected");
+}
+
+void Parser::FailUnexpected() {
+    if (cursor_.AtEnd()) Fail(Peek().where, "syntax error: unexpected end of file");
+    Fail(Peek().where, "syntax error: unexpected token '" + Peek().text + "'");
+}
+
+void Parser::Expect(std::string_view punctuator) {
+    if (!cursor_.Accept(punctuator)) FailExpected(punctuator);
+}
+
+const Token& Parser::ExpectName() {
+    const Token& token = Peek();
+    if (token.kind != TokenKind::kIdentifier || IsReserved(token)) {
+        FailExpected("identifier");
+    }
+    Advance();
+    return token;
+}
+
+void Parser::CheckDeclarable(const Token& name) {
+    // Built-in type names live in the outermost scope: only a function's own
+    // scopes may hide them, and vector and matrix never.
+    const WordInfo* word = WordOf(name);
+    if (!word || !word->exact_builtin) return;
+    const bool keyword = word->template_form == TemplateForm::kVector ||
+                         word->template_form == TemplateForm::kMatrix;
+    if (keyword || scopes_.AtGlobalScope()) {
+        Fail(name.where, "redefinition of '" + name.text + "'");
+    }
+}
+
+}  // namespace hlsl::parsing

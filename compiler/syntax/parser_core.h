@@ -1,0 +1,148 @@
+// The recursive-descent parser behind Parse(). Its methods are spread over
+// type_parser.cpp, expression_parser.cpp, statement_parser.cpp and
+// declaration_parser.cpp; the first syntax error ends the parse.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics.h"
+#include "preprocess/token.h"
+#include "syntax/ast.h"
+#include "syntax/name_scopes.h"
+#include "syntax/token_cursor.h"
+#include "syntax/type_names.h"
+
+namespace hlsl::parsing {
+
+class Parser {
+public:
+    Parser(const std::vector<Token>& tokens, Diagnostics* diagnostics)
+        : cursor_(tokens), diagnostics_(diagnostics) {}
+
+    // Fills `unit` until the end or the first error, which it reports.
+    void Run(TranslationUnit* unit);
+
+private:
+    // Thrown once the first error is reported.
+    struct Stop {};
+
+    // One level of nesting for as long as it lives.
+    class Nesting {
+    public:
+        explicit Nesting(Parser* parser);
+        ~Nesting() { --parser_->depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser* parser_;
+    };
+
+    // How a declarator may continue after its name.
+    enum class DeclaratorPlace : uint8_t { kGlobal, kLocal, kParameter, kField };
+
+    // ---- errors (parser_core.cpp)
+    [[noreturn]] void Fail(SourceLocation where, std::string text);
+    // "syntax error: WHAT expected" at the current token.
+    [[noreturn]] void FailExpected(std::string_view what);
+    [[noreturn]] void FailUnexpected();
+    void Expect(std::string_view punctuator);
+    // A name for a declaration: an identifier that is no reserved word.
+    const Token& ExpectName();
+    // A name being declared here must not take a built-in type's name where
+    // that name cannot be hidden.
+    void CheckDeclarable(const Token& name);
+    const Token& Peek() const { return cursor_.Peek(); }
+    void Advance() { cursor_.Advance(); }
+    const WordInfo* WordOf(const Token& token) const { return cursor_.WordOf(token); }
+    bool IsReserved(const Token& token) const {
+        const WordInfo* word = WordOf(token);
+        return word && word->reserved;
+    }
+    bool CanStartExpression(const Token& token) const;
+
+    // ---- types (type_parser.cpp)
+    struct TypeName {
+        bool is_type = false;
+        bool is_builtin = false;
+        std::string_view spelling;  // the built-in spelling, or the name as written
+    };
+    TypeName LookUpType(const Token& token) const;
+    bool IsTypeName(const Token& token) const { return LookUpType(token).is_type; }
+    // At the start of a type: a modifier, `struct` or a type name.
+    bool AtTypeStart() const;
+    bool IsModifierHere(size_t ahead) const;
+    TypeSpec ParseTypeSpec(bool allow_struct_definition);
+    void ParseModifiers(TypeSpec* type);
+    void ParseTemplateArguments(TemplateForm form, TypeSpec* type);
+    void ParseStructType(bool allow_definition, TypeSpec* type);
+    StructDecl* ParseStructBody(const Token* name, SourceLocation keyword);
+    void ParseFieldDeclaration(StructDecl* decl);
+
+    // ---- expressions (expression_parser.cpp)
+    ExprPtr ParseExpression();
+    ExprPtr ParseAssignment();
+    ExprPtr ParseConditional();
+    ExprPtr ParseBinary(int min_precedence);
+    ExprPtr ParseUnary();
+    ExprPtr ParseCastOrPostfix();
+    ExprPtr ParsePostfix(ExprPtr object);
+    ExprPtr ParsePrimary();
+    ExprPtr ParseLiteral();
+    ExprPtr ParseConstructor();
+    std::vector<ExprPtr> ParseArguments();
+    // A variable's initializer: an expression, nested { ... } lists and,
+    // outside functions, sampler_state blocks.
+    ExprPtr ParseInitializer();
+    ExprPtr ParseStateBlock(SourceLocation where);
+    ExprPtr Combine(BinaryOp op, SourceLocation operator_where, ExprPtr left, ExprPtr right);
+    void SetHeight(Expr* expr, uint32_t operand_height);
+
+    // ---- statements (statement_parser.cpp)
+    void ParseStatementInto(std::vector<StmtPtr>* out);
+    StmtPtr ParseSubStatement();
+    std::unique_ptr<BlockStmt> ParseBlock();
+    StmtPtr ParseIf();
+    StmtPtr ParseFor();
+    StmtPtr ParseWhile();
+    StmtPtr ParseDoWhile();
+    StmtPtr ParseSwitch();
+    StmtPtr ParseReturn();
+    template <typename Jump>
+    StmtPtr ParseJump();  // break; continue; discard;
+    StmtPtr ParseExpressionStatement();
+    // A declaration or struct definition in a function, or the expression
+    // statement it turns out to be (vector<float, 2>(1, 2).x;).
+    StmtPtr ParseLocalDeclaration();
+    bool AtLocalDeclaration() const;
+    std::unique_ptr<DeclStmt> ParseDeclarators(TypeSpec type, DeclaratorPlace place);
+    std::vector<Attribute> ParseAttributes();
+    ExprPtr ParseParenthesized();
+
+    // ---- declarations (declaration_parser.cpp)
+    void ParseTopLevelItem(bool in_buffer);
+    void ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_buffer);
+    void ParseFunction(TypeSpec return_type, const Token& name, std::vector<Attribute> attributes);
+    std::unique_ptr<VarDecl> ParseParameter();
+    std::unique_ptr<VarDecl> ParseDeclarator(const TypeSpec& type, DeclaratorPlace place);
+    void ParseArraySizes(std::vector<ExprPtr>* sizes);
+    void ParseSemantics(VarDecl* decl);
+    RegisterBinding ParseRegister();
+    void SkipParenthesized();
+    void SkipAnnotations();
+    std::vector<std::unique_ptr<TypedefDecl>> ParseTypedef();
+    void ParseBuffer();
+    void SkipTechnique();
+    void TakePragmas();
+
+    TokenCursor cursor_;
+    Diagnostics* diagnostics_;
+    TranslationUnit* unit_ = nullptr;
+    NameScopes scopes_;
+    size_t depth_ = 0;
+    bool in_function_ = false;
+};
+
+}  // namespace hlsl::parsing

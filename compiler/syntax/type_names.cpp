@@ -1,0 +1,301 @@
+#include "syntax/type_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "syntax/ast.h"
+
+namespace hlsl::parsing {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kScalarNames = {
+    "bool",   "int",        "uint",       "dword",    "half",     "float",
+    "double", "min16float", "min10float", "min16int", "min12int", "min16uint",
+};
+
+// Object and special types, each as written.
+constexpr std::array<std::string_view, 51> kObjectNames = {
+    "void",
+    "string",
+    "vector",
+    "matrix",
+    "DWORD",
+    "sampler",
+    "sampler1D",
+    "sampler2D",
+    "sampler3D",
+    "samplerCUBE",
+    "SamplerState",
+    "SamplerComparisonState",
+    "texture",
+    "texture1D",
+    "texture2D",
+    "texture3D",
+    "textureCUBE",
+    "Texture1D",
+    "Texture1DArray",
+    "Texture2D",
+    "Texture2DArray",
+    "Texture2DMS",
+    "Texture2DMSArray",
+    "Texture3D",
+    "TextureCube",
+    "TextureCubeArray",
+    "Buffer",
+    "RWBuffer",
+    "StructuredBuffer",
+    "RWStructuredBuffer",
+    "ByteAddressBuffer",
+    "RWByteAddressBuffer",
+    "AppendStructuredBuffer",
+    "ConsumeStructuredBuffer",
+    "RWTexture1D",
+    "RWTexture1DArray",
+    "RWTexture2D",
+    "RWTexture2DArray",
+    "RWTexture3D",
+    "PixelShader",
+    "VertexShader",
+    "GeometryShader",
+    "HullShader",
+    "DomainShader",
+    "ComputeShader",
+    "BlendState",
+    "DepthStencilState",
+    "RasterizerState",
+    "DepthStencilView",
+    "RenderTargetView",
+    "stateblock",
+};
+
+// Effect-era names that are found in any casing.
+constexpr std::array<std::string_view, 10> kAnyCaseNames = {
+    "vector",       "matrix",    "texture",   "string",    "PixelShader",
+    "VertexShader", "Texture1D", "Texture2D", "Texture3D", "TextureCube",
+};
+
+constexpr std::array<std::string_view, 20> kObjectTemplates = {
+    "Texture1D",
+    "Texture1DArray",
+    "Texture2D",
+    "Texture2DArray",
+    "Texture2DMS",
+    "Texture2DMSArray",
+    "Texture3D",
+    "TextureCube",
+    "TextureCubeArray",
+    "Buffer",
+    "RWBuffer",
+    "StructuredBuffer",
+    "RWStructuredBuffer",
+    "AppendStructuredBuffer",
+    "ConsumeStructuredBuffer",
+    "RWTexture1D",
+    "RWTexture1DArray",
+    "RWTexture2D",
+    "RWTexture2DArray",
+    "RWTexture3D",
+};
+
+struct Modifier {
+    std::string_view word;
+    uint32_t bits;
+    bool soft;
+};
+
+constexpr std::array<Modifier, 22> kModifiers = {{
+    {"const", kModConst, false},
+    {"row_major", kModRowMajor, false},
+    {"column_major", kModColumnMajor, false},
+    {"static", kModStatic, false},
+    {"uniform", kModUniform, false},
+    {"extern", kModExtern, false},
+    {"volatile", kModVolatile, false},
+    {"shared", kModShared, false},
+    {"groupshared", kModGroupShared, false},
+    {"in", kModIn, false},
+    {"out", kModOut, false},
+    {"inout", kModIn | kModOut, false},
+    {"nointerpolation", kModNoInterpolation, false},
+    {"inline", kModInline, false},
+    {"linear", kModLinear, true},
+    {"centroid", kModCentroid, true},
+    {"noperspective", kModNoPerspective, true},
+    {"sample", kModSample, true},
+    {"precise", kModPrecise, true},
+    {"unorm", kModUnorm, true},
+    {"snorm", kModSnorm, true},
+    {"export", kModExport, false},
+}};
+
+struct ReservedWord {
+    std::string_view word;
+    Keyword keyword;
+};
+
+constexpr std::array<ReservedWord, 26> kReservedWords = {{
+    {"if", Keyword::kIf},
+    {"else", Keyword::kElse},
+    {"for", Keyword::kFor},
+    {"while", Keyword::kWhile},
+    {"do", Keyword::kDo},
+    {"switch", Keyword::kSwitch},
+    {"case", Keyword::kCase},
+    {"default", Keyword::kDefault},
+    {"break", Keyword::kBreak},
+    {"continue", Keyword::kContinue},
+    {"discard", Keyword::kDiscard},
+    {"return", Keyword::kReturn},
+    {"struct", Keyword::kStruct},
+    {"typedef", Keyword::kTypedef},
+    {"true", Keyword::kTrue},
+    {"false", Keyword::kFalse},
+    {"cbuffer", Keyword::kCbuffer},
+    {"tbuffer", Keyword::kTbuffer},
+    {"sampler_state", Keyword::kSamplerState},
+    {"register", Keyword::kRegister},
+    {"packoffset", Keyword::kPackoffset},
+    {"technique", Keyword::kTechnique},
+    {"technique9", Keyword::kTechnique},
+    {"technique10", Keyword::kTechnique},
+    {"technique11", Keyword::kTechnique},
+    {"compile", Keyword::kCompile},
+}};
+
+template <size_t N>
+bool Contains(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (std::string_view candidate : names) {
+        if (candidate == name) return true;
+    }
+    return false;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Every word with a meaning, built once; immutable afterwards.
+class WordTable {
+public:
+    WordTable() {
+        for (std::string_view scalar : kScalarNames) AddScalarShapes(scalar);
+        for (std::string_view name : kObjectNames) AddType(name);
+        for (std::string_view name : kAnyCaseNames) {
+            WordInfo info;
+            info.builtin_type = name;
+            any_case_.push_back(info);
+            if (any_case_initials_.find(Lower(name[0])) == std::string::npos) {
+                any_case_initials_ += Lower(name[0]);
+            }
+            shortest_any_case_ = std::min(shortest_any_case_, name.size());
+            longest_any_case_ = std::max(longest_any_case_, name.size());
+        }
+        for (const Modifier& modifier : kModifiers) {
+            WordInfo& info = Entry(modifier.word);
+            info.modifier_bits = modifier.bits;
+            info.soft_modifier = modifier.soft;
+            info.reserved = !modifier.soft;
+        }
+        for (const ReservedWord& reserved : kReservedWords) {
+            WordInfo& info = Entry(reserved.word);
+            info.keyword = reserved.keyword;
+            info.reserved = true;
+        }
+        Entry("void").keyword = Keyword::kVoid;
+    }
+
+    const WordInfo* Find(std::string_view word) const {
+        for (size_t slot = Hash(word);; ++slot) {
+            const Slot& candidate = slots_[slot % kSlots];
+            if (!candidate.used) break;
+            if (candidate.word == word) return &candidate.info;
+        }
+        if (word.size() < shortest_any_case_ || word.size() > longest_any_case_ ||
+            any_case_initials_.find(Lower(word[0])) == std::string::npos) {
+            return nullptr;
+        }
+        for (const WordInfo& info : any_case_) {
+            if (EqualsIgnoringCase(info.builtin_type, word)) return &info;
+        }
+        return nullptr;
+    }
+
+private:
+    void AddScalarShapes(std::string_view scalar) {
+        AddType(scalar);
+        for (char rows = '1'; rows <= '4'; ++rows) {
+            AddType(Keep(std::string(scalar) + rows));
+            for (char columns = '1'; columns <= '4'; ++columns) {
+                AddType(Keep(std::string(scalar) + rows + 'x' + columns));
+            }
+        }
+    }
+
+    // Open addressing, a quarter full: a lookup is one hash and a compare or two.
+    static constexpr size_t kSlots = 2048;
+    struct Slot {
+        std::string_view word;
+        WordInfo info;
+        bool used = false;
+    };
+
+    static size_t Hash(std::string_view word) {
+        uint32_t hash = 2166136261u;
+        for (char c : word) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return hash;
+    }
+
+    WordInfo& Entry(std::string_view word) {
+        for (size_t slot = Hash(word);; ++slot) {
+            Slot& candidate = slots_[slot % kSlots];
+            if (!candidate.used) {
+                candidate.used = true;
+                candidate.word = word;
+                return candidate.info;
+            }
+            if (candidate.word == word) return candidate.info;
+        }
+    }
+
+    void AddType(std::string_view name) {
+        WordInfo& info = Entry(name);
+        info.builtin_type = name;
+        info.exact_builtin = true;
+        if (name == "vector") {
+            info.template_form = TemplateForm::kVector;
+        } else if (name == "matrix") {
+            info.template_form = TemplateForm::kMatrix;
+        } else if (Contains(kObjectTemplates, name)) {
+            info.template_form = TemplateForm::kObject;
+        }
+    }
+
+    std::string_view Keep(std::string name) { return names_.emplace_back(std::move(name)); }
+
+    std::deque<std::string> names_;  // generated names ("float3x4"), never moved
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<WordInfo> any_case_;
+    std::string any_case_initials_;  // lower case
+    size_t shortest_any_case_ = SIZE_MAX;
+    size_t longest_any_case_ = 0;
+};
+
+}  // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
+const WordInfo* ClassifyWord(std::string_view word) {
+    static const WordTable table;
+    return table.Find(word);
+}
+
+}  // namespace hlsl::parsing

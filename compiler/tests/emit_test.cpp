@@ -1,0 +1,262 @@
+// The GLSL's contract with the device: the names it binds by (fx_in_N,
+// fx_sampler_N, fx_globals/fx_c, fx_color_N), the block's size, the flags,
+// the loop budget, and literals that keep the constants' exact bits.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "emit/glsl_emitter.h"
+#include "ir_builder.h"
+#include "optimize/passes.h"
+
+namespace hlsl {
+namespace {
+
+using testing::Bits;
+using testing::Bool;
+using testing::Float;
+using testing::Int;
+using testing::ProgramBuilder;
+using Kind = ir::Node::Kind;
+using ir::Op;
+
+struct EmitCase {
+    const char* name;
+    std::function<void(ProgramBuilder&)> build;
+    std::vector<std::string> present;  // text the GLSL holds
+    std::vector<std::string> absent;   // text it must not hold
+    std::function<void(const EmittedShader&)> check = {};
+};
+
+void PrintTo(const EmitCase& c, std::ostream* out) { *out << c.name; }
+
+class EmitTest : public ::testing::TestWithParam<EmitCase> {};
+
+// Placed as the compile places it; nothing optimised away.
+EmittedShader Emit(const std::function<void(ProgramBuilder&)>& build) {
+    ProgramBuilder b;
+    build(b);
+    ir::Program program = b.Take();
+    for (ir::Uniform& uniform : program.uniforms) {
+        uniform.used = true;
+        uniform.used_registers = uniform.register_count;
+    }
+    for (ir::Sampler& sampler : program.samplers) sampler.used = true;
+    Diagnostics diagnostics;
+    PlaceResources(&program, &diagnostics);
+    EXPECT_FALSE(diagnostics.HasError());
+    return EmitGlsl(program);
+}
+
+TEST_P(EmitTest, Glsl) {
+    const EmitCase& c = GetParam();
+    const EmittedShader shader = Emit(c.build);
+    EXPECT_EQ(shader.glsl.rfind("#version 330\n", 0), 0u);
+    for (const std::string& text : c.present)
+        EXPECT_NE(shader.glsl.find(text), std::string::npos) << text << "\n" << shader.glsl;
+    for (const std::string& text : c.absent)
+        EXPECT_EQ(shader.glsl.find(text), std::string::npos) << text << "\n" << shader.glsl;
+    if (c.check) c.check(shader);
+}
+
+// Writes `value`'s first component to COLOR0.x.
+void Out(ProgramBuilder& b, ir::ValueId value) { b.Store(b.ColorOutput(0), value, {0}); }
+
+ir::ValueId Texcoord0X(ProgramBuilder& b) {
+    const uint32_t uv = b.Input(ir::Input::Semantic::kTexcoord, 0, Float(2));
+    return b.LoadInput(uv, Float(), {0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contract, EmitTest,
+    ::testing::Values(
+        EmitCase{"constant_block_ends_after_the_last_register",
+                 [](ProgramBuilder& b) {
+                     const uint32_t a = b.Uniform("a", 2, 3);
+                     Out(b, b.LoadUniform(a, Float(), 1, {2}));
+                 },
+                 {"layout(std140) uniform fx_globals { vec4 fx_c[5]; };", "fx_c[4].z"},
+                 {},
+                 [](const EmittedShader& s) { EXPECT_EQ(s.constant_registers, 5u); }},
+        EmitCase{"no_uniforms_no_block", [](ProgramBuilder& b) { Out(b, Texcoord0X(b)); }, {},
+                 {"fx_globals", "fx_c["},
+                 [](const EmittedShader& s) { EXPECT_EQ(s.constant_registers, 0u); }},
+        // Registers hold floats; an int reads one truncated, NaN and overflow defined.
+        EmitCase{"float_to_int_truncates_safely",
+                 [](ProgramBuilder& b) {
+                     const uint32_t count = b.Uniform("count", 1, -1, ir::Scalar::kInt);
+                     const ir::ValueId truncated =
+                         b.Op(Op::kConvert, Int(), {b.LoadUniform(count, Float(), 0, {0})});
+                     Out(b, b.Op(Op::kConvert, Float(), {truncated}));
+                 },
+                 {"float t0 = fx_c[0].x;", "int t1 = fx_int(t0);", "int fx_int(float a)"},
+                 {}},
+        // table (4 registers) goes first, to c0; the index adds to its register.
+        EmitCase{"dynamic_uniform_index_adds_to_the_register",
+                 [](ProgramBuilder& b) {
+                     b.Uniform("before", 2);
+                     const uint32_t table = b.Uniform("table", 4);
+                     const ir::ValueId index = b.Op(Op::kConvert, Int(), {Texcoord0X(b)});
+                     Out(b, b.LoadUniform(table, Float(), 0, {0}, index, 1, 4));
+                 },
+                 {"fx_c[0 + t1].x", "fx_c[6]"},
+                 {},
+                 [](const EmittedShader& s) {
+                     ASSERT_EQ(s.constants.size(), 2u);
+                     EXPECT_EQ(s.constants[0].name, "before");
+                     EXPECT_EQ(s.constants[0].first_register, 4u);
+                     EXPECT_EQ(s.constants[0].register_count, 2u);
+                     EXPECT_EQ(s.constants[1].name, "table");
+                     EXPECT_EQ(s.constants[1].first_register, 0u);
+                     EXPECT_EQ(s.constants[1].register_count, 4u);
+                 }},
+        EmitCase{"texcoord_and_color_inputs",
+                 [](ProgramBuilder& b) {
+                     const uint32_t uv = b.Input(ir::Input::Semantic::kTexcoord, 1, Float(2));
+                     const uint32_t tint = b.Input(ir::Input::Semantic::kColor, 0, Float(4));
+                     const uint32_t index = b.Input(ir::Input::Semantic::kTexcoord, 2, Int(2));
+                     const ir::ValueId x = b.Op(Op::kAdd, Float(), {b.LoadInput(uv, Float(), {1}),
+                                                                    b.LoadInput(tint, Float(), {3})});
+                     Out(b, b.Op(Op::kAdd, Float(),
+                                 {x, b.Op(Op::kConvert, Float(), {b.LoadInput(index, Int(), {0})})}));
+                 },
+                 {"in vec2 fx_in_1;", "in vec4 fx_in_8;", "flat in ivec2 fx_in_2;", "fx_in_1.y",
+                  "fx_in_8.w"},
+                 {},
+                 [](const EmittedShader& s) {
+                     ASSERT_EQ(s.inputs.size(), 3u);
+                     EXPECT_EQ(s.inputs[0].location, 1u);
+                     EXPECT_EQ(s.inputs[0].components, 2u);
+                     EXPECT_EQ(s.inputs[1].location, 2u);
+                     EXPECT_EQ(s.inputs[1].base, EmittedInput::Base::kInt);
+                     EXPECT_EQ(s.inputs[2].location, 8u);
+                     EXPECT_EQ(s.inputs[2].base, EmittedInput::Base::kFloat);
+                     EXPECT_EQ(s.inputs[2].components, 4u);
+                 }},
+        EmitCase{"vpos_and_vface_come_from_the_rasteriser",
+                 [](ProgramBuilder& b) {
+                     const uint32_t vpos = b.Input(ir::Input::Semantic::kPosition, 0, Float(2));
+                     const uint32_t face = b.Input(ir::Input::Semantic::kFace, 0, Float());
+                     Out(b, b.Op(Op::kMul, Float(),
+                                 {b.LoadInput(vpos, Float(), {1}), b.LoadInput(face, Float(), {0})}));
+                 },
+                 {"(gl_FragCoord.xy - vec2(0.5)).y", "(gl_FrontFacing ? 1.0 : -1.0)"},
+                 {"fx_in_"},
+                 [](const EmittedShader& s) { EXPECT_TRUE(s.inputs.empty()); }},
+        EmitCase{"samplers_by_register_and_dimension",
+                 [](ProgramBuilder& b) {
+                     const uint32_t flat = b.Sampler("flat", ir::SamplerDim::k2D, 3);
+                     const uint32_t sky = b.Sampler("sky", ir::SamplerDim::kCube);
+                     const uint32_t pair = b.Sampler("pair", ir::SamplerDim::k2D, -1, 2);
+                     const uint32_t uv = b.Input(ir::Input::Semantic::kTexcoord, 0, Float(4));
+                     const ir::ValueId p = b.LoadInput(uv, Float(4));
+                     const ir::ValueId sum = b.Op(Op::kAdd, Float(4),
+                                                  {b.Sample(flat, ir::SampleKind::kPlain, {p}),
+                                                   b.Sample(sky, ir::SampleKind::kLod, {p})});
+                     b.Store(b.ColorOutput(0),
+                             b.Op(Op::kAdd, Float(4), {sum, b.Sample(pair, ir::SampleKind::kPlain, {p})}));
+                 },
+                 {"uniform sampler2D fx_sampler_3;", "uniform samplerCube fx_sampler_0;",
+                  "uniform sampler2D fx_sampler_1[2];", "texture(fx_sampler_3, t",
+                  "textureLod(fx_sampler_0, t"},
+                 {},
+                 [](const EmittedShader& s) {
+                     ASSERT_EQ(s.samplers.size(), 3u);
+                     EXPECT_EQ(s.samplers[0].first, 3u);
+                     EXPECT_EQ(s.samplers[1].first, 0u);
+                     EXPECT_EQ(s.samplers[1].dim, EmittedSampler::Dim::kCube);
+                     EXPECT_EQ(s.samplers[2].first, 1u);
+                     EXPECT_EQ(s.samplers[2].count, 2u);
+                 }},
+        EmitCase{"colour_outputs_and_depth",
+                 [](ProgramBuilder& b) {
+                     b.Store(b.ColorOutput(0), b.F4(1, 2, 3, 4));
+                     b.Store(b.ColorOutput(2), b.F(5), {0});
+                     b.Store(b.DepthOutput(), b.F(0.25f), {0});
+                 },
+                 {"layout(location = 0) out vec4 fx_color_0;", "fx_color_0 = vec4(0.0);",
+                  "fx_color_0 = vec4(1.0, 2.0, 3.0, 4.0);", "layout(location = 2) out vec4 fx_color_2;",
+                  "gl_FragDepth = 0.25;"},
+                 {},
+                 [](const EmittedShader& s) {
+                     EXPECT_EQ(s.color_outputs, 0b101u);
+                     EXPECT_TRUE(s.writes_depth);
+                     EXPECT_FALSE(s.may_discard);
+                 }},
+        EmitCase{"discard_sets_the_flag",
+                 [](ProgramBuilder& b) {
+                     b.Discard(b.Op(Op::kLess, Bool(), {Texcoord0X(b), b.F(0.5f)}));
+                     Out(b, b.F(1));
+                 },
+                 {") discard;"},
+                 {},
+                 [](const EmittedShader& s) { EXPECT_TRUE(s.may_discard); }},
+        EmitCase{"loop_without_continue_is_plain",
+                 [](ProgramBuilder& b) {
+                     b.Loop([&] { b.If(b.Op(Op::kLess, Bool(), {Texcoord0X(b), b.F(0.5f)}),
+                                       [&] { b.Jump(Kind::kBreak); }); });
+                     Out(b, b.F(1));
+                 },
+                 {"fx_budget = 65536;", "for (;;) {", "if (fx_budget <= 0) break;", "fx_budget -= 1;"},
+                 {"do {", "while (false)"}},
+        EmitCase{"continue_still_runs_the_continuing_block",
+                 [](ProgramBuilder& b) {
+                     const uint32_t i = b.Local("i", Int());
+                     b.Loop(
+                         [&] {
+                             const ir::ValueId x = Texcoord0X(b);
+                             b.If(b.Op(Op::kLess, Bool(), {x, b.F(0.25f)}), [&] { b.Jump(Kind::kContinue); });
+                             b.If(b.Op(Op::kLess, Bool(), {x, b.F(0.5f)}), [&] { b.Jump(Kind::kBreak); });
+                         },
+                         [&] {
+                             b.Store(i, b.Op(Op::kAdd, Int(), {b.Load(i, Int(), ir::kNoValue, {0}), b.I(1)}), {0});
+                         });
+                     Out(b, b.Op(Op::kConvert, Float(), {b.Load(i, Int(), ir::kNoValue, {0})}));
+                 },
+                 {"bool fx_break_0 = false;", "do {", "fx_break_0 = true;", "} while (false);",
+                  "if (fx_break_0) break;", "v0_i = t"},
+                 {"continue;"}},
+        EmitCase{"float_literals_keep_their_bits",
+                 [](ProgramBuilder& b) {
+                     const ir::ValueId a = b.Op(Op::kAdd, Float(4), {b.LoadInput(b.Input(ir::Input::Semantic::kTexcoord, 0, Float(4)), Float(4)),
+                                                                     b.F4(0.1f, 1.0f, -0.0f, 1e10f)});
+                     const ir::ValueId c = b.Op(Op::kMul, Float(4),
+                                                {a, b.F4(std::numeric_limits<float>::quiet_NaN(),
+                                                         std::numeric_limits<float>::infinity(), 16777216.0f,
+                                                         1.17549435e-38f)});
+                     b.Store(b.ColorOutput(0), c);
+                 },
+                 {"vec4(0.1, 1.0, -0.0, 1e+10)", "uintBitsToFloat(0x7fc00000u)",
+                  "uintBitsToFloat(0x7f800000u)", "16777216.0", "1.1754944e-38"},
+                 {}},
+        EmitCase{"int_literals",
+                 [](ProgramBuilder& b) {
+                     const ir::ValueId i = b.Op(Op::kConvert, Int(), {Texcoord0X(b)});
+                     const ir::ValueId low = b.Op(Op::kAdd, Int(), {i, b.I(std::numeric_limits<int32_t>::min())});
+                     const ir::ValueId u = b.Op(Op::kAdd, testing::Uint(),
+                                                {b.Op(Op::kConvert, testing::Uint(), {low}), b.U(3000000000u)});
+                     Out(b, b.Op(Op::kConvert, Float(), {u}));
+                 },
+                 {"(-2147483647 - 1)", "3000000000u"},
+                 {}},
+        EmitCase{"locals_start_at_zero",
+                 [](ProgramBuilder& b) {
+                     const uint32_t x = b.Local("x", Float());
+                     const uint32_t small = b.Local("small", Float(4), 3);
+                     const uint32_t large = b.Local("large", Int(), 20);
+                     const ir::ValueId sum = b.Op(Op::kAdd, Float(), {b.Load(x, Float(), ir::kNoValue, {0}),
+                                                                      b.Load(small, Float(), b.I(1), {2})});
+                     Out(b, b.Op(Op::kAdd, Float(),
+                                 {sum, b.Op(Op::kConvert, Float(), {b.Load(large, Int(), b.I(30), {0})})}));
+                 },
+                 {"float v0_x = 0.0;", "vec4 v1_small[3] = vec4[3](vec4(0.0), vec4(0.0), vec4(0.0));",
+                  "int v2_large[20];", "for (int i = 0; i < 20; ++i) v2_large[i] = 0;",
+                  "v2_large[19]", "v1_small[1].z"},
+                 {}}),
+    [](const ::testing::TestParamInfo<EmitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace hlsl

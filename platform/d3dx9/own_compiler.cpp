@@ -1,0 +1,100 @@
+// CompileHlslFile and CompileHlslSource over the compiler in compiler/: every
+// file read with the checks the host has always made, the result packed as the
+// blob CreatePixelShader reads (the GLSL section only, no SPIR-V).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compile.h"
+#include "d3dx9/compile_messages.h"
+#include "d3dx9/hlsl_compiler.h"
+#include "d3dx9/source_file.h"
+#include "shader_blob.h"
+
+namespace stand_in {
+
+namespace {
+
+constexpr char kOpenFailure[] = "cannot open file: ";
+constexpr uint32_t kRegisterBytes = 16;
+
+// An included file passes the main file's checks; the preprocessor reports
+// what is wrong with it at the #include.
+bool ReadInclude(const std::string& path, std::string* text, std::string* problem) {
+    SourceFile file = ReadSourceFile(path);
+    if (!file.ok) {
+        *problem = file.problem.text;
+        if (problem->rfind(kOpenFailure, 0) == 0) problem->erase(0, sizeof kOpenFailure - 1);
+        return false;
+    }
+    *text = std::move(file.text);
+    return true;
+}
+
+VaryingInput::Base InputBase(hlsl::EmittedInput::Base base) {
+    switch (base) {
+        case hlsl::EmittedInput::Base::kInt: return VaryingInput::Base::kInt;
+        case hlsl::EmittedInput::Base::kUint: return VaryingInput::Base::kUint;
+        default: return VaryingInput::Base::kFloat;
+    }
+}
+
+// The block holds registers c0..cN-1 as the device holds them; each used
+// uniform's registers are one binding, so the blob says where each landed.
+std::vector<uint32_t> PackBlob(const hlsl::EmittedShader& shader) {
+    ShaderBlob blob;
+    for (const hlsl::EmittedConstant& constant : shader.constants)
+        blob.bindings.push_back({kRegisterBytes * constant.first_register, constant.first_register,
+                                 constant.register_count, kConstantAsFloat});
+    TranslatedShader& translated = blob.shader;
+    translated.glsl = shader.glsl;
+    for (const hlsl::EmittedInput& input : shader.inputs)
+        translated.inputs.push_back({input.location, InputBase(input.base), input.components});
+    for (const hlsl::EmittedSampler& sampler : shader.samplers)
+        translated.samplers.push_back({sampler.first, sampler.count});
+    translated.has_globals = shader.constant_registers > 0;
+    translated.globals_size = kRegisterBytes * shader.constant_registers;
+    return PackShaderBlob(blob);
+}
+
+template <class Read>
+CompileOutput Compile(const std::string& path, const std::string& entry, const std::string& profile,
+                      Read read, bool main_is_file) {
+    CompileOutput out;
+    hlsl::CompileOptions options;
+    options.entry = entry;
+    options.profile = profile;
+    // A wrong profile is the first thing to fix: reported before the file is read.
+    if (!hlsl::IsSupportedProfile(profile)) {
+        out.messages = hlsl::Compile(path, std::string(), options, ReadInclude).messages;
+        return out;
+    }
+    SourceFile source = read();
+    if (!source.ok) {
+        out.messages = FormatDiagnostics({source.problem});
+        return out;
+    }
+    hlsl::CompileResult result = hlsl::Compile(path, std::move(source.text), options, ReadInclude);
+    out.messages = std::move(result.messages);
+    for (size_t i = main_is_file ? 0 : 1; i < result.files.size(); ++i)
+        out.inputs.push_back({result.files[i].path, std::move(result.files[i].text)});
+    if (!result.ok) return out;
+    out.blob = PackBlob(result.shader);
+    out.ok = true;
+    return out;
+}
+
+}  // namespace
+
+CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
+                              const std::string& profile, uint32_t /*flags*/) {
+    return Compile(path, entry, profile, [&] { return ReadSourceFile(path); }, true);
+}
+
+CompileOutput CompileHlslSource(const std::string& path, std::string text,
+                                const std::string& entry, const std::string& profile) {
+    return Compile(
+        path, entry, profile, [&] { return CheckSourceText(path, std::move(text)); }, false);
+}
+
+}  // namespace stand_in
