@@ -482,12 +482,17 @@ float4 ps_main() : COLOR { return a + b; }
 sampler s;
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return texCUBE(s, float3(uv, 1)); }
 )",
-                    false, "main.fx(3,56): error: texCUBE needs a samplerCUBE, but 's' is a plain sampler"},
-        MessageCase{"PlainSamplerAsVolume", R"(
+                    true, ""},
+        MessageCase{"PlainSamplerInTwoDimensions", R"(
 sampler s : register(s1);
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv) + tex3D(s, float3(uv, 1)); }
+)",
+                    false, "main.fx(3,71): error: 's' is sampled as 3D here, but as 2D before: a sampler has one dimension"},
+        MessageCase{"TypedSamplerInAnotherDimension", R"(
+sampler2D s;
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex3D(s, float3(uv, 1)); }
 )",
-                    false, "main.fx(3,56): error: tex3D needs a sampler3D, but 's' is a plain sampler"},
+                    false, "main.fx(3,56): error: tex3D needs a sampler3D, but 's' is a sampler2D"},
         MessageCase{"Noise", "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return noise(uv); }",
                     false, "main.fx(1,56): error: noise is not available in pixel shaders"},
         MessageCase{"LoopVariableAfterLoopWarns", kLoopVariableAfterLoop, true,

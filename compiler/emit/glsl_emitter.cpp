@@ -62,7 +62,7 @@ void Scan(const ir::Block& block, Referenced* referenced) {
 
 std::string Zero(Type type) {
     const std::string zero = glsl::ScalarLiteral(type.scalar, 0);
-    return type.width == 1 ? zero : glsl::TypeName(type) + "(" + zero + ")";
+    return type.width == 1 ? zero : std::string(glsl::TypeName(type)) + "(" + zero + ")";
 }
 
 // Where the device feeds an input; kNoLocation for the ones GLSL computes.
@@ -172,7 +172,7 @@ private:
             if (widest[location] == 0) continue;
             const bool flat = scalar[location] != Scalar::kFloat;
             text_ += std::string(flat ? "flat " : "") + "in " +
-                     glsl::TypeName(scalar[location], widest[location]) + " fx_in_" +
+                     std::string(glsl::TypeName(scalar[location], widest[location])) + " fx_in_" +
                      std::to_string(location) + ";\n";
             EmittedInput emitted;
             emitted.location = location;
@@ -250,7 +250,7 @@ private:
     }
 
     void Local(const ir::Variable& variable, const std::string& name) {
-        const std::string type = glsl::TypeName(variable.type);
+        const std::string type(glsl::TypeName(variable.type));
         const std::string zero = Zero(variable.type);
         if (variable.array_length == 0) {
             prologue_.push_back(type + " " + name + " = " + zero + ";");
@@ -286,7 +286,7 @@ EmittedShader EmitGlsl(const ir::Program& program) {
     glsl::HelperSet helpers;
     glsl::FunctionWriter body(program, names, &helpers);
     body.WriteBlock(program.body, 1);
-    const std::string statements = body.Take();
+    const std::string statements = body.Text();
 
     std::string& glsl = shader.glsl;
     glsl.reserve(globals.size() + statements.size() + 1024);

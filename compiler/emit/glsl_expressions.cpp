@@ -3,24 +3,16 @@
 #include <cstring>
 
 #include "emit/glsl_function.h"
-#include "emit/glsl_text.h"
 
 namespace hlsl::glsl {
 
 namespace {
 
-using ir::Intrinsic;
 using ir::Op;
 using ir::Scalar;
 using ir::Type;
 
 constexpr uint8_t kIdentity[4] = {0, 1, 2, 3};
-
-std::string Call(const std::string& function, const std::vector<std::string>& arguments) {
-    std::string text = function + "(";
-    for (size_t i = 0; i < arguments.size(); ++i) text += (i ? ", " : "") + arguments[i];
-    return text + ")";
-}
 
 const char* ComparisonOperator(Op op) {
     switch (op) {
@@ -35,12 +27,12 @@ const char* ComparisonOperator(Op op) {
 
 const char* ComparisonFunction(Op op) {
     switch (op) {
-        case Op::kLess: return "lessThan";
-        case Op::kLessEqual: return "lessThanEqual";
-        case Op::kGreater: return "greaterThan";
-        case Op::kGreaterEqual: return "greaterThanEqual";
-        case Op::kEqual: return "equal";
-        default: return "notEqual";
+        case Op::kLess: return "lessThan(";
+        case Op::kLessEqual: return "lessThanEqual(";
+        case Op::kGreater: return "greaterThan(";
+        case Op::kGreaterEqual: return "greaterThanEqual(";
+        case Op::kEqual: return "equal(";
+        default: return "notEqual(";
     }
 }
 
@@ -49,289 +41,423 @@ bool IsComparison(Op op) {
            op == Op::kGreaterEqual || op == Op::kEqual || op == Op::kNotEqual;
 }
 
+bool IsIdentity(const uint8_t* components, int width, int of_width) {
+    if (width != of_width) return false;
+    for (int i = 0; i < width; ++i)
+        if (components[i] != i) return false;
+    return true;
+}
+
 }  // namespace
 
 Type FunctionWriter::TypeOf(ir::ValueId value) const {
     return value < program_.values.size() ? program_.values[value].type : Type{};
 }
 
-const std::string& FunctionWriter::Value(ir::ValueId value) const {
-    static const std::string kMissing = "0";
-    return value < value_text_.size() ? value_text_[value] : kMissing;
+const ir::ConstantValue* FunctionWriter::ConstantOf(ir::ValueId value) const {
+    return value < constants_.size() ? constants_[value] : nullptr;
 }
 
-std::string FunctionWriter::Widened(ir::ValueId value, int width) const {
+ValueText FunctionWriter::Value(ir::ValueId value) const {
+    const ir::ConstantValue* constant = ConstantOf(value);
+    if (!constant) return {{}, value};
+    std::string& literal = literals_[value];
+    if (literal.empty()) {
+        ir::ConstantValue typed = *constant;
+        typed.type = TypeOf(value);
+        literal = ConstantLiteral(typed);
+    }
+    return {literal, value};
+}
+
+void FunctionWriter::Zero(Type type, Out& o) const { o << TypeName(type) << "(0)"; }
+
+void FunctionWriter::Widened(ir::ValueId value, int width, Out& o) const {
     const Type type = TypeOf(value);
-    if (type.width != 1 || width <= 1) return Value(value);
-    return TypeName(type.scalar, width) + "(" + Value(value) + ")";
+    if (type.width != 1 || width <= 1) {
+        o << Value(value);
+        return;
+    }
+    o << TypeName(type.scalar, width) << '(' << Value(value) << ')';
 }
 
-std::string FunctionWriter::Component(ir::ValueId value, int component) const {
+void FunctionWriter::Component(ir::ValueId value, int component, Out& o) const {
     const Type type = TypeOf(value);
     const int c = type.width == 1 ? 0 : component & 3;
-    if (value < constants_.size() && constants_[value])
-        return ScalarLiteral(type.scalar, constants_[value]->bits[c]);
-    if (type.width == 1) return Value(value);
-    return Value(value) + SwizzleSuffix(kIdentity + c, 1);
-}
-
-std::string FunctionWriter::Swizzled(ir::ValueId value, const uint8_t* components,
-                                     int width) const {
-    const Type type = TypeOf(value);
-    if (value < constants_.size() && constants_[value]) {
-        ir::ConstantValue constant = *constants_[value];
-        constant.type = type;
-        return ConstantLiteral(constant, components, width);
+    if (const ir::ConstantValue* constant = ConstantOf(value)) {
+        o << ScalarLiteral(type.scalar, constant->bits[c]);
+        return;
     }
-    if (type.width == 1)
-        return width == 1 ? Value(value) : TypeName(type.scalar, width) + "(" + Value(value) + ")";
-    bool identity = width == type.width;
-    for (int i = 0; i < width; ++i) identity &= components[i] == i;
-    return identity ? Value(value) : Value(value) + SwizzleSuffix(components, width);
+    o << Value(value);
+    if (type.width > 1) o.Swizzle(kIdentity + c, 1);
 }
 
-std::string FunctionWriter::Index(ir::ValueId value, uint32_t length) const {
-    const uint32_t last = length > 0 ? length - 1 : 0;
+void FunctionWriter::Swizzled(ir::ValueId value, const uint8_t* components, int width,
+                              Out& o) const {
     const Type type = TypeOf(value);
-    if (value < constants_.size() && constants_[value]) {
-        const uint32_t bits = constants_[value]->bits[0];
-        int64_t index = type.scalar == Scalar::kFloat  ? 0
-                        : type.scalar == Scalar::kUint ? int64_t{bits}
-                                                       : int64_t{static_cast<int32_t>(bits)};
+    if (const ir::ConstantValue* constant = ConstantOf(value)) {
+        ir::ConstantValue typed = *constant;
+        typed.type = type;
+        o << ConstantLiteral(typed, components, width);
+        return;
+    }
+    if (type.width == 1) {
+        if (width == 1)
+            o << Value(value);
+        else
+            o << TypeName(type.scalar, width) << '(' << Value(value) << ')';
+        return;
+    }
+    o << Value(value);
+    if (!IsIdentity(components, width, type.width)) o.Swizzle(components, width);
+}
+
+void FunctionWriter::Index(ir::ValueId value, uint32_t length, Out& o) const {
+    const Type type = TypeOf(value);
+    if (const ir::ConstantValue* constant = ConstantOf(value)) {
+        const uint32_t bits = constant->bits[0];
+        int64_t index = type.scalar == Scalar::kUint ? int64_t{bits} : int64_t{static_cast<int32_t>(bits)};
         if (type.scalar == Scalar::kFloat) {
             float f;
             std::memcpy(&f, &bits, 4);
             index = f >= 0.0f && f < 1e9f ? static_cast<int64_t>(f) : 0;
         }
-        return std::to_string(std::clamp<int64_t>(index, 0, last));
+        const int64_t last = length > 0 ? int64_t{length} - 1 : 0;
+        o << static_cast<uint32_t>(std::clamp<int64_t>(index, 0, last));
+        return;
     }
     // Lowering keeps dynamic indices inside the array.
-    const std::string index = Component(value, 0);
     if (type.scalar == Scalar::kFloat) {
         helpers_->Need(Helper::kToInt);
-        return "fx_int(" + index + ")";
+        o << "fx_int(";
+    } else if (type.scalar != Scalar::kInt) {
+        o << "int(";
     }
-    return type.scalar == Scalar::kInt ? index : "int(" + index + ")";
+    Component(value, 0, o);
+    if (type.scalar != Scalar::kInt) o << ')';
 }
 
-std::string FunctionWriter::Operand(const ir::Instruction& instruction, size_t i) const {
-    if (i >= instruction.operands.size()) return "0";
-    return Widened(instruction.operands[i], TypeOf(instruction.result).width);
+void FunctionWriter::Operand(const ir::Instruction& instruction, size_t i, Out& o) const {
+    if (i >= instruction.operands.size()) {
+        o << '0';
+        return;
+    }
+    Widened(instruction.operands[i], TypeOf(instruction.result).width, o);
 }
 
-std::string FunctionWriter::Expression(const ir::Instruction& instruction) {
+void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {
     const Type result = TypeOf(instruction.result);
     const auto& operands = instruction.operands;
     switch (instruction.op) {
-        case Op::kConstant: return ConstantLiteral(instruction.constant);
-        case Op::kLoad: return LoadExpression(instruction);
-        case Op::kLoadUniform: return UniformExpression(instruction);
-        case Op::kLoadInput: {
-            if (instruction.input >= program_.inputs.size()) break;
-            const std::string& whole = names_.inputs[instruction.input];
-            const int width = program_.inputs[instruction.input].type.width;
-            if (width == 1)
-                return result.width == 1 ? whole : TypeName(result) + "(" + whole + ")";
-            bool identity = result.width == width;
-            for (int i = 0; i < result.width; ++i) identity &= instruction.components[i] == i;
-            return identity ? whole : whole + SwizzleSuffix(instruction.components, result.width);
-        }
+        case Op::kConstant: o << ConstantLiteral(instruction.constant); return;
+        case Op::kLoad: Load(instruction, o); return;
+        case Op::kLoadUniform: LoadUniform(instruction, o); return;
+        case Op::kLoadInput: LoadInput(instruction, o); return;
         case Op::kSwizzle:
             if (operands.size() != 1) break;
-            return Swizzled(operands[0], instruction.components, result.width);
-        case Op::kConstruct: {
-            std::vector<std::string> parts;
-            for (ir::ValueId operand : operands) parts.push_back(Value(operand));
-            return Call(TypeName(result), parts);
-        }
+            Swizzled(operands[0], instruction.components, result.width, o);
+            return;
+        case Op::kConstruct:
+            o << TypeName(result) << '(';
+            for (size_t i = 0; i < operands.size(); ++i) o << (i ? ", " : "") << Value(operands[i]);
+            o << ')';
+            return;
         case Op::kConvert: {
             if (operands.size() != 1) break;
             const Type from{TypeOf(operands[0]).scalar, result.width};
-            return ConvertExpression(Widened(operands[0], result.width), from, result);
+            Converted(from, result, o, [&] { Widened(operands[0], result.width, o); });
+            return;
         }
         case Op::kBroadcast: {
             if (operands.size() != 1) break;
             const Type from{TypeOf(operands[0]).scalar, 1};
-            const std::string scalar =
-                ConvertExpression(Component(operands[0], 0), from, {result.scalar, 1});
-            return result.width == 1 ? scalar : TypeName(result) + "(" + scalar + ")";
+            if (result.width > 1) o << TypeName(result) << '(';
+            Converted(from, {result.scalar, 1}, o, [&] { Component(operands[0], 0, o); });
+            if (result.width > 1) o << ')';
+            return;
         }
-        case Op::kSelect: return SelectExpression(instruction);
-        case Op::kIntrinsic: return IntrinsicExpression(instruction);
-        case Op::kSample: return SampleExpression(instruction);
-        default: return ArithmeticExpression(instruction);
+        case Op::kSelect: Select(instruction, o); return;
+        case Op::kIntrinsic: CallIntrinsic(instruction, o); return;
+        case Op::kSample: SampleTexture(instruction, o); return;
+        default: Arithmetic(instruction, o); return;
     }
     // A malformed instruction still gives GLSL that compiles.
-    return TypeName(result) + "(0)";
+    Zero(result, o);
 }
 
-std::string FunctionWriter::ConvertExpression(const std::string& value, Type from, Type to) {
-    if (from.scalar == to.scalar) return value;
-    if (from.scalar == Scalar::kFloat && to.scalar == Scalar::kInt) {
-        helpers_->Need(Helper::kToInt);
-        return "fx_int(" + value + ")";
-    }
-    if (from.scalar == Scalar::kFloat && to.scalar == Scalar::kUint) {
-        helpers_->Need(Helper::kToUint);
-        return "fx_uint(" + value + ")";
-    }
-    return TypeName(to) + "(" + value + ")";
-}
-
-std::string FunctionWriter::LoadExpression(const ir::Instruction& instruction) {
+void FunctionWriter::Load(const ir::Instruction& instruction, Out& o) {
     const Type result = TypeOf(instruction.result);
-    if (instruction.variable >= program_.variables.size()) return TypeName(result) + "(0)";
+    if (instruction.variable >= program_.variables.size()) {
+        Zero(result, o);
+        return;
+    }
     const ir::Variable& variable = program_.variables[instruction.variable];
-    std::string name = names_.variables[instruction.variable];
-    if (variable.array_length > 0)
-        name += "[" +
-                (instruction.operands.empty() ? "0"
-                                              : Index(instruction.operands[0], variable.array_length)) +
-                "]";
-    if (variable.type.width == 1)
-        return result.width == 1 ? name : TypeName(result) + "(" + name + ")";
-    bool identity = result.width == variable.type.width;
-    for (int i = 0; i < result.width; ++i) identity &= instruction.components[i] == i;
-    return identity ? name : name + SwizzleSuffix(instruction.components, result.width);
+    const bool broadcast = variable.type.width == 1 && result.width > 1;
+    if (broadcast) o << TypeName(result) << '(';
+    o << names_.variables[instruction.variable];
+    if (variable.array_length > 0) {
+        o << '[';
+        if (instruction.operands.empty())
+            o << '0';
+        else
+            Index(instruction.operands[0], variable.array_length, o);
+        o << ']';
+    }
+    if (broadcast) o << ')';
+    if (variable.type.width > 1 && !IsIdentity(instruction.components, result.width, variable.type.width))
+        o.Swizzle(instruction.components, result.width);
 }
 
-std::string FunctionWriter::UniformExpression(const ir::Instruction& instruction) {
+void FunctionWriter::LoadUniform(const ir::Instruction& instruction, Out& o) {
     // The registers' floats as they are: lowering converts int and bool uniforms.
     const Type result = TypeOf(instruction.result);
-    if (instruction.uniform >= program_.uniforms.size() || names_.constant_registers == 0)
-        return TypeName(result) + "(0)";
-    const ir::Uniform& uniform = program_.uniforms[instruction.uniform];
-    if (uniform.assigned_register < 0) return TypeName(result) + "(0)";
-    const uint32_t base = static_cast<uint32_t>(uniform.assigned_register) + instruction.register_offset;
-    std::string read;
-    if (instruction.operands.empty()) {
-        read = "fx_c[" + std::to_string(std::min(base, names_.constant_registers - 1)) + "]";
-    } else {
-        std::string offset = Index(instruction.operands[0], std::max(instruction.index_limit, 1u));
-        if (instruction.index_stride != 1) offset += " * " + std::to_string(instruction.index_stride);
-        read = "fx_c[" + std::to_string(base) + " + " + offset + "]";
+    if (instruction.uniform >= program_.uniforms.size() || names_.constant_registers == 0 ||
+        program_.uniforms[instruction.uniform].assigned_register < 0) {
+        Zero(result, o);
+        return;
     }
-    bool identity = result.width == 4;
-    for (int i = 0; i < result.width; ++i) identity &= instruction.components[i] == i;
-    if (!identity) read += SwizzleSuffix(instruction.components, result.width);
-    return read;
+    const ir::Uniform& uniform = program_.uniforms[instruction.uniform];
+    const uint32_t base = static_cast<uint32_t>(uniform.assigned_register) + instruction.register_offset;
+    o << "fx_c[";
+    if (instruction.operands.empty()) {
+        o << std::min(base, names_.constant_registers - 1);
+    } else {
+        o << base << " + ";
+        Index(instruction.operands[0], std::max(instruction.index_limit, 1u), o);
+        if (instruction.index_stride != 1) o << " * " << instruction.index_stride;
+    }
+    o << ']';
+    if (!IsIdentity(instruction.components, result.width, 4))
+        o.Swizzle(instruction.components, result.width);
 }
 
-std::string FunctionWriter::ArithmeticExpression(const ir::Instruction& instruction) {
+void FunctionWriter::LoadInput(const ir::Instruction& instruction, Out& o) {
+    const Type result = TypeOf(instruction.result);
+    if (instruction.input >= program_.inputs.size()) {
+        Zero(result, o);
+        return;
+    }
+    const std::string& whole = names_.inputs[instruction.input];
+    const int width = program_.inputs[instruction.input].type.width;
+    if (width == 1) {
+        if (result.width == 1)
+            o << whole;
+        else
+            o << TypeName(result) << '(' << whole << ')';
+        return;
+    }
+    o << whole;
+    if (!IsIdentity(instruction.components, result.width, width))
+        o.Swizzle(instruction.components, result.width);
+}
+
+void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
     const Type result = TypeOf(instruction.result);
     const int width = result.width;
-    if (instruction.operands.empty()) return TypeName(result) + "(0)";
+    if (instruction.operands.empty()) {
+        Zero(result, o);
+        return;
+    }
     const Scalar scalar = TypeOf(instruction.operands[0]).scalar;
-    const std::string a = Operand(instruction, 0);
-    const std::string b = Operand(instruction, 1);
+    const auto a = [&] { Operand(instruction, 0, o); };
+    const auto b = [&] { Operand(instruction, 1, o); };
+    const auto call = [&](const char* function) {
+        o << function;
+        a();
+        o << ", ";
+        b();
+        o << ')';
+    };
     const Op op = instruction.op;
-    if (IsComparison(op))
-        return width == 1 ? a + ComparisonOperator(op) + b : Call(ComparisonFunction(op), {a, b});
+    if (IsComparison(op)) {
+        if (width == 1) {
+            a();
+            o << ComparisonOperator(op);
+            b();
+        } else {
+            call(ComparisonFunction(op));
+        }
+        return;
+    }
     switch (op) {
-        case Op::kNeg: return "-(" + a + ")";
-        case Op::kAdd: return a + " + " + b;
-        case Op::kSub: return a + " - " + b;
-        case Op::kMul: return a + " * " + b;
+        case Op::kNeg:
+            o << "-(";
+            a();
+            o << ')';
+            return;
+        case Op::kAdd:
+        case Op::kSub:
+        case Op::kMul:
+            a();
+            o << (op == Op::kAdd ? " + " : op == Op::kSub ? " - " : " * ");
+            b();
+            return;
         case Op::kDiv:
-            if (scalar == Scalar::kInt) {
-                helpers_->Need(Helper::kIntDiv);
-                return Call("fx_idiv", {a, b});
-            }
-            if (scalar == Scalar::kUint) {
-                helpers_->Need(Helper::kUintDiv);
-                return Call("fx_udiv", {a, b});
-            }
-            return a + " / " + b;
         case Op::kMod:
-            if (scalar == Scalar::kInt) {
-                helpers_->Need(Helper::kIntMod);
-                return Call("fx_imod", {a, b});
+            if (scalar == Scalar::kInt || scalar == Scalar::kUint) {
+                const bool is_int = scalar == Scalar::kInt;
+                const bool divide = op == Op::kDiv;
+                helpers_->Need(is_int ? (divide ? Helper::kIntDiv : Helper::kIntMod)
+                                      : (divide ? Helper::kUintDiv : Helper::kUintMod));
+                call(is_int ? (divide ? "fx_idiv(" : "fx_imod(") : (divide ? "fx_udiv(" : "fx_umod("));
+                return;
             }
-            if (scalar == Scalar::kUint) {
-                helpers_->Need(Helper::kUintMod);
-                return Call("fx_umod", {a, b});
+            if (op == Op::kDiv) {
+                a();
+                o << " / ";
+                b();
+                return;
             }
             // fmod: the sign of the dividend.
-            return a + " - " + b + " * trunc(" + a + " / " + b + ")";
-        case Op::kLogicalNot: return width == 1 ? "!(" + a + ")" : "not(" + a + ")";
+            a();
+            o << " - ";
+            b();
+            o << " * trunc(";
+            a();
+            o << " / ";
+            b();
+            o << ')';
+            return;
+        case Op::kLogicalNot:
+            o << (width == 1 ? "!(" : "not(");
+            a();
+            o << ')';
+            return;
         case Op::kLogicalAnd:
         case Op::kLogicalOr: {
             const char* joiner = op == Op::kLogicalAnd ? " && " : " || ";
-            if (width == 1) return a + joiner + b;
-            std::vector<std::string> parts;
-            for (int i = 0; i < width; ++i)
-                parts.push_back(Component(instruction.operands[0], i) + joiner +
-                                Component(instruction.operands.size() > 1 ? instruction.operands[1]
-                                                                          : instruction.operands[0],
-                                          i));
-            return Call(TypeName(result), parts);
+            if (width == 1) {
+                a();
+                o << joiner;
+                b();
+                return;
+            }
+            const ir::ValueId left = instruction.operands[0];
+            const ir::ValueId right = instruction.operands.size() > 1 ? instruction.operands[1] : left;
+            o << TypeName(result) << '(';
+            for (int i = 0; i < width; ++i) {
+                if (i) o << ", ";
+                Component(left, i, o);
+                o << joiner;
+                Component(right, i, o);
+            }
+            o << ')';
+            return;
         }
         default: break;
     }
-    return TypeName(result) + "(0)";
+    Zero(result, o);
 }
 
-std::string FunctionWriter::SelectExpression(const ir::Instruction& instruction) {
+void FunctionWriter::Select(const ir::Instruction& instruction, Out& o) {
     const Type result = TypeOf(instruction.result);
-    if (instruction.operands.size() != 3) return TypeName(result) + "(0)";
+    if (instruction.operands.size() != 3) {
+        Zero(result, o);
+        return;
+    }
     const ir::ValueId condition = instruction.operands[0];
     const ir::ValueId if_true = instruction.operands[1];
     const ir::ValueId if_false = instruction.operands[2];
-    if (TypeOf(condition).width == 1)
-        return Component(condition, 0) + " ? " + Widened(if_true, result.width) + " : " +
-               Widened(if_false, result.width);
-    if (result.scalar == Scalar::kFloat)  // mix with bools selects, it does not blend
-        return Call("mix", {Widened(if_false, result.width), Widened(if_true, result.width),
-                            Value(condition)});
-    std::vector<std::string> parts;
-    for (int i = 0; i < result.width; ++i)
-        parts.push_back(Component(condition, i) + " ? " + Component(if_true, i) + " : " +
-                        Component(if_false, i));
-    return Call(TypeName(result), parts);
+    if (TypeOf(condition).width == 1) {
+        Component(condition, 0, o);
+        o << " ? ";
+        Widened(if_true, result.width, o);
+        o << " : ";
+        Widened(if_false, result.width, o);
+        return;
+    }
+    if (result.scalar == Scalar::kFloat) {  // mix with bools selects, it does not blend
+        o << "mix(";
+        Widened(if_false, result.width, o);
+        o << ", ";
+        Widened(if_true, result.width, o);
+        o << ", " << Value(condition) << ')';
+        return;
+    }
+    o << TypeName(result) << '(';
+    for (int i = 0; i < result.width; ++i) {
+        if (i) o << ", ";
+        Component(condition, i, o);
+        o << " ? ";
+        Component(if_true, i, o);
+        o << " : ";
+        Component(if_false, i, o);
+    }
+    o << ')';
 }
 
-std::string FunctionWriter::SampleExpression(const ir::Instruction& instruction) {
+void FunctionWriter::SampleTexture(const ir::Instruction& instruction, Out& o) {
     const Type result = TypeOf(instruction.result);
     if (instruction.sampler >= program_.samplers.size() || instruction.operands.empty() ||
-        names_.samplers[instruction.sampler].empty())
-        return TypeName(result) + "(0)";
+        names_.samplers[instruction.sampler].empty()) {
+        Zero(result, o);
+        return;
+    }
     const ir::Sampler& sampler = program_.samplers[instruction.sampler];
-    std::string name = names_.samplers[instruction.sampler];
-    if (sampler.count > 1)
-        name += "[" + std::to_string(std::min(instruction.sampler_element, sampler.count - 1)) + "]";
-    const int size = sampler.dim == ir::SamplerDim::k1D ? 1 : sampler.dim == ir::SamplerDim::k2D ? 2 : 3;
+    const int size = sampler.dim == ir::SamplerDim::k1D   ? 1
+                     : sampler.dim == ir::SamplerDim::k2D ? 2
+                                                          : 3;
     const auto coordinate = [&](ir::ValueId value, int width) {
         const int available = TypeOf(value).width;
-        if (available >= width || available == 1) return Swizzled(value, kIdentity, width);
-        std::string padded = TypeName(Scalar::kFloat, width) + "(" + Value(value);
-        for (int i = available; i < width; ++i) padded += ", 0.0";
-        return padded + ")";
+        if (available >= width || available == 1) {
+            Swizzled(value, kIdentity, width, o);
+            return;
+        }
+        o << TypeName(Scalar::kFloat, width) << '(' << Value(value);
+        for (int i = available; i < width; ++i) o << ", 0.0";
+        o << ')';
+    };
+    const auto name = [&] {
+        o << names_.samplers[instruction.sampler];
+        if (sampler.count > 1) o << '[' << std::min(instruction.sampler_element, sampler.count - 1) << ']';
     };
     const ir::ValueId p = instruction.operands[0];
-    std::string sample;
     switch (instruction.sample) {
-        case ir::SampleKind::kPlain: sample = Call("texture", {name, coordinate(p, size)}); break;
-        case ir::SampleKind::kLod:
-            sample = Call("textureLod", {name, coordinate(p, size), Component(p, 3)});
-            break;
+        case ir::SampleKind::kPlain:
         case ir::SampleKind::kBias:
-            sample = Call("texture", {name, coordinate(p, size), Component(p, 3)});
+        case ir::SampleKind::kLod:
+            o << (instruction.sample == ir::SampleKind::kLod ? "textureLod(" : "texture(");
+            name();
+            o << ", ";
+            coordinate(p, size);
+            if (instruction.sample != ir::SampleKind::kPlain) {
+                o << ", ";
+                Component(p, 3, o);
+            }
+            o << ')';
             break;
         case ir::SampleKind::kGrad:
-            if (instruction.operands.size() != 3) return TypeName(result) + "(0)";
-            sample = Call("textureGrad", {name, coordinate(p, size),
-                                          coordinate(instruction.operands[1], size),
-                                          coordinate(instruction.operands[2], size)});
+            if (instruction.operands.size() != 3) {
+                Zero(result, o);
+                return;
+            }
+            o << "textureGrad(";
+            name();
+            for (int i = 0; i < 3; ++i) {
+                o << ", ";
+                coordinate(instruction.operands[i], size);
+            }
+            o << ')';
             break;
         case ir::SampleKind::kProj:
-            if (sampler.dim == ir::SamplerDim::kCube)
-                sample = Call("texture", {name, coordinate(p, 3) + " / " + Component(p, 3)});
-            else
-                sample = Call("textureProj", {name, coordinate(p, 4)});
+            if (sampler.dim == ir::SamplerDim::kCube) {
+                o << "texture(";
+                name();
+                o << ", ";
+                coordinate(p, 3);
+                o << " / ";
+                Component(p, 3, o);
+                o << ')';
+            } else {
+                o << "textureProj(";
+                name();
+                o << ", ";
+                coordinate(p, 4);
+                o << ')';
+            }
             break;
     }
-    if (result.width >= 4) return sample;
-    return sample + SwizzleSuffix(kIdentity, result.width);
+    if (result.width < 4) o.Swizzle(kIdentity, result.width);
 }
 
 }  // namespace hlsl::glsl

@@ -1,7 +1,6 @@
 #include "emit/glsl_function.h"
 
 #include "emit/glsl_emitter.h"
-#include "emit/glsl_text.h"
 
 namespace hlsl::glsl {
 
@@ -41,26 +40,15 @@ FunctionWriter::FunctionWriter(const ir::Program& program, const Names& names, H
     : program_(program),
       names_(names),
       helpers_(helpers),
-      constants_(program.values.size(), nullptr) {
+      constants_(program.values.size(), nullptr),
+      literals_(program.values.size()),
+      out_(48 * program.values.size() + 256) {
     CollectConstants(program.body, &constants_);
-    value_text_.resize(program.values.size());
-    for (size_t v = 0; v < program.values.size(); ++v) {
-        if (!constants_[v]) {
-            value_text_[v] = "t" + std::to_string(v);
-            continue;
-        }
-        ir::ConstantValue constant = *constants_[v];
-        constant.type = program.values[v].type;
-        value_text_[v] = ConstantLiteral(constant);
-    }
-    out_.reserve(64 * program.values.size());
 }
 
-void FunctionWriter::Line(int depth, std::string_view text) {
-    out_.append(static_cast<size_t>(4 * depth), ' ');
-    out_ += text;
-    out_ += '\n';
-}
+Out& FunctionWriter::Indent(int depth) { return out_.Spaces(static_cast<size_t>(4 * depth)); }
+
+void FunctionWriter::Line(int depth, std::string_view text) { Indent(depth) << text << '\n'; }
 
 void FunctionWriter::WriteBlock(const ir::Block& block, int depth) {
     for (const Node& node : block) WriteNode(node, depth);
@@ -73,24 +61,23 @@ void FunctionWriter::WriteNode(const Node& node, int depth) {
             // Constants are written where they are read.
             if (instruction.op == ir::Op::kConstant || instruction.result >= program_.values.size())
                 return;
-            const std::string expression = Expression(instruction);
-            out_.append(static_cast<size_t>(4 * depth), ' ');
-            out_ += TypeName(TypeOf(instruction.result));
-            out_ += ' ';
-            out_ += Value(instruction.result);
-            out_ += " = ";
-            out_ += expression;
-            out_ += ";\n";
+            Indent(depth) << TypeName(TypeOf(instruction.result)) << ' ' << Value(instruction.result)
+                          << " = ";
+            Expression(instruction, out_);
+            out_ << ";\n";
             return;
         }
         case Node::Kind::kStore: WriteStore(node.store, depth); return;
         case Node::Kind::kIf: WriteIf(*node.if_node, depth); return;
         case Node::Kind::kLoop: WriteLoop(*node.loop, depth); return;
         case Node::Kind::kDiscard:
-            if (node.discard_condition == ir::kNoValue)
+            if (node.discard_condition == ir::kNoValue) {
                 Line(depth, "discard;");
-            else
-                Line(depth, "if (" + Component(node.discard_condition, 0) + ") discard;");
+                return;
+            }
+            Indent(depth) << "if (";
+            Component(node.discard_condition, 0, out_);
+            out_ << ") discard;\n";
             return;
         case Node::Kind::kBreak:
         case Node::Kind::kContinue:
@@ -102,22 +89,25 @@ void FunctionWriter::WriteStore(const ir::StoreNode& store, int depth) {
     if (store.variable >= program_.variables.size() || store.value >= program_.values.size())
         return;
     const ir::Variable& variable = program_.variables[store.variable];
-    std::string target = names_.variables[store.variable];
+    if (variable.array_length > 0 && store.index == ir::kNoValue) return;
+    Indent(depth) << names_.variables[store.variable];
     if (variable.array_length > 0) {
-        if (store.index == ir::kNoValue) return;
-        target += "[" + Index(store.index, variable.array_length) + "]";
+        out_ << '[';
+        Index(store.index, variable.array_length, out_);
+        out_ << ']';
     }
     const ir::Type value_type = TypeOf(store.value);
     bool whole = value_type.width == variable.type.width;
     for (int i = 0; i < value_type.width; ++i) whole &= store.components[i] == i;
-    if (!whole && variable.type.width > 1) target += SwizzleSuffix(store.components, value_type.width);
-    Line(depth, target + " = " + Value(store.value) + ";");
+    if (!whole && variable.type.width > 1) out_.Swizzle(store.components, value_type.width);
+    out_ << " = " << Value(store.value) << ";\n";
 }
 
 void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
     const bool then_empty = branch.then_block.empty();
-    const std::string condition = Component(branch.condition, 0);
-    Line(depth, then_empty ? "if (!(" + condition + ")) {" : "if (" + condition + ") {");
+    Indent(depth) << (then_empty ? "if (!(" : "if (");
+    Component(branch.condition, 0, out_);
+    out_ << (then_empty ? ")) {\n" : ") {\n");
     WriteBlock(then_empty ? branch.else_block : branch.then_block, depth + 1);
     if (!then_empty && !branch.else_block.empty()) {
         Line(depth, "} else {");
@@ -127,8 +117,7 @@ void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
 }
 
 void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
-    LoopContext context{HasOwnContinue(loop.body), next_loop_id_++};
-    const std::string flag = "fx_break_" + std::to_string(context.id);
+    const LoopContext context{HasOwnContinue(loop.body), next_loop_id_++};
     Line(depth, "for (;;) {");
     // One budget for all loops: once it is spent, every loop ends at its top.
     Line(depth + 1, "if (fx_budget <= 0) break;");
@@ -136,11 +125,11 @@ void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
     loops_.push_back(context);
     if (context.wrapped) {
         // continue leaves the do-while and still runs the continuing block.
-        Line(depth + 1, "bool " + flag + " = false;");
+        Indent(depth + 1) << "bool fx_break_" << context.id << " = false;\n";
         Line(depth + 1, "do {");
         WriteBlock(loop.body, depth + 2);
         Line(depth + 1, "} while (false);");
-        Line(depth + 1, "if (" + flag + ") break;");
+        Indent(depth + 1) << "if (fx_break_" << context.id << ") break;\n";
     } else {
         WriteBlock(loop.body, depth + 1);
     }
@@ -164,7 +153,7 @@ void FunctionWriter::WriteJump(Node::Kind kind, int depth) {
         Line(depth, kind == Node::Kind::kBreak ? "break;" : "continue;");
         return;
     }
-    if (kind == Node::Kind::kBreak) Line(depth, "fx_break_" + std::to_string(loop.id) + " = true;");
+    if (kind == Node::Kind::kBreak) Indent(depth) << "fx_break_" << loop.id << " = true;\n";
     Line(depth, "break;");
 }
 

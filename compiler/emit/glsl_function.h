@@ -1,6 +1,7 @@
 // The entry point's body as GLSL statements: one temporary per value, the
 // control flow as written, every loop charged to one iteration budget.
-// Statements are in glsl_function.cpp, expressions in glsl_expressions.cpp.
+// Statements are in glsl_function.cpp, expressions in glsl_expressions.cpp
+// and glsl_intrinsics.cpp; all write straight into the output.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "emit/glsl_helpers.h"
+#include "emit/glsl_text.h"
 #include "ir/ir.h"
 
 namespace hlsl::glsl {
@@ -22,13 +24,24 @@ struct Names {
     std::vector<std::string> exit_copies;
 };
 
+// How a value is written: a constant's literal, or a temporary's name tN.
+struct ValueText {
+    std::string_view literal;  // empty for a temporary
+    uint32_t id = 0;
+};
+
+inline Out& operator<<(Out& o, const ValueText& value) {
+    if (!value.literal.empty()) return o << value.literal;
+    return o << 't' << value.id;
+}
+
 class FunctionWriter {
 public:
     FunctionWriter(const ir::Program& program, const Names& names, HelperSet* helpers);
 
     // The statements of `block` at one indentation `depth`.
     void WriteBlock(const ir::Block& block, int depth);
-    std::string Take() { return std::move(out_); }
+    std::string Text() const { return out_.Text(); }
 
 private:
     struct LoopContext {
@@ -42,38 +55,63 @@ private:
     void WriteIf(const ir::IfNode& branch, int depth);
     void WriteLoop(const ir::LoopNode& loop, int depth);
     void WriteJump(ir::Node::Kind kind, int depth);
+    Out& Indent(int depth);
     void Line(int depth, std::string_view text);
 
-    // Expressions (glsl_expressions.cpp).
-    std::string Expression(const ir::Instruction& instruction);
-    std::string LoadExpression(const ir::Instruction& instruction);
-    std::string UniformExpression(const ir::Instruction& instruction);
-    std::string ConvertExpression(const std::string& value, ir::Type from, ir::Type to);
-    std::string ArithmeticExpression(const ir::Instruction& instruction);
-    std::string IntrinsicExpression(const ir::Instruction& instruction);
-    std::string SampleExpression(const ir::Instruction& instruction);
-    std::string SelectExpression(const ir::Instruction& instruction);
+    // Expressions (glsl_expressions.cpp, glsl_intrinsics.cpp).
+    void Expression(const ir::Instruction& instruction, Out& o);
+    void Load(const ir::Instruction& instruction, Out& o);
+    void LoadUniform(const ir::Instruction& instruction, Out& o);
+    void LoadInput(const ir::Instruction& instruction, Out& o);
+    void Arithmetic(const ir::Instruction& instruction, Out& o);
+    void CallIntrinsic(const ir::Instruction& instruction, Out& o);
+    void SampleTexture(const ir::Instruction& instruction, Out& o);
+    void Select(const ir::Instruction& instruction, Out& o);
+    void Zero(ir::Type type, Out& o) const;
+
+    // `inner` converted from `from` to `to` (same width) as the shader
+    // converts: float to int truncates, NaN reads 0, out-of-range saturates.
+    template <class Inner>
+    void Converted(ir::Type from, ir::Type to, Out& o, Inner&& inner) {
+        if (from.scalar == to.scalar) {
+            inner();
+            return;
+        }
+        if (from.scalar == ir::Scalar::kFloat && to.scalar == ir::Scalar::kInt) {
+            helpers_->Need(Helper::kToInt);
+            o << "fx_int(";
+        } else if (from.scalar == ir::Scalar::kFloat && to.scalar == ir::Scalar::kUint) {
+            helpers_->Need(Helper::kToUint);
+            o << "fx_uint(";
+        } else {
+            o << TypeName(to) << '(';
+        }
+        inner();
+        o << ')';
+    }
 
     // Operands.
     ir::Type TypeOf(ir::ValueId value) const;
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const;
     // A value's name, or a constant's literal.
-    const std::string& Value(ir::ValueId value) const;
+    ValueText Value(ir::ValueId value) const;
     // `value` with `width` components (a scalar broadcast).
-    std::string Widened(ir::ValueId value, int width) const;
-    std::string Component(ir::ValueId value, int component) const;
-    std::string Swizzled(ir::ValueId value, const uint8_t* components, int width) const;
-    // An array index as an int expression; a constant one clamped into the array.
-    std::string Index(ir::ValueId value, uint32_t length) const;
-    std::string Operand(const ir::Instruction& instruction, size_t i) const;
+    void Widened(ir::ValueId value, int width, Out& o) const;
+    void Component(ir::ValueId value, int component, Out& o) const;
+    void Swizzled(ir::ValueId value, const uint8_t* components, int width, Out& o) const;
+    // An array index as an int; a constant one clamped into the array.
+    void Index(ir::ValueId value, uint32_t length, Out& o) const;
+    // Operand i at the result's width.
+    void Operand(const ir::Instruction& instruction, size_t i, Out& o) const;
 
     const ir::Program& program_;
     const Names& names_;
     HelperSet* helpers_;
     std::vector<const ir::ConstantValue*> constants_;  // per value, when it is a constant
-    std::vector<std::string> value_text_;              // per value: what Value returns
+    mutable std::vector<std::string> literals_;        // per constant value, made on first use
     std::vector<LoopContext> loops_;
     uint32_t next_loop_id_ = 0;
-    std::string out_;
+    Out out_;
 };
 
 }  // namespace hlsl::glsl

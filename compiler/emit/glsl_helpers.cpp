@@ -12,7 +12,7 @@ using ir::Scalar;
 
 constexpr char kLetters[] = "xyzw";
 
-std::string F(int width) { return TypeName(Scalar::kFloat, width); }
+std::string F(int width) { return std::string(TypeName(Scalar::kFloat, width)); }
 
 std::string Less(int width, const std::string& a, const std::string& b) {
     return width == 1 ? a + " < " + b : "lessThan(" + a + ", " + b + ")";

@@ -1,5 +1,6 @@
 #include "emit/glsl_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,8 +35,8 @@ std::string IntLiteral(int32_t value) {
 
 }  // namespace
 
-std::string TypeName(ir::Scalar scalar, int width) {
-    static const char* const kNames[4][4] = {
+std::string_view TypeName(ir::Scalar scalar, int width) {
+    static constexpr std::string_view kNames[4][4] = {
         {"float", "vec2", "vec3", "vec4"},
         {"int", "ivec2", "ivec3", "ivec4"},
         {"uint", "uvec2", "uvec3", "uvec4"},
@@ -46,7 +47,7 @@ std::string TypeName(ir::Scalar scalar, int width) {
     return kNames[row][column];
 }
 
-std::string TypeName(ir::Type type) { return TypeName(type.scalar, type.width); }
+std::string_view TypeName(ir::Type type) { return TypeName(type.scalar, type.width); }
 
 std::string ScalarLiteral(ir::Scalar scalar, uint32_t bits) {
     switch (scalar) {
@@ -67,7 +68,8 @@ std::string ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* co
     if (width <= 1) return ScalarLiteral(constant.type.scalar, bits(0));
     bool uniform = true;
     for (int i = 1; i < width; ++i) uniform &= bits(i) == bits(0);
-    std::string out = TypeName(constant.type.scalar, width) + "(";
+    std::string out(TypeName(constant.type.scalar, width));
+    out += '(';
     for (int i = 0; i < (uniform ? 1 : width); ++i) {
         if (i > 0) out += ", ";
         out += ScalarLiteral(constant.type.scalar, bits(i));
@@ -98,6 +100,34 @@ std::string SwizzleSuffix(const uint8_t* components, int width) {
     std::string out = ".";
     for (int i = 0; i < width; ++i) out += kComponentLetters[components[i] & 3];
     return out;
+}
+
+Out& Out::operator<<(uint32_t number) {
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    Append(digits, static_cast<size_t>(written.ptr - digits));
+    return *this;
+}
+
+Out& Out::Swizzle(const uint8_t* components, int width) {
+    char letters[5] = {'.'};
+    for (int i = 0; i < width && i < 4; ++i) letters[i + 1] = kComponentLetters[components[i] & 3];
+    Append(letters, static_cast<size_t>(width < 4 ? width : 4) + 1);
+    return *this;
+}
+
+Out& Out::Spaces(size_t count) {
+    if (used_ + count > room_) Grow(count);
+    std::memset(buffer_.get() + used_, ' ', count);
+    used_ += count;
+    return *this;
+}
+
+void Out::Grow(size_t size) {
+    room_ = std::max(2 * room_, used_ + size + 256);
+    std::unique_ptr<char[]> bigger(new char[room_]);
+    std::memcpy(bigger.get(), buffer_.get(), used_);
+    buffer_ = std::move(bigger);
 }
 
 }  // namespace hlsl::glsl

@@ -3,15 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "ir/ir.h"
 
 namespace hlsl::glsl {
 
 // "float", "vec3", "ivec2", "bvec4", ...
-std::string TypeName(ir::Type type);
-std::string TypeName(ir::Scalar scalar, int width);
+std::string_view TypeName(ir::Type type);
+std::string_view TypeName(ir::Scalar scalar, int width);
 
 // One component as a literal of `scalar`: floats print so they read back to
 // the same bits; NaN and infinities as uintBitsToFloat(...).
@@ -28,5 +31,41 @@ std::string SafeName(const std::string& name);
 
 // ".x", ".zy", ...: components[0..width).
 std::string SwizzleSuffix(const uint8_t* components, int width);
+
+// Text written piece by piece into a buffer grown ahead, so that an
+// expression needs no temporaries for its parts.
+class Out {
+public:
+    explicit Out(size_t room) : buffer_(new char[room]), room_(room) {}
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+
+    Out& operator<<(std::string_view piece) {
+        Append(piece.data(), piece.size());
+        return *this;
+    }
+    Out& operator<<(char c) {
+        if (used_ == room_) Grow(1);
+        buffer_[used_++] = c;
+        return *this;
+    }
+    Out& operator<<(uint32_t number);
+    // ".x", ".zy", ...
+    Out& Swizzle(const uint8_t* components, int width);
+    Out& Spaces(size_t count);
+    std::string Text() const { return std::string(buffer_.get(), used_); }
+
+private:
+    void Append(const char* data, size_t size) {
+        if (used_ + size > room_) Grow(size);
+        std::memcpy(buffer_.get() + used_, data, size);
+        used_ += size;
+    }
+    void Grow(size_t size);
+
+    std::unique_ptr<char[]> buffer_;
+    size_t room_;
+    size_t used_ = 0;
+};
 
 }  // namespace hlsl::glsl

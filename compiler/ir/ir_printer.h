@@ -3,10 +3,11 @@
 //
 //   uniform u0 'time' f32 regs=1 c0
 //   var v0 'color0' f32x4 output color0
-//   %0 = const.f32x2 0.5, 1
+//   %0 = const.f32 0.5
 //   %1 = uniform.f32 u0.x
-//   %2 = mul.f32x2 %0, %1
-//   store v0.xy %2
+//   %2 = mul.f32 %1, %0
+//   store v0.x %2
+//   %3 = lt.bool %2, %0
 //   if %3 {
 //     discard
 //   }

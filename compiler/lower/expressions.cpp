@@ -86,7 +86,13 @@ RValue Lowerer::LowerExpr(const Expr* expr) {
             break;
         case ExprKind::kInitList: result = LowerInitializer(expr, expr->type); break;
         case ExprKind::kSamplerState: result.type = expr->type; break;
-        case ExprKind::kName:
+        case ExprKind::kName: {
+            // The common case of a value bound to a name needs no place.
+            const Binding* binding = FindBinding(static_cast<const NameExpr*>(expr)->decl);
+            if (binding && binding->kind == Binding::Kind::kValue) return binding->value;
+            result = Load(LowerPlace(expr));
+            break;
+        }
         case ExprKind::kMember:
         case ExprKind::kIndex: result = Load(LowerPlace(expr)); break;
     }

@@ -105,7 +105,14 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
             parts = std::max(parts, values[i].parts.size());
         }
         if (parts == 0) return ZeroValue(type);
-        const ir::Scalar operand_kind = b_.TypeOf(values[0].parts[0]).scalar;
+        // Only these take integers as they are; the rest compute in float.
+        const bool integers =
+            simple.op == ir::Intrinsic::kAbs || simple.op == ir::Intrinsic::kSign ||
+            simple.op == ir::Intrinsic::kMin || simple.op == ir::Intrinsic::kMax ||
+            simple.op == ir::Intrinsic::kClamp;
+        const ir::Scalar first_kind = b_.TypeOf(values[0].parts[0]).scalar;
+        const ir::Scalar operand_kind =
+            integers && first_kind != ir::Scalar::kBool ? first_kind : ir::Scalar::kFloat;
         const Type* natural = types_->WithScalar(
             type, HlslScalar(simple.shape == Shape::kBool ? ir::Scalar::kBool : operand_kind));
         RValue result;
@@ -113,7 +120,8 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
         for (size_t p = 0; p < parts; ++p) {
             ir::ValueId operands[3];
             for (size_t i = 0; i < count; ++i)
-                operands[i] = values[i].parts[std::min(p, values[i].parts.size() - 1)];
+                operands[i] = b_.Convert(values[i].parts[std::min(p, values[i].parts.size() - 1)],
+                                         operand_kind);
             ir::Type part = b_.TypeOf(operands[0]);
             if (simple.shape == Shape::kBool) part.scalar = ir::Scalar::kBool;
             if (simple.shape == Shape::kScalar) part.width = 1;

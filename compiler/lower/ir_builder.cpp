@@ -79,9 +79,12 @@ const uint8_t IrBuilder::kIdentity[4] = {0, 1, 2, 3};
 namespace {
 
 size_t ConstantHash(const ir::ConstantValue& c) {
-    uint64_t h = static_cast<uint64_t>(c.type.scalar) * 8 + c.type.width;
-    for (int i = 0; i < 4; ++i) h = (h ^ c.bits[i]) * 0x9e3779b97f4a7c15ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+    const uint64_t low = c.bits[0] | static_cast<uint64_t>(c.bits[1]) << 32;
+    const uint64_t high = c.bits[2] | static_cast<uint64_t>(c.bits[3]) << 32;
+    uint64_t h = (static_cast<uint64_t>(c.type.scalar) * 8 + c.type.width) ^
+                 low * 0x9e3779b97f4a7c15ull ^ high * 0xc2b2ae3d27d4eb4full;
+    h ^= h >> 29;
+    return static_cast<size_t>(h * 0xbf58476d1ce4e5b9ull >> 32);
 }
 
 bool SameConstant(const ir::ConstantValue& a, const ir::ConstantValue& b) {
@@ -132,7 +135,10 @@ bool IrBuilder::IsConstantScalarInt(ir::ValueId value, int64_t* out) const {
 
 ir::ValueId IrBuilder::Constant(const ir::ConstantValue& given) {
     ir::ConstantValue constant = given;
-    for (int c = constant.type.width; c < 4; ++c) constant.bits[c] = 0;
+    const uint8_t width = constant.type.width;
+    constant.bits[1] = width > 1 ? constant.bits[1] : 0;
+    constant.bits[2] = width > 2 ? constant.bits[2] : 0;
+    constant.bits[3] = width > 3 ? constant.bits[3] : 0;
     const size_t mask = constant_table_.size() - 1;
     size_t slot = ConstantHash(constant) & mask;
     for (; constant_table_[slot] != ir::kNoValue; slot = (slot + 1) & mask) {

@@ -120,7 +120,7 @@ public:
     Place PlaceOfValue(RValue value);
     Place Field(Place place, uint32_t field, const Type* field_type);
     Place Element(Place place, ir::ValueId index, const Type* element_type);
-    Place Swizzled(Place place, const std::vector<uint8_t>& swizzle, const Type* result_type,
+    Place Swizzled(Place place, const uint8_t* swizzle, size_t count, const Type* result_type,
                    SourceLocation where);
     RValue Load(const Place& place);
     void Store(const Place& place, const RValue& value, SourceLocation where);
@@ -190,8 +190,6 @@ public:
     void LowerLoop(const Stmt* stmt);
     void LowerReturn(const ReturnStmt* stmt, bool tail);
     void LowerBreak(const Stmt* stmt);
-    // Adds a pending exit of `flag` set at the current loop depth.
-    void SetExitFlag(uint32_t flag, uint32_t owner_depth);
     // Resolves the exits pending since `mark` after a statement; returns the
     // condition under which the following statements still run, or kNoValue.
     ir::ValueId ResolvePending(size_t mark);

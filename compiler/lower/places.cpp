@@ -88,7 +88,8 @@ Place Lowerer::LowerPlace(const Expr* expr) {
             if (member->field_index >= 0)
                 return Field(std::move(object), static_cast<uint32_t>(member->field_index),
                              expr->type);
-            return Swizzled(std::move(object), member->swizzle, expr->type, expr->where);
+            return Swizzled(std::move(object), member->swizzle.data(), member->swizzle.size(),
+                            expr->type, expr->where);
         }
         case ExprKind::kIndex: {
             const auto* index = static_cast<const IndexExpr*>(expr);
@@ -257,8 +258,8 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
         index = ClampIndex(index, width);
         int64_t constant = 0;
         if (b_.IsConstantScalarInt(index, &constant)) {
-            const std::vector<uint8_t> component{static_cast<uint8_t>(constant)};
-            return Swizzled(std::move(place), component, element_type, b_.where());
+            const uint8_t component = static_cast<uint8_t>(constant);
+            return Swizzled(std::move(place), &component, 1, element_type, b_.where());
         }
         if (place.kind == Place::Kind::kValue) {
             const ir::ValueId vector = Single(place.value);
@@ -278,16 +279,17 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
     return PlaceOfValue(ZeroValue(element_type));
 }
 
-Place Lowerer::Swizzled(Place place, const std::vector<uint8_t>& swizzle, const Type* result_type,
+Place Lowerer::Swizzled(Place place, const uint8_t* swizzle, size_t count, const Type* result_type,
                         SourceLocation where) {
-    if (swizzle.empty() || swizzle.size() > 4) {
+    if (count == 0 || count > 4) {
         Error(where, "invalid swizzle");
         return PlaceOfValue(ZeroValue(result_type));
     }
     const Type* object = place.selected_type ? place.selected_type : place.type;
     const bool of_matrix =
         place.selection == Place::Selection::kWhole && object->cls == TypeClass::kMatrix;
-    for (uint8_t s : swizzle) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t s = swizzle[i];
         const bool valid =
             of_matrix ? (s / 4 < object->rows && s % 4 < object->cols) : (s < WidthOf(object));
         if (!valid) {
@@ -300,12 +302,12 @@ Place Lowerer::Swizzled(Place place, const std::vector<uint8_t>& swizzle, const 
         value.type = result_type;
         if (of_matrix) {
             ir::ValueId components[4];
-            for (size_t i = 0; i < swizzle.size(); ++i)
+            for (size_t i = 0; i < count; ++i)
                 components[i] = MatrixElement(place.value, swizzle[i] / 4, swizzle[i] % 4);
-            value.parts.push_back(b_.Construct(IrType(result_type), components, swizzle.size()));
+            value.parts.push_back(b_.Construct(IrType(result_type), components, count));
         } else {
-            value.parts.push_back(b_.Swizzle(Single(place.value), swizzle.data(),
-                                             static_cast<uint8_t>(swizzle.size())));
+            value.parts.push_back(
+                b_.Swizzle(Single(place.value), swizzle, static_cast<uint8_t>(count)));
         }
         return PlaceOfValue(std::move(value));
     }
@@ -313,18 +315,18 @@ Place Lowerer::Swizzled(Place place, const std::vector<uint8_t>& swizzle, const 
         case Place::Selection::kWhole:
             place.selection =
                 of_matrix ? Place::Selection::kMatrixComponents : Place::Selection::kComponents;
-            for (size_t i = 0; i < swizzle.size(); ++i) place.components[i] = swizzle[i];
+            for (size_t i = 0; i < count; ++i) place.components[i] = swizzle[i];
             break;
         case Place::Selection::kComponents:
         case Place::Selection::kMatrixComponents: {
             uint8_t composed[4];
-            for (size_t i = 0; i < swizzle.size(); ++i) composed[i] = place.components[swizzle[i]];
-            std::copy(composed, composed + swizzle.size(), place.components);
+            for (size_t i = 0; i < count; ++i) composed[i] = place.components[swizzle[i]];
+            std::copy(composed, composed + count, place.components);
             break;
         }
-        default: return Swizzled(PlaceOfValue(Load(place)), swizzle, result_type, where);
+        default: return Swizzled(PlaceOfValue(Load(place)), swizzle, count, result_type, where);
     }
-    place.count = static_cast<uint8_t>(swizzle.size());
+    place.count = static_cast<uint8_t>(count);
     place.selected_type = result_type;
     return place;
 }

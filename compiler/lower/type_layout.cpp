@@ -52,7 +52,6 @@ void LayoutCache::Build(const Type* type, Layout* layout) {
             layout->registers.push_back({});
             layout->slots.push_back({part, 1});
             layout->register_count = 1;
-            layout->components = part.width;
             return;
         }
         case TypeClass::kMatrix: {
@@ -72,7 +71,6 @@ void LayoutCache::Build(const Type* type, Layout* layout) {
             }
             layout->slots.push_back({row, type->rows});
             layout->register_count = type->row_major ? type->rows : type->cols;
-            layout->components = static_cast<uint32_t>(type->rows) * type->cols;
             return;
         }
         case TypeClass::kArray: {
@@ -82,7 +80,6 @@ void LayoutCache::Build(const Type* type, Layout* layout) {
             layout->slots = element.slots;
             for (Slot& slot : layout->slots) slot.length *= count;
             layout->register_count = element.register_count * count;
-            layout->components = element.components * count;
             const uint64_t total = static_cast<uint64_t>(element.parts.size()) * count;
             if (element.too_large || total > kMaxParts) {
                 layout->too_large = true;
@@ -119,7 +116,6 @@ void LayoutCache::Build(const Type* type, Layout* layout) {
                 }
                 layout->slots.insert(layout->slots.end(), inner.slots.begin(), inner.slots.end());
                 layout->register_count += inner.register_count;
-                layout->components += inner.components;
                 layout->has_arrays = layout->has_arrays || inner.has_arrays;
             }
             if (layout->too_large) {

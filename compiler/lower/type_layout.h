@@ -23,11 +23,6 @@ ir::Scalar IrScalar(ScalarKind kind);
 ScalarKind HlslScalar(ir::Scalar scalar);
 ir::Type IrType(const Type* type);  // scalar or vector; a matrix gives its row
 
-// Rows of a matrix, 1 for vectors and scalars.
-inline uint32_t RowCount(const Type* type) {
-    return type->cls == TypeClass::kMatrix ? type->rows : 1;
-}
-
 struct Slot {
     ir::Type type;        // the leaf's vector (a matrix's row)
     uint32_t length = 1;  // elements per instance of the laid-out type
@@ -54,7 +49,6 @@ struct Layout {
     std::vector<PartRegister> registers;  // per part
     std::vector<Slot> slots;
     uint32_t register_count = 0;
-    uint32_t components = 0;
     bool has_arrays = false;
     // More parts than any ps_3_0 shader can hold: slots and registers are laid
     // out (elements stay reachable), the parts are not (no whole copies).

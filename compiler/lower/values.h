@@ -3,6 +3,7 @@
 // lives, reached through fields, elements and component selections.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,19 @@ template <typename T, size_t N>
 class InlineVector {
 public:
     InlineVector() = default;
+    // Copies and moves touch the heap part only when it is in use: values and places are
+    // copied on every expression.
+    InlineVector(const InlineVector& other) { CopyFrom(other); }
+    InlineVector(InlineVector&& other) noexcept { MoveFrom(&other); }
+    InlineVector& operator=(const InlineVector& other) {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+    InlineVector& operator=(InlineVector&& other) noexcept {
+        if (this != &other) MoveFrom(&other);
+        return *this;
+    }
+    ~InlineVector() = default;
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void push_back(const T& value) {
@@ -46,6 +60,26 @@ public:
     }
 
 private:
+    void CopyFrom(const InlineVector& other) {
+        size_ = other.size_;
+        if (size_ <= N) {
+            std::copy(other.inline_, other.inline_ + size_, inline_);
+            if (!heap_.empty()) heap_.clear();
+        } else {
+            heap_ = other.heap_;
+        }
+    }
+    void MoveFrom(InlineVector* other) {
+        size_ = other->size_;
+        if (size_ <= N) {
+            std::copy(other->inline_, other->inline_ + size_, inline_);
+            if (!heap_.empty()) heap_.clear();
+        } else {
+            heap_ = std::move(other->heap_);
+        }
+        other->size_ = 0;
+    }
+
     uint32_t size_ = 0;
     T inline_[N] = {};
     std::vector<T> heap_;

@@ -3,6 +3,7 @@
 // Backward, every reader of a value is seen before its definition, so one
 // walk removes whole chains of unread instructions.
 #include <optional>
+#include <unordered_set>
 
 #include "optimize/ir_walk.h"
 #include "optimize/pass_steps.h"
@@ -30,26 +31,66 @@ bool Leaves(const Node& node) {
 
 bool EndsInJump(const Block& block) { return !block.empty() && Leaves(block.back()); }
 
+// Also counts, for the backward walk, how often each value and each variable
+// is read by what stays.
 class ControlSimplifier {
 public:
     explicit ControlSimplifier(const ir::Program& program)
-        : constants_(ConstantDefinitions(program)) {}
+        : constants_(program.values.size(), nullptr),
+          reads_(program.values.size(), 0),
+          loads_(program.variables.size(), 0) {}
 
+    std::vector<uint32_t> TakeReads() { return std::move(reads_); }
+    std::vector<uint32_t> TakeLoads() { return std::move(loads_); }
+
+    // In place: nodes move only when one before them goes.
     bool Simplify(Block* block) {
-        Block out;
-        out.reserve(block->size());
-        for (Node& node : *block) {
-            if (!out.empty() && Leaves(out.back())) {
+        size_t kept = 0;
+        size_t i = 0;
+        while (i < block->size()) {
+            if (kept > 0 && Leaves((*block)[kept - 1])) {
                 changed_ = true;  // unreachable
                 break;
             }
-            Place(std::move(node), &out);
+            Node& node = (*block)[i];
+            switch (Decide(&node)) {
+                case Fate::kDrop:
+                    changed_ = true;
+                    ++i;
+                    break;
+                case Fate::kKeep:
+                    Count(node);
+                    if (kept != i) (*block)[kept] = std::move(node);
+                    ++kept;
+                    ++i;
+                    break;
+                case Fate::kSplice:
+                    // What is spliced in was simplified as its own block: settled.
+                    changed_ = true;
+                    kept = i = Splice(block, kept, i);
+                    break;
+            }
         }
-        *block = std::move(out);
+        block->erase(block->begin() + static_cast<std::ptrdiff_t>(kept), block->end());
         return changed_;
     }
 
 private:
+    enum class Fate { kKeep, kDrop, kSplice };
+
+    void Count(const Node& node) {
+        ForEachRead(node, [&](ir::ValueId value) {
+            if (value < reads_.size()) ++reads_[value];
+        });
+        if (node.kind != Kind::kInstruction) return;
+        const ir::Instruction& instruction = node.instruction;
+        if (instruction.op == ir::Op::kLoad && instruction.variable < loads_.size())
+            ++loads_[instruction.variable];
+        // Every constant is defined before what branches on it.
+        if (instruction.op == ir::Op::kConstant && instruction.result < constants_.size())
+            constants_[instruction.result] = &instruction.constant;
+    }
+
     // Condition's truth when it is a constant.
     std::optional<bool> ConstantTruth(ir::ValueId value) const {
         if (value >= constants_.size() || !constants_[value]) return std::nullopt;
@@ -59,63 +100,62 @@ private:
         return c.bits[0] != 0;
     }
 
-    void Splice(Block* from, Block* out) {
-        for (Node& node : *from) {
-            if (!out->empty() && Leaves(out->back())) break;
-            out->push_back(std::move(node));
-        }
+    // Replaces the nodes [kept, at] by the branch the constant if at `at`
+    // takes, the nodes after `at` following; returns where the branch ends.
+    size_t Splice(Block* block, size_t kept, size_t at) {
+        ir::IfNode& branch = *(*block)[at].if_node;
+        Block taken = std::move(*ConstantTruth(branch.condition) ? branch.then_block
+                                                                  : branch.else_block);
+        Block rest;
+        rest.reserve(block->size() - at - 1);
+        for (size_t i = at + 1; i < block->size(); ++i) rest.push_back(std::move((*block)[i]));
+        block->erase(block->begin() + static_cast<std::ptrdiff_t>(kept), block->end());
+        for (Node& node : taken) block->push_back(std::move(node));
+        const size_t end = block->size();
+        for (Node& node : rest) block->push_back(std::move(node));
+        return end;
     }
 
-    void Place(Node node, Block* out) {
-        switch (node.kind) {
+    // Simplifies what `node` holds and says what becomes of it.
+    Fate Decide(Node* node) {
+        switch (node->kind) {
             case Kind::kIf: {
-                ir::IfNode& branch = *node.if_node;
+                ir::IfNode& branch = *node->if_node;
                 Simplify(&branch.then_block);
                 Simplify(&branch.else_block);
-                if (const std::optional<bool> truth = ConstantTruth(branch.condition)) {
-                    Splice(*truth ? &branch.then_block : &branch.else_block, out);
-                    changed_ = true;
-                    return;
-                }
-                if (branch.then_block.empty() && branch.else_block.empty()) {
-                    changed_ = true;
-                    return;
-                }
-                break;
+                if (ConstantTruth(branch.condition)) return Fate::kSplice;
+                if (branch.then_block.empty() && branch.else_block.empty()) return Fate::kDrop;
+                return Fate::kKeep;
             }
             case Kind::kLoop: {
-                ir::LoopNode& loop = *node.loop;
+                ir::LoopNode& loop = *node->loop;
                 Simplify(&loop.body);
                 Simplify(&loop.continuing);
                 if (!loop.body.empty() && loop.body.back().kind == Kind::kContinue) {
                     loop.body.pop_back();  // the body's end continues anyway
                     changed_ = true;
                 }
-                if (!loop.body.empty() && loop.body.front().kind == Kind::kBreak) {
-                    changed_ = true;  // runs zero times
-                    return;
-                }
-                break;
+                // A loop that breaks first runs zero times.
+                if (!loop.body.empty() && loop.body.front().kind == Kind::kBreak) return Fate::kDrop;
+                return Fate::kKeep;
             }
-            case Kind::kDiscard:
-                if (node.discard_condition != ir::kNoValue) {
-                    const std::optional<bool> truth = ConstantTruth(node.discard_condition);
-                    if (truth && !*truth) {
-                        changed_ = true;
-                        return;
-                    }
-                    if (truth) {
-                        node.discard_condition = ir::kNoValue;
-                        changed_ = true;
-                    }
+            case Kind::kDiscard: {
+                if (node->discard_condition == ir::kNoValue) return Fate::kKeep;
+                const std::optional<bool> truth = ConstantTruth(node->discard_condition);
+                if (truth && !*truth) return Fate::kDrop;
+                if (truth) {
+                    node->discard_condition = ir::kNoValue;
+                    changed_ = true;
                 }
-                break;
-            default: break;
+                return Fate::kKeep;
+            }
+            default: return Fate::kKeep;
         }
-        out->push_back(std::move(node));
     }
 
     std::vector<const ir::ConstantValue*> constants_;
+    std::vector<uint32_t> reads_;
+    std::vector<uint32_t> loads_;
     bool changed_ = false;
 };
 
@@ -128,18 +168,22 @@ struct Effects {
 
 class UnreadRemover {
 public:
-    explicit UnreadRemover(ir::Program* program)
+    // `reads` and `loads`: how often each value and variable is read.
+    UnreadRemover(ir::Program* program, std::vector<uint32_t> reads, std::vector<uint32_t> loads)
         : program_(program),
-          reads_(CountReads(*program)),
-          loads_(program->variables.size(), 0),
-          loads_inside_(program->variables.size(), 0) {
-        ForEachNode(program->body, [&](const Node& node) {
-            if (IsLoad(node)) ++loads_[node.instruction.variable];
-        });
-    }
+          reads_(std::move(reads)),
+          loads_(std::move(loads)),
+          loads_inside_(program->variables.size(), 0),
+          store_kept_in_walk_(program->variables.size(), 0) {}
 
+    // Walks again only when a store was kept for a load that went later in
+    // the walk (backwards, a loop's last store comes before its first load).
     bool Run() {
-        RemoveIn(&program_->body);
+        do {
+            revisit_ = false;
+            ++walk_;
+            RemoveIn(&program_->body);
+        } while (revisit_);
         return changed_;
     }
 
@@ -155,14 +199,17 @@ private:
     }
 
     void RemoveIn(Block* block) {
-        std::vector<bool> dead(block->size(), false);
-        for (size_t i = block->size(); i-- > 0;) dead[i] = Dead(&(*block)[i]);
+        // The blocks nested in this one mark theirs after ours in dead_.
+        const size_t base = dead_.size();
+        dead_.resize(base + block->size(), 0);
+        for (size_t i = block->size(); i-- > 0;) dead_[base + i] = Dead(&(*block)[i]);
         size_t kept = 0;
         for (size_t i = 0; i < block->size(); ++i) {
-            if (dead[i]) continue;
+            if (dead_[base + i]) continue;
             if (kept != i) (*block)[kept] = std::move((*block)[i]);
             ++kept;
         }
+        dead_.resize(base);
         if (kept != block->size()) changed_ = true;
         block->erase(block->begin() + static_cast<std::ptrdiff_t>(kept), block->end());
     }
@@ -179,9 +226,12 @@ private:
                 return true;
             }
             case Kind::kStore:
-                if (IsOutput(node->store.variable) || node->store.variable >= loads_.size() ||
-                    loads_[node->store.variable] > 0)
+                if (IsOutput(node->store.variable) || node->store.variable >= loads_.size())
                     return false;
+                if (loads_[node->store.variable] > 0) {
+                    store_kept_in_walk_[node->store.variable] = walk_;
+                    return false;
+                }
                 Release(*node);
                 return true;
             case Kind::kIf:
@@ -208,8 +258,10 @@ private:
         ForEachRead(node, [&](ir::ValueId value) {
             if (value < reads_.size() && reads_[value] > 0) --reads_[value];
         });
-        if (IsLoad(node) && loads_[node.instruction.variable] > 0)
+        if (IsLoad(node) && loads_[node.instruction.variable] > 0) {
             --loads_[node.instruction.variable];
+            revisit_ |= store_kept_in_walk_[node.instruction.variable] == walk_;
+        }
     }
 
     void ReleaseAll(Node* node) {
@@ -226,8 +278,11 @@ private:
 
     // An if or loop whose work nothing outside it reads.
     bool Removable(const Node& node) {
-        Effects effects;
         const bool is_loop = node.kind == Kind::kLoop;
+        const void* identity = is_loop ? static_cast<const void*>(node.loop.get())
+                                       : static_cast<const void*>(node.if_node.get());
+        if (visible_.count(identity) > 0) return false;
+        Effects effects;
         if (is_loop) {
             Collect(node.loop->body, 0, &effects);
             Collect(node.loop->continuing, 0, &effects);
@@ -235,12 +290,17 @@ private:
             Collect(node.if_node->then_block, 1, &effects);
             Collect(node.if_node->else_block, 1, &effects);
         }
-        if (effects.visible) return false;
+        if (effects.visible) {
+            visible_.insert(identity);  // for the next walks: only a restructure changes that
+            return false;
+        }
         for (uint32_t variable : effects.loaded) ++loads_inside_[variable];
         bool removable = true;
         for (uint32_t variable : effects.stored)
             removable &= loads_[variable] == loads_inside_[variable];
         for (uint32_t variable : effects.loaded) loads_inside_[variable] = 0;
+        if (!removable)
+            for (uint32_t variable : effects.stored) store_kept_in_walk_[variable] = walk_;
         return removable;
     }
 
@@ -282,15 +342,23 @@ private:
     std::vector<uint32_t> reads_;
     std::vector<uint32_t> loads_;
     std::vector<uint32_t> loads_inside_;  // scratch for Removable, zero between uses
+    std::vector<uint32_t> store_kept_in_walk_;  // per variable: the walk that last kept a store
+    std::unordered_set<const void*> visible_;   // ifs and loops with effects outside them
+    std::vector<uint8_t> dead_;                 // scratch for RemoveIn: 1 for a node that goes
+    uint32_t walk_ = 0;
+    bool revisit_ = false;
     bool changed_ = false;
 };
 
 }  // namespace
 
-bool RemoveDeadCode(ir::Program* program) {
-    bool changed = ControlSimplifier(*program).Simplify(&program->body);
-    changed |= UnreadRemover(program).Run();
-    return changed;
+DeadCode RemoveDeadCode(ir::Program* program) {
+    ControlSimplifier simplifier(*program);
+    DeadCode result;
+    result.restructured = simplifier.Simplify(&program->body);
+    result.removed =
+        UnreadRemover(program, simplifier.TakeReads(), simplifier.TakeLoads()).Run();
+    return result;
 }
 
 }  // namespace hlsl::opt

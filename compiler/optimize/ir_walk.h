@@ -44,23 +44,33 @@ void ForEachNode(BlockT& block, Visit&& visit) {
     }
 }
 
-// How often each value is read anywhere in the program.
-std::vector<uint32_t> CountReads(const ir::Program& program);
-
 // Values that replace others: Resolve follows a chain to its end.
 class Replacements {
 public:
     explicit Replacements(size_t values) : to_(values, ir::kNoValue) {}
-    void Replace(ir::ValueId from, ir::ValueId to) { to_[from] = Resolve(to); }
+    void Replace(ir::ValueId from, ir::ValueId to) {
+        to_[from] = Resolve(to);
+        any_ = true;
+    }
     ir::ValueId Resolve(ir::ValueId value) const {
         while (value < to_.size() && to_[value] != ir::kNoValue) value = to_[value];
         return value;
     }
     // Rewrites what `node` reads; true when anything changed.
-    bool Apply(ir::Node* node) const;
+    bool Apply(ir::Node* node) const {
+        if (!any_) return false;
+        bool changed = false;
+        ForEachRead(*node, [&](ir::ValueId& value) {
+            const ir::ValueId resolved = Resolve(value);
+            changed |= resolved != value;
+            value = resolved;
+        });
+        return changed;
+    }
 
 private:
     std::vector<ir::ValueId> to_;
+    bool any_ = false;
 };
 
 }  // namespace hlsl::opt

@@ -1,10 +1,13 @@
-// Store-to-load forwarding. What each component of each small local holds is
-// tracked along the program; a branch's changes are undone through a journal
-// before the other branch runs, then both outcomes are met, so the cost is
-// the number of stores, not branches times variables.
+// Folding and store-to-load forwarding in one walk in program order, so a
+// load that becomes a constant folds what reads it at once. What each
+// component of each small local holds is tracked along the program; a
+// branch's changes are undone through a journal before the other branch
+// runs, then both outcomes are met, so the cost is the number of stores, not
+// branches times variables.
 #include <limits>
 
 #include "optimize/constant_eval.h"
+#include "optimize/instruction_folder.h"
 #include "optimize/ir_walk.h"
 #include "optimize/pass_steps.h"
 
@@ -35,7 +38,7 @@ public:
     explicit Forwarder(ir::Program* program)
         : program_(program),
           replacements_(program->values.size()),
-          constants_(ConstantDefinitions(*program)) {
+          folder_(*program, &replacements_) {
         first_slot_.assign(program->variables.size(), kUntracked);
         uint32_t slots = 0;
         for (size_t v = 0; v < program->variables.size(); ++v) {
@@ -147,9 +150,7 @@ private:
         for (uint32_t s = 0; s < count; ++s) Set(first_slot_[variable] + s, {});
     }
 
-    const ir::ConstantValue* ConstantOf(ir::ValueId value) const {
-        return value < constants_.size() ? constants_[value] : nullptr;
-    }
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const { return folder_.ConstantOf(value); }
 
     // The element a store or load addresses: 0 for a plain variable, the
     // constant index for an array, nullopt when dynamic or out of range.
@@ -185,12 +186,12 @@ private:
     }
 
     void Visit(Instruction* instruction) {
-        if (instruction->op == Op::kConstant) {
-            if (instruction->result < constants_.size())
-                constants_[instruction->result] = &instruction->constant;
-            return;
-        }
-        if (instruction->op != Op::kLoad) return;
+        if (instruction->op == Op::kLoad) Forward(instruction);
+        changed_ |= folder_.Visit(instruction);
+    }
+
+    // A load of what is known becomes it.
+    void Forward(Instruction* instruction) {
         const uint32_t variable = instruction->variable;
         if (variable >= first_slot_.size() || first_slot_[variable] == kUntracked) return;
         const bool is_array = program_->variables[variable].array_length != 0;
@@ -207,7 +208,6 @@ private:
             instruction->operands.clear();
             instruction->constant.type = type;
             for (int k = 0; k < 4; ++k) instruction->constant.bits[k] = k < type.width ? known[k].payload : 0;
-            constants_[instruction->result] = &instruction->constant;
             changed_ = true;
             return;
         }
@@ -245,7 +245,7 @@ private:
 
     ir::Program* program_;
     Replacements replacements_;
-    std::vector<const ir::ConstantValue*> constants_;
+    InstructionFolder folder_;
     std::vector<uint32_t> first_slot_;
     std::vector<Known> state_;
     std::vector<JournalEntry> journal_;
@@ -256,6 +256,6 @@ private:
 
 }  // namespace
 
-bool PropagateStores(ir::Program* program) { return Forwarder(program).Run(); }
+bool FoldAndForward(ir::Program* program) { return Forwarder(program).Run(); }
 
 }  // namespace hlsl::opt

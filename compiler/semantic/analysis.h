@@ -137,7 +137,6 @@ private:
     VarDecl* FindVariable(std::string_view name) const;
     void DeclareTypeName(std::string_view name, const NamedType& named, SourceLocation where);
     const NamedType* FindTypeName(std::string_view name) const;
-    bool AtGlobalScope() const { return depth_ == 0; }
     std::vector<FunctionDecl*>* FindFunctions(std::string_view name);
 
     // type_resolution.cpp
@@ -147,9 +146,10 @@ private:
     // The declared type of a variable or field: the written type, its
     // majority, then the array sizes (an unsized first size from `initializer`).
     const Type* ResolveDeclaredType(TypeSpec& spec, std::vector<ExprPtr>& sizes,
-                                    const Expr* initializer, SourceLocation name_where);
+                                    const Expr* initializer);
     const Type* ApplyArraySizes(const Type* base, std::vector<ExprPtr>& sizes,
                                 const Expr* initializer);
+    const Type* SizedArray(const Type* element, uint64_t length, SourceLocation where);
     const Type* BuiltinType(std::string_view name) const;
     const Type* ApplyMajority(const Type* type, const TypeSpec& spec, const NamedType* named,
                               std::string_view written);
@@ -188,7 +188,10 @@ private:
     const Type* CheckSwizzle(MemberExpr& expr, const Type* object);
     const Type* CheckMatrixSwizzle(MemberExpr& expr, const Type* object);
     const Type* CheckIndex(IndexExpr& expr);
-    bool RequireWritable(const Expr& target, SourceLocation where, std::string_view what);
+    // `what` of `of` (the left side of '=', an out argument of 'f') must be
+    // writable; the message is built only when it is not.
+    bool RequireWritable(const Expr& target, SourceLocation where, std::string_view what,
+                         std::string_view of);
     // Notes an effect on the function's caller when `target` reaches past its locals.
     void NoteWrite(const Expr& target);
     const Type* BoolOfShape(const Type* type);
@@ -260,9 +263,8 @@ private:
     // entry_point.cpp
     FunctionDecl* FindEntry(const std::string& name);
     void CheckEntry(FunctionDecl* entry, AnalyzedShader* shader);
-    void CheckOutputSemantics(const Type* type, const std::string& semantic,
-                              SourceLocation where, const FunctionDecl& entry, bool* has_depth,
-                              uint32_t* colours);
+    void CheckOutputSemantics(const Type* type, const std::string& semantic, SourceLocation where,
+                              const FunctionDecl& entry, bool* has_depth, uint32_t* colours);
     uint32_t CheckInputSemantics(const Type* type, const std::string& semantic,
                                  const StructInfo* owner, SourceLocation where);
 
@@ -279,7 +281,9 @@ private:
                           const std::vector<FunctionDecl*>& reached);
     bool DoesNothing(FunctionDecl* function) const;
 
-    void Error(SourceLocation where, std::string text) { diagnostics_->Error(where, std::move(text)); }
+    void Error(SourceLocation where, std::string text) {
+        diagnostics_->Error(where, std::move(text));
+    }
     void Warning(SourceLocation where, std::string text) {
         diagnostics_->Warning(where, std::move(text));
     }

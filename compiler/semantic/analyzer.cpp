@@ -19,20 +19,20 @@ AnalyzedShader Analysis::Run(const std::string& entry) {
     // HLSL reads in one pass: every name is declared before its use.
     for (TopLevel& item : unit_->items) {
         switch (item.kind) {
-            case TopLevel::Kind::kPackMatrix: pack_row_major_ = item.pack_row_major; break;
-            case TopLevel::Kind::kStruct:
-                if (item.structure) ResolveStruct(item.structure);
-                break;
-            case TopLevel::Kind::kTypedef:
-                if (item.type_alias) DeclareTypedef(item.type_alias.get());
-                break;
-            case TopLevel::Kind::kVariables:
-                if (item.variables)
-                    for (auto& var : item.variables->vars) DeclareGlobal(var.get());
-                break;
-            case TopLevel::Kind::kFunction:
-                if (item.function) DeclareFunction(item.function.get());
-                break;
+        case TopLevel::Kind::kPackMatrix: pack_row_major_ = item.pack_row_major; break;
+        case TopLevel::Kind::kStruct:
+            if (item.structure) ResolveStruct(item.structure);
+            break;
+        case TopLevel::Kind::kTypedef:
+            if (item.type_alias) DeclareTypedef(item.type_alias.get());
+            break;
+        case TopLevel::Kind::kVariables:
+            if (item.variables)
+                for (auto& var : item.variables->vars) DeclareGlobal(var.get());
+            break;
+        case TopLevel::Kind::kFunction:
+            if (item.function) DeclareFunction(item.function.get());
+            break;
         }
     }
     for (CallExpr* call : prototype_calls_)
@@ -60,8 +60,8 @@ void Analysis::DeclareGlobal(VarDecl* var) {
     const Type* type = var->type;
     const uint32_t modifiers = var->type_spec.modifiers;
     const bool is_static = (modifiers & kModStatic) != 0;
-    // Globals are read-only inputs the application sets unless static; a
-    // const global is one too (globals are const anyway), only objects are not.
+    // Every global but a static one is an input the application sets (const
+    // changes nothing: globals are read-only anyway); objects are bound, not set.
     var->is_uniform = !is_static && type && HasNumeric(type);
     if (var->initializer && var->initializer->kind == ExprKind::kSamplerState) {
         Warning(var->initializer->where, "sampler_state settings are not applied");
@@ -86,18 +86,21 @@ void Analysis::DeclareFunction(FunctionDecl* function) {
         p.is_parameter = true;
         if (!p.array_sizes.empty() && !p.array_sizes.front()) {
             Error(p.where, "'" + p.name + "' : an array parameter needs its size");
-            p.array_sizes.front() = nullptr;
+            p.array_sizes.clear();
         }
         CheckInitializer(p);
         const bool is_out = (p.type_spec.modifiers & kModOut) != 0;
         if (p.initializer) {
             if (is_out)
-                Error(p.where, "'" + p.name + "' is an out parameter and cannot have a default value");
+                Error(p.where,
+                      "'" + p.name + "' is an out parameter and cannot have a default value");
             defaults_started = true;
         } else if (defaults_started && !is_out) {
-            Error(p.where, "'" + p.name + "' needs a default value: it follows a parameter that has one");
+            Error(p.where,
+                  "'" + p.name + "' needs a default value: it follows a parameter that has one");
         } else if (defaults_started) {
-            Error(p.where, "'" + p.name + "' is an out parameter after a parameter with a default value");
+            Error(p.where,
+                  "'" + p.name + "' is an out parameter after a parameter with a default value");
         }
     }
     CheckAttributes(function->attributes, false);

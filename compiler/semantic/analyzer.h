@@ -21,12 +21,11 @@ struct AnalyzedShader {
 
     // The dimension each used sampler global is sampled with: a typed
     // sampler's own, a plain `sampler`'s from the tex* calls that use it
-    // (k2D for tex1D and tex2D alike: the host binds 2D textures; kAny when
-    // only texture methods or no call samples it). Arrays of samplers: their
-    // elements' dimension.
+    // (only k1D or k2D: a plain sampler with tex3D or texCUBE is refused;
+    // kAny when no tex* call samples it). Arrays of samplers: their elements'.
     std::map<const VarDecl*, SamplerDim> sampler_dims;
     // The entry point's `uniform` parameters, in order: the application sets
-    // them like uniform globals (is_uniform is set), placed after the globals.
+    // them like uniform globals (is_uniform is set; is_used when read).
     std::vector<VarDecl*> uniform_parameters;
     // The definitions the entry point's call tree reaches, every callee before
     // its callers; the entry point is last.
@@ -42,6 +41,12 @@ struct AnalyzedShader {
 // - An explicit CastExpr of an lvalue between numeric types of the same
 //   component count is an lvalue (an out argument written through the cast).
 // - A global `NULL` initializer of an object is dropped (objects start empty).
+// - A recursive call of a void function that does nothing (writes no global
+//   or out parameter, never discards or clips, nor do its callees) is a whole
+//   statement that sema replaces by the literal `0`, as Windows drops such
+//   calls; any other recursion is refused.
+// - Conditions (if, loops, ?: with a scalar condition) are bool; a switch
+//   selector and every index are int.
 AnalyzedShader Analyze(TranslationUnit* unit, const std::string& entry, TypeTable* types,
                        Diagnostics* diagnostics);
 

@@ -9,11 +9,11 @@ namespace {
 
 const char* DimWord(SamplerDim dim) {
     switch (dim) {
-        case SamplerDim::k1D: return "1D";
-        case SamplerDim::k2D: return "2D";
-        case SamplerDim::k3D: return "3D";
-        case SamplerDim::kCube: return "CUBE";
-        case SamplerDim::kAny: break;
+    case SamplerDim::k1D: return "1D";
+    case SamplerDim::k2D: return "2D";
+    case SamplerDim::k3D: return "3D";
+    case SamplerDim::kCube: return "CUBE";
+    case SamplerDim::kAny: break;
     }
     return "any";
 }
@@ -60,7 +60,8 @@ void Analysis::WalkCallTree(FunctionDecl* entry, AnalyzedShader* shader) {
             const CallSite& site = info.calls[frame.next_call++];
             FunctionDecl* definition = DefinitionOf(site.callee);
             if (!definition) {
-                Error(site.call->callee_where, "'" + site.callee->name + "' is called but never defined");
+                Error(site.call->callee_where,
+                      "'" + site.callee->name + "' is called but never defined");
                 continue;
             }
             const FunctionInfo::Visit visit = InfoOf(definition).visit;

@@ -8,14 +8,16 @@ namespace hlsl::sema {
 const Type* Analysis::CheckConstructor(CallExpr& call, const Type* type) {
     if (type->cls == TypeClass::kError) return type;
     if (!type->IsNumeric()) {
-        Error(call.callee_where, "'" + TypeName(type) + "' has no constructor; initialize it with { }");
+        Error(call.callee_where,
+              "'" + TypeName(type) + "' has no constructor; initialize it with { }");
         return types_->Error();
     }
     uint64_t components = 0;
     for (const ExprPtr& argument : call.arguments) {
         const Type* t = argument->type;
         if (!t->IsNumeric() && !(t->IsComposite() && !HasObjects(t))) {
-            Error(argument->where, "a '" + TypeName(t) + "' cannot build a '" + TypeName(type) + "'");
+            Error(argument->where,
+                  "a '" + TypeName(t) + "' cannot build a '" + TypeName(type) + "'");
             return types_->Error();
         }
         components += SlotCount(t);
@@ -27,7 +29,8 @@ const Type* Analysis::CheckConstructor(CallExpr& call, const Type* type) {
                              call.arguments[0]->type->IsNumeric();
     if (!scalar_cast && components != needed) {
         Error(call.callee_where, TypeName(type) + " takes " + std::to_string(needed) +
-                              " components, but the arguments have " + std::to_string(components));
+                                     " components, but the arguments have " +
+                                     std::to_string(components));
         return types_->Error();
     }
     if (scalar_cast && components != 1) WrapCast(call.arguments[0], type);

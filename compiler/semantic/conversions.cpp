@@ -25,73 +25,73 @@ bool SameObjectKind(const Type* from, const Type* to) {
 
 uint64_t Analysis::SlotCount(const Type* type) const {
     switch (type->cls) {
-        case TypeClass::kScalar:
-        case TypeClass::kVector:
-        case TypeClass::kMatrix: return uint64_t{type->rows} * type->cols;
-        case TypeClass::kArray: return SlotCount(type->element) * type->array_length;
-        case TypeClass::kStruct: {
-            uint64_t count = 0;
-            for (const StructField& field : type->structure->fields) count += SlotCount(field.type);
-            return count;
-        }
-        case TypeClass::kSampler:
-        case TypeClass::kTexture:
-        case TypeClass::kString: return 1;
-        default: return 0;
+    case TypeClass::kScalar:
+    case TypeClass::kVector:
+    case TypeClass::kMatrix: return uint64_t{type->rows} * type->cols;
+    case TypeClass::kArray: return SlotCount(type->element) * type->array_length;
+    case TypeClass::kStruct: {
+        uint64_t count = 0;
+        for (const StructField& field : type->structure->fields) count += SlotCount(field.type);
+        return count;
+    }
+    case TypeClass::kSampler:
+    case TypeClass::kTexture:
+    case TypeClass::kString: return 1;
+    default: return 0;
     }
 }
 
 const Type* Analysis::SlotType(const Type* type, uint64_t index) const {
     while (true) {
         switch (type->cls) {
-            case TypeClass::kScalar:
-            case TypeClass::kVector:
-            case TypeClass::kMatrix: return types_->Scalar(type->scalar);
-            case TypeClass::kArray: {
-                const uint64_t per = SlotCount(type->element);
-                if (per == 0) return types_->Error();
-                index %= per;
-                type = type->element;
-                break;
-            }
-            case TypeClass::kStruct: {
-                const Type* next = nullptr;
-                for (const StructField& field : type->structure->fields) {
-                    const uint64_t count = SlotCount(field.type);
-                    if (index < count) {
-                        next = field.type;
-                        break;
-                    }
-                    index -= count;
+        case TypeClass::kScalar:
+        case TypeClass::kVector:
+        case TypeClass::kMatrix: return types_->Scalar(type->scalar);
+        case TypeClass::kArray: {
+            const uint64_t per = SlotCount(type->element);
+            if (per == 0) return types_->Error();
+            index %= per;
+            type = type->element;
+            break;
+        }
+        case TypeClass::kStruct: {
+            const Type* next = nullptr;
+            for (const StructField& field : type->structure->fields) {
+                const uint64_t count = SlotCount(field.type);
+                if (index < count) {
+                    next = field.type;
+                    break;
                 }
-                if (!next) return types_->Error();
-                type = next;
-                break;
+                index -= count;
             }
-            default: return type;
+            if (!next) return types_->Error();
+            type = next;
+            break;
+        }
+        default: return type;
         }
     }
 }
 
 bool Analysis::HasObjects(const Type* type) const {
     switch (type->cls) {
-        case TypeClass::kArray: return HasObjects(type->element);
-        case TypeClass::kStruct:
-            for (const StructField& field : type->structure->fields)
-                if (HasObjects(field.type)) return true;
-            return false;
-        default: return type->IsObject();
+    case TypeClass::kArray: return HasObjects(type->element);
+    case TypeClass::kStruct:
+        for (const StructField& field : type->structure->fields)
+            if (HasObjects(field.type)) return true;
+        return false;
+    default: return type->IsObject();
     }
 }
 
 bool Analysis::HasNumeric(const Type* type) const {
     switch (type->cls) {
-        case TypeClass::kArray: return HasNumeric(type->element);
-        case TypeClass::kStruct:
-            for (const StructField& field : type->structure->fields)
-                if (HasNumeric(field.type)) return true;
-            return false;
-        default: return type->IsNumeric();
+    case TypeClass::kArray: return HasNumeric(type->element);
+    case TypeClass::kStruct:
+        for (const StructField& field : type->structure->fields)
+            if (HasNumeric(field.type)) return true;
+        return false;
+    default: return type->IsNumeric();
     }
 }
 
@@ -146,8 +146,8 @@ Conversion Analysis::ClassifyExplicit(const Type* from, const Type* to) const {
     const bool from_ok = from->IsNumeric() || from->IsComposite();
     const bool to_ok = to->IsNumeric() || to->IsComposite();
     if (!from_ok || !to_ok) return Conversion::kImpossible;
-    if (from->cls == TypeClass::kScalar) return HasObjects(to) ? Conversion::kImpossible
-                                                               : Conversion::kConvert;
+    if (from->cls == TypeClass::kScalar)
+        return HasObjects(to) ? Conversion::kImpossible : Conversion::kConvert;
     // Component by component: the source may be longer, except that a matrix
     // of several rows (as target) or of several rows and columns (as source)
     // must match exactly.
@@ -205,8 +205,7 @@ void Analysis::WarnTruncation(SourceLocation where) {
 
 bool Analysis::Coerce(ExprPtr& slot, const Type* to) {
     const Type* from = slot->type;
-    if (!from || !to || from->cls == TypeClass::kError || to->cls == TypeClass::kError)
-        return true;
+    if (!from || !to || from->cls == TypeClass::kError || to->cls == TypeClass::kError) return true;
     if (from->scalar == ScalarKind::kInt && to->scalar == ScalarKind::kUint && to->IsNumeric()) {
         // ps_3_0 keeps integers in floats: an int constant past INT_MAX does
         // not become a uint.
@@ -218,12 +217,12 @@ bool Analysis::Coerce(ExprPtr& slot, const Type* to) {
         }
     }
     switch (ClassifyImplicit(from, to)) {
-        case Conversion::kImpossible:
-            Error(slot->where, "cannot convert '" + TypeName(from) + "' to '" + TypeName(to) + "'");
-            return false;
-        case Conversion::kIdentity: return true;
-        case Conversion::kTruncate: WarnTruncation(slot->where); break;
-        case Conversion::kConvert: break;
+    case Conversion::kImpossible:
+        Error(slot->where, "cannot convert '" + TypeName(from) + "' to '" + TypeName(to) + "'");
+        return false;
+    case Conversion::kIdentity: return true;
+    case Conversion::kTruncate: WarnTruncation(slot->where); break;
+    case Conversion::kConvert: break;
     }
     WrapCast(slot, to);
     return true;

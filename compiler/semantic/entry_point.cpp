@@ -56,13 +56,12 @@ void Analysis::CheckEntry(FunctionDecl* entry, AnalyzedShader* shader) {
     const Type* returned = entry->return_type.resolved;
     if (returned && returned->cls != TypeClass::kVoid && returned->cls != TypeClass::kError) {
         if (returned->cls != TypeClass::kStruct && entry->return_semantic.empty()) {
-            Error(entry->where,
-                  "'" + entry->name + "' returns a value without an output semantic");
+            Error(entry->where, "'" + entry->name + "' returns a value without an output semantic");
         } else {
-            CheckOutputSemantics(returned, entry->return_semantic,
-                                 entry->return_semantic.empty() ? entry->where
-                                                                : entry->return_semantic_where,
-                                 *entry, &has_depth, &colours);
+            CheckOutputSemantics(
+                returned, entry->return_semantic,
+                entry->return_semantic.empty() ? entry->where : entry->return_semantic_where,
+                *entry, &has_depth, &colours);
         }
     }
     uint32_t inputs = 0;
@@ -80,15 +79,15 @@ void Analysis::CheckEntry(FunctionDecl* entry, AnalyzedShader* shader) {
         const SourceLocation where = p.semantic.empty() ? p.where : p.semantic_where;
         if (is_out) {
             if (p.semantic.empty() && p.type->cls != TypeClass::kStruct)
-                Error(p.where, "'" + p.name + "' : an output of '" + entry->name +
-                                   "' needs a semantic");
+                Error(p.where,
+                      "'" + p.name + "' : an output of '" + entry->name + "' needs a semantic");
             else
                 CheckOutputSemantics(p.type, p.semantic, where, *entry, &has_depth, &colours);
         }
         if (is_in) {
             if (p.semantic.empty() && p.type->cls != TypeClass::kStruct)
-                Error(p.where, "'" + p.name + "' : an input of '" + entry->name +
-                                   "' needs a semantic");
+                Error(p.where,
+                      "'" + p.name + "' : an input of '" + entry->name + "' needs a semantic");
             else
                 inputs += CheckInputSemantics(p.type, p.semantic, nullptr, where);
         }
@@ -105,8 +104,8 @@ void Analysis::CheckOutputSemantics(const Type* type, const std::string& semanti
     if (type->cls == TypeClass::kStruct && semantic.empty()) {
         for (const StructField& field : type->structure->fields) {
             if (field.semantic.empty() && field.type->cls != TypeClass::kStruct) {
-                Error(where, "'" + field.name + "' of '" + TypeName(type) +
-                                 "' is an output of '" + entry.name + "' without a semantic");
+                Error(where, "'" + field.name + "' of '" + TypeName(type) + "' is an output of '" +
+                                 entry.name + "' without a semantic");
                 continue;
             }
             CheckOutputSemantics(field.type, field.semantic, where, entry, has_depth, colours);
@@ -122,12 +121,13 @@ void Analysis::CheckOutputSemantics(const Type* type, const std::string& semanti
             return;
         }
         if (!type->IsNumeric() || type->ComponentCount() > 4) {
-            Error(where, "a colour output must have up to 4 components, not '" + TypeName(type) + "'");
+            Error(where,
+                  "a colour output must have up to 4 components, not '" + TypeName(type) + "'");
             return;
         }
         const uint32_t bit = 1u << parsed.index;
-        if (*colours & bit) Error(where, "colour output " + std::to_string(parsed.index) +
-                                             " is written twice");
+        if (*colours & bit)
+            Error(where, "colour output " + std::to_string(parsed.index) + " is written twice");
         *colours |= bit;
         return;
     }
@@ -185,7 +185,8 @@ uint32_t Analysis::CheckInputSemantics(const Type* type, const std::string& sema
                          (owner && !owner->name.empty() ? " (in '" + owner->name + "')" : ""));
         return 0;
     }
-    if (element->cls == TypeClass::kMatrix) count *= element->row_major ? element->rows : element->cols;
+    if (element->cls == TypeClass::kMatrix)
+        count *= element->row_major ? element->rows : element->cols;
     return count;
 }
 

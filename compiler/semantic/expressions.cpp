@@ -8,41 +8,43 @@ namespace {
 
 const char* BinaryText(BinaryOp op) {
     switch (op) {
-        case BinaryOp::kAdd: return "+";
-        case BinaryOp::kSub: return "-";
-        case BinaryOp::kMul: return "*";
-        case BinaryOp::kDiv: return "/";
-        case BinaryOp::kMod: return "%";
-        case BinaryOp::kLess: return "<";
-        case BinaryOp::kGreater: return ">";
-        case BinaryOp::kLessEqual: return "<=";
-        case BinaryOp::kGreaterEqual: return ">=";
-        case BinaryOp::kEqual: return "==";
-        case BinaryOp::kNotEqual: return "!=";
-        case BinaryOp::kLogicalAnd: return "&&";
-        case BinaryOp::kLogicalOr: return "||";
-        case BinaryOp::kBitAnd: return "&";
-        case BinaryOp::kBitOr: return "|";
-        case BinaryOp::kBitXor: return "^";
-        case BinaryOp::kShiftLeft: return "<<";
-        case BinaryOp::kShiftRight: return ">>";
-        case BinaryOp::kAssign: return "=";
-        case BinaryOp::kAddAssign: return "+=";
-        case BinaryOp::kSubAssign: return "-=";
-        case BinaryOp::kMulAssign: return "*=";
-        case BinaryOp::kDivAssign: return "/=";
-        case BinaryOp::kModAssign: return "%=";
-        case BinaryOp::kAndAssign: return "&=";
-        case BinaryOp::kOrAssign: return "|=";
-        case BinaryOp::kXorAssign: return "^=";
-        case BinaryOp::kShiftLeftAssign: return "<<=";
-        case BinaryOp::kShiftRightAssign: return ">>=";
-        case BinaryOp::kComma: return ",";
+    case BinaryOp::kAdd: return "+";
+    case BinaryOp::kSub: return "-";
+    case BinaryOp::kMul: return "*";
+    case BinaryOp::kDiv: return "/";
+    case BinaryOp::kMod: return "%";
+    case BinaryOp::kLess: return "<";
+    case BinaryOp::kGreater: return ">";
+    case BinaryOp::kLessEqual: return "<=";
+    case BinaryOp::kGreaterEqual: return ">=";
+    case BinaryOp::kEqual: return "==";
+    case BinaryOp::kNotEqual: return "!=";
+    case BinaryOp::kLogicalAnd: return "&&";
+    case BinaryOp::kLogicalOr: return "||";
+    case BinaryOp::kBitAnd: return "&";
+    case BinaryOp::kBitOr: return "|";
+    case BinaryOp::kBitXor: return "^";
+    case BinaryOp::kShiftLeft: return "<<";
+    case BinaryOp::kShiftRight: return ">>";
+    case BinaryOp::kAssign: return "=";
+    case BinaryOp::kAddAssign: return "+=";
+    case BinaryOp::kSubAssign: return "-=";
+    case BinaryOp::kMulAssign: return "*=";
+    case BinaryOp::kDivAssign: return "/=";
+    case BinaryOp::kModAssign: return "%=";
+    case BinaryOp::kAndAssign: return "&=";
+    case BinaryOp::kOrAssign: return "|=";
+    case BinaryOp::kXorAssign: return "^=";
+    case BinaryOp::kShiftLeftAssign: return "<<=";
+    case BinaryOp::kShiftRightAssign: return ">>=";
+    case BinaryOp::kComma: return ",";
     }
     return "?";
 }
 
-bool IsAssignment(BinaryOp op) { return op >= BinaryOp::kAssign && op <= BinaryOp::kShiftRightAssign; }
+bool IsAssignment(BinaryOp op) {
+    return op >= BinaryOp::kAssign && op <= BinaryOp::kShiftRightAssign;
+}
 
 bool IsBitwise(BinaryOp op) {
     return (op >= BinaryOp::kBitAnd && op <= BinaryOp::kShiftRight) ||
@@ -56,11 +58,11 @@ bool IsLogical(BinaryOp op) { return op == BinaryOp::kLogicalAnd || op == Binary
 // The arithmetic operator of a compound assignment.
 BinaryOp Arithmetic(BinaryOp op) {
     switch (op) {
-        case BinaryOp::kAddAssign: return BinaryOp::kAdd;
-        case BinaryOp::kSubAssign: return BinaryOp::kSub;
-        case BinaryOp::kMulAssign: return BinaryOp::kMul;
-        case BinaryOp::kDivAssign: return BinaryOp::kDiv;
-        default: return BinaryOp::kMod;
+    case BinaryOp::kAddAssign: return BinaryOp::kAdd;
+    case BinaryOp::kSubAssign: return BinaryOp::kSub;
+    case BinaryOp::kMulAssign: return BinaryOp::kMul;
+    case BinaryOp::kDivAssign: return BinaryOp::kDiv;
+    default: return BinaryOp::kMod;
     }
 }
 
@@ -85,8 +87,8 @@ bool HasRepeats(const std::vector<uint8_t>& components) {
 const Type* Analysis::Check(Expr& expr) {
     if (expression_depth_ >= kMaxExpressionDepth) {
         if (expression_depth_ == kMaxExpressionDepth)
-            Error(expr.where, "expression nested more than " +
-                                  std::to_string(kMaxExpressionDepth) + " deep; split it");
+            Error(expr.where, "expression nested more than " + std::to_string(kMaxExpressionDepth) +
+                                  " deep; split it");
         ++expression_depth_;
         expr.type = types_->Error();
         return expr.type;
@@ -94,35 +96,35 @@ const Type* Analysis::Check(Expr& expr) {
     ++expression_depth_;
     const Type* type = types_->Error();
     switch (expr.kind) {
-        case ExprKind::kLiteral: {
-            const auto& literal = static_cast<LiteralExpr&>(expr);
-            switch (literal.literal_kind) {
-                case LiteralExpr::Kind::kInt: type = types_->Scalar(ScalarKind::kInt); break;
-                case LiteralExpr::Kind::kUint: type = types_->Scalar(ScalarKind::kUint); break;
-                case LiteralExpr::Kind::kFloat: type = types_->Scalar(ScalarKind::kFloat); break;
-                case LiteralExpr::Kind::kHalf: type = types_->Scalar(ScalarKind::kHalf); break;
-                case LiteralExpr::Kind::kDouble: type = types_->Scalar(ScalarKind::kDouble); break;
-                case LiteralExpr::Kind::kBool: type = types_->Scalar(ScalarKind::kBool); break;
-                case LiteralExpr::Kind::kString: type = types_->String(); break;
-            }
-            break;
+    case ExprKind::kLiteral: {
+        const auto& literal = static_cast<LiteralExpr&>(expr);
+        switch (literal.literal_kind) {
+        case LiteralExpr::Kind::kInt: type = types_->Scalar(ScalarKind::kInt); break;
+        case LiteralExpr::Kind::kUint: type = types_->Scalar(ScalarKind::kUint); break;
+        case LiteralExpr::Kind::kFloat: type = types_->Scalar(ScalarKind::kFloat); break;
+        case LiteralExpr::Kind::kHalf: type = types_->Scalar(ScalarKind::kHalf); break;
+        case LiteralExpr::Kind::kDouble: type = types_->Scalar(ScalarKind::kDouble); break;
+        case LiteralExpr::Kind::kBool: type = types_->Scalar(ScalarKind::kBool); break;
+        case LiteralExpr::Kind::kString: type = types_->String(); break;
         }
-        case ExprKind::kName: type = CheckName(static_cast<NameExpr&>(expr)); break;
-        case ExprKind::kUnary: type = CheckUnary(static_cast<UnaryExpr&>(expr)); break;
-        case ExprKind::kBinary: type = CheckBinary(static_cast<BinaryExpr&>(expr)); break;
-        case ExprKind::kConditional:
-            type = CheckConditional(static_cast<ConditionalExpr&>(expr));
-            break;
-        case ExprKind::kCall: type = CheckCall(static_cast<CallExpr&>(expr)); break;
-        case ExprKind::kCast: type = CheckCast(static_cast<CastExpr&>(expr)); break;
-        case ExprKind::kMember: type = CheckMember(static_cast<MemberExpr&>(expr)); break;
-        case ExprKind::kIndex: type = CheckIndex(static_cast<IndexExpr&>(expr)); break;
-        case ExprKind::kInitList:
-            Error(expr.where, "a { } list can only initialize a declaration");
-            break;
-        case ExprKind::kSamplerState:
-            Error(expr.where, "sampler_state can only initialize a sampler");
-            break;
+        break;
+    }
+    case ExprKind::kName: type = CheckName(static_cast<NameExpr&>(expr)); break;
+    case ExprKind::kUnary: type = CheckUnary(static_cast<UnaryExpr&>(expr)); break;
+    case ExprKind::kBinary: type = CheckBinary(static_cast<BinaryExpr&>(expr)); break;
+    case ExprKind::kConditional:
+        type = CheckConditional(static_cast<ConditionalExpr&>(expr));
+        break;
+    case ExprKind::kCall: type = CheckCall(static_cast<CallExpr&>(expr)); break;
+    case ExprKind::kCast: type = CheckCast(static_cast<CastExpr&>(expr)); break;
+    case ExprKind::kMember: type = CheckMember(static_cast<MemberExpr&>(expr)); break;
+    case ExprKind::kIndex: type = CheckIndex(static_cast<IndexExpr&>(expr)); break;
+    case ExprKind::kInitList:
+        Error(expr.where, "a { } list can only initialize a declaration");
+        break;
+    case ExprKind::kSamplerState:
+        Error(expr.where, "sampler_state can only initialize a sampler");
+        break;
     }
     --expression_depth_;
     expr.type = type;
@@ -152,18 +154,19 @@ const Type* Analysis::CheckName(NameExpr& expr) {
 
 VarDecl* Analysis::RootVariable(const Expr& expr) {
     switch (expr.kind) {
-        case ExprKind::kName: return static_cast<const NameExpr&>(expr).decl;
-        case ExprKind::kMember: return RootVariable(*static_cast<const MemberExpr&>(expr).object);
-        case ExprKind::kIndex: return RootVariable(*static_cast<const IndexExpr&>(expr).object);
-        case ExprKind::kCast: {
-            const auto& cast = static_cast<const CastExpr&>(expr);
-            return cast.implicit ? nullptr : RootVariable(*cast.operand);
-        }
-        default: return nullptr;
+    case ExprKind::kName: return static_cast<const NameExpr&>(expr).decl;
+    case ExprKind::kMember: return RootVariable(*static_cast<const MemberExpr&>(expr).object);
+    case ExprKind::kIndex: return RootVariable(*static_cast<const IndexExpr&>(expr).object);
+    case ExprKind::kCast: {
+        const auto& cast = static_cast<const CastExpr&>(expr);
+        return cast.implicit ? nullptr : RootVariable(*cast.operand);
+    }
+    default: return nullptr;
     }
 }
 
-bool Analysis::RequireWritable(const Expr& target, SourceLocation where, std::string_view what) {
+bool Analysis::RequireWritable(const Expr& target, SourceLocation where, std::string_view what,
+                               std::string_view of) {
     if (target.is_lvalue || IsError(target.type)) return true;
     const VarDecl* root = RootVariable(target);
     std::string text;
@@ -177,7 +180,7 @@ bool Analysis::RequireWritable(const Expr& target, SourceLocation where, std::st
     } else if (root && target.kind == ExprKind::kMember) {
         text = "a swizzle that repeats a component cannot be written";
     } else {
-        text = std::string(what) + " must be a variable";
+        text = std::string(what) + " of '" + std::string(of) + "' must be a variable";
     }
     Error(where, text);
     return false;
@@ -207,25 +210,23 @@ const Type* Analysis::CheckUnary(UnaryExpr& expr) {
         return types_->Error();
     }
     switch (expr.op) {
-        case UnaryOp::kPlus:
-        case UnaryOp::kMinus:
-            if (type->scalar == ScalarKind::kBool) {
-                type = types_->WithScalar(type, ScalarKind::kInt);
-                WrapCast(expr.operand, type);
-            }
-            return type;
-        case UnaryOp::kNot: {
-            const Type* result = BoolOfShape(type);
-            Coerce(expr.operand, result);
-            return result;
+    case UnaryOp::kPlus:
+    case UnaryOp::kMinus:
+        if (type->scalar == ScalarKind::kBool) {
+            type = types_->WithScalar(type, ScalarKind::kInt);
+            WrapCast(expr.operand, type);
         }
-        default:
-            NoteWrite(*expr.operand);
-            RequireWritable(*expr.operand, expr.where,
-                            expr.op == UnaryOp::kPreInc || expr.op == UnaryOp::kPostInc
-                                ? "the operand of '++'"
-                                : "the operand of '--'");
-            return type;
+        return type;
+    case UnaryOp::kNot: {
+        const Type* result = BoolOfShape(type);
+        Coerce(expr.operand, result);
+        return result;
+    }
+    default:
+        NoteWrite(*expr.operand);
+        RequireWritable(*expr.operand, expr.where, "the operand",
+                        expr.op == UnaryOp::kPreInc || expr.op == UnaryOp::kPostInc ? "++" : "--");
+        return type;
     }
 }
 
@@ -241,7 +242,7 @@ const Type* Analysis::CheckBinary(BinaryExpr& expr) {
     }
     if (!left->IsNumeric() || !right->IsNumeric()) {
         Error(expr.operator_where, "'" + std::string(BinaryText(expr.op)) + "' cannot apply to '" +
-                              TypeName(left) + "' and '" + TypeName(right) + "'");
+                                       TypeName(left) + "' and '" + TypeName(right) + "'");
         return types_->Error();
     }
     const Type* common = CommonType(left, right, expr.operator_where, BinaryText(expr.op));
@@ -265,13 +266,13 @@ const Type* Analysis::CheckAssignment(BinaryExpr& expr) {
     const Type* left = Check(*expr.left);
     const Type* right = Check(*expr.right);
     if (IsError(left)) return types_->Error();
-    const std::string op = BinaryText(expr.op);
+    const std::string_view op = BinaryText(expr.op);
     if (IsBitwise(expr.op)) {
         RefuseBitwise(expr.operator_where);
         return left;
     }
     NoteWrite(*expr.left);
-    if (!RequireWritable(*expr.left, expr.where, "the left side of '" + op + "'")) return left;
+    if (!RequireWritable(*expr.left, expr.where, "the left side", op)) return left;
     if (IsError(right)) return left;
     if (expr.op == BinaryOp::kAssign) {
         expr.operation_type = left;
@@ -279,8 +280,8 @@ const Type* Analysis::CheckAssignment(BinaryExpr& expr) {
         return left;
     }
     if (!left->IsNumeric() || !right->IsNumeric()) {
-        Error(expr.operator_where, "'" + op + "' cannot apply to '" + TypeName(left) + "' and '" +
-                              TypeName(right) + "'");
+        Error(expr.operator_where, "'" + std::string(op) + "' cannot apply to '" + TypeName(left) +
+                                       "' and '" + TypeName(right) + "'");
         return left;
     }
     const Type* common =
@@ -288,8 +289,8 @@ const Type* Analysis::CheckAssignment(BinaryExpr& expr) {
     if (!common) return left;
     if (common->scalar == ScalarKind::kBool) common = types_->WithScalar(common, ScalarKind::kInt);
     if (ClassifyImplicit(common, left) == Conversion::kImpossible) {
-        Error(expr.operator_where, "'" + op + "' gives a '" + TypeName(common) +
-                              "', which cannot be stored in '" + TypeName(left) + "'");
+        Error(expr.operator_where, "'" + std::string(op) + "' gives a '" + TypeName(common) +
+                                       "', which cannot be stored in '" + TypeName(left) + "'");
         return left;
     }
     expr.operation_type = common;
@@ -310,14 +311,14 @@ const Type* Analysis::CheckConditional(ConditionalExpr& expr) {
     if (!a->IsNumeric() || !b->IsNumeric()) {
         // Objects, structs and arrays: one of two values of one type.
         if (a != b) {
-            Error(expr.where, "'?:' cannot choose between '" + TypeName(a) + "' and '" +
-                                  TypeName(b) + "'");
+            Error(expr.where,
+                  "'?:' cannot choose between '" + TypeName(a) + "' and '" + TypeName(b) + "'");
             return types_->Error();
         }
         if (Components(condition) != 1) {
             Error(expr.condition->where, "a '" + TypeName(condition) +
-                                             "' condition cannot choose between '" +
-                                             TypeName(a) + "' values");
+                                             "' condition cannot choose between '" + TypeName(a) +
+                                             "' values");
             return types_->Error();
         }
         Coerce(expr.condition, types_->Scalar(ScalarKind::kBool));
@@ -327,8 +328,8 @@ const Type* Analysis::CheckConditional(ConditionalExpr& expr) {
     if (a->cls == TypeClass::kMatrix && b->cls == TypeClass::kMatrix && Components(a) > 1 &&
         Components(b) > 1 && !(a->rows >= b->rows && a->cols >= b->cols) &&
         !(b->rows >= a->rows && b->cols >= a->cols)) {
-        Error(expr.where, "'?:' cannot choose between '" + TypeName(a) + "' and '" + TypeName(b) +
-                              "'");
+        Error(expr.where,
+              "'?:' cannot choose between '" + TypeName(a) + "' and '" + TypeName(b) + "'");
         return types_->Error();
     }
     const Type* result = CommonType(a, b, expr.where, "?:");
@@ -354,6 +355,7 @@ const Type* Analysis::CheckConditional(ConditionalExpr& expr) {
 }
 
 const Type* Analysis::CheckCast(CastExpr& expr) {
+    if (expr.implicit) return expr.type;  // sema's own, already typed
     const Type* to = expr.target ? ApplyArraySizes(ResolveTypeSpec(*expr.target),
                                                    expr.target_array_sizes, nullptr)
                                  : types_->Error();
@@ -408,7 +410,8 @@ const Type* Analysis::CheckSwizzle(MemberExpr& expr, const Type* object) {
         if (valid) {
             expr.is_lvalue = expr.object->is_lvalue && !HasRepeats(expr.swizzle);
             const uint32_t size = static_cast<uint32_t>(expr.swizzle.size());
-            return size == 1 ? types_->Scalar(object->scalar) : types_->Vector(object->scalar, size);
+            return size == 1 ? types_->Scalar(object->scalar)
+                             : types_->Vector(object->scalar, size);
         }
     }
     expr.swizzle.clear();
@@ -453,8 +456,9 @@ const Type* Analysis::CheckMatrixSwizzle(MemberExpr& expr, const Type* object) {
     }
     const uint32_t size = static_cast<uint32_t>(expr.swizzle.size());
     if (size > 1 && !RootVariable(*expr.object)) {
-        Error(expr.member_where, "a matrix swizzle of several components needs a variable: assign the "
-                          "matrix to one first");
+        Error(expr.member_where,
+              "a matrix swizzle of several components needs a variable: assign the "
+              "matrix to one first");
         return types_->Error();
     }
     expr.is_lvalue = expr.object->is_lvalue && !HasRepeats(expr.swizzle);
@@ -468,21 +472,21 @@ const Type* Analysis::CheckIndex(IndexExpr& expr) {
     uint32_t length = 0;
     const Type* result = nullptr;
     switch (object->cls) {
-        case TypeClass::kArray:
-            length = object->array_length;
-            result = object->element;
-            break;
-        case TypeClass::kVector:
-            length = object->cols;
-            result = types_->Scalar(object->scalar);
-            break;
-        case TypeClass::kMatrix:
-            length = object->rows;
-            result = types_->Vector(object->scalar, object->cols);
-            break;
-        default:
-            Error(expr.where, "'" + TypeName(object) + "' cannot be indexed");
-            return types_->Error();
+    case TypeClass::kArray:
+        length = object->array_length;
+        result = object->element;
+        break;
+    case TypeClass::kVector:
+        length = object->cols;
+        result = types_->Scalar(object->scalar);
+        break;
+    case TypeClass::kMatrix:
+        length = object->rows;
+        result = types_->Vector(object->scalar, object->cols);
+        break;
+    default:
+        Error(expr.where, "'" + TypeName(object) + "' cannot be indexed");
+        return types_->Error();
     }
     if (index->cls != TypeClass::kScalar) {
         Error(expr.index->where, "an index must be a scalar, not '" + TypeName(index) + "'");
@@ -491,8 +495,8 @@ const Type* Analysis::CheckIndex(IndexExpr& expr) {
     Coerce(expr.index, types_->Scalar(ScalarKind::kInt));
     if (const std::optional<int64_t> value = EvaluateInteger(*expr.index)) {
         if (*value < 0 || *value >= length) {
-            Error(expr.index->where, "index " + std::to_string(*value) + " is out of the bounds of '" +
-                                         TypeName(object) + "'");
+            Error(expr.index->where, "index " + std::to_string(*value) +
+                                         " is out of the bounds of '" + TypeName(object) + "'");
             return types_->Error();
         }
     }

@@ -99,7 +99,8 @@ const Type* Analysis::CallUserFunction(CallExpr& call, std::vector<FunctionDecl*
     *viable = !candidates.empty();
     if (candidates.empty()) {
         if (FindIntrinsic(call.callee) == IntrinsicId::kCount)
-            Error(call.callee_where, "no overload of '" + call.callee + "' takes " + ArgumentTypes(call));
+            Error(call.callee_where,
+                  "no overload of '" + call.callee + "' takes " + ArgumentTypes(call));
         return types_->Error();
     }
     const Candidate* best = nullptr;
@@ -151,15 +152,13 @@ bool Analysis::BindArguments(CallExpr& call, FunctionDecl* function) {
             static_cast<const MemberExpr&>(*argument).object->type->cls == TypeClass::kMatrix) {
             Error(static_cast<const MemberExpr&>(*argument).member_where,
                   "a matrix swizzle of several components cannot be an out "
-                                   "argument; pass a vector and assign it to the swizzle after "
-                                   "the call");
+                  "argument; pass a vector and assign it to the swizzle after "
+                  "the call");
             ok = false;
             continue;
         }
         NoteWrite(*argument);
-        ok = RequireWritable(*argument, argument->where,
-                             "out argument " + std::to_string(i + 1) + " of '" + call.callee + "'") &&
-             ok;
+        ok = RequireWritable(*argument, argument->where, "an out argument", call.callee) && ok;
     }
     return ok;
 }

@@ -22,19 +22,19 @@ TextureFunction Describe(IntrinsicId id) {
 
 uint32_t CoordinateSize(SamplerDim dim) {
     switch (dim) {
-        case SamplerDim::k1D: return 1;
-        case SamplerDim::k2D: return 2;
-        default: return 3;
+    case SamplerDim::k1D: return 1;
+    case SamplerDim::k2D: return 2;
+    default: return 3;
     }
 }
 
 const char* SamplerTypeName(SamplerDim dim) {
     switch (dim) {
-        case SamplerDim::k1D: return "sampler1D";
-        case SamplerDim::k2D: return "sampler2D";
-        case SamplerDim::k3D: return "sampler3D";
-        case SamplerDim::kCube: return "samplerCUBE";
-        case SamplerDim::kAny: break;
+    case SamplerDim::k1D: return "sampler1D";
+    case SamplerDim::k2D: return "sampler2D";
+    case SamplerDim::k3D: return "sampler3D";
+    case SamplerDim::kCube: return "samplerCUBE";
+    case SamplerDim::kAny: break;
     }
     return "sampler";
 }
@@ -66,9 +66,9 @@ const Type* Analysis::CheckTextureIntrinsic(CallExpr& call, IntrinsicId id) {
     const TextureFunction function = Describe(id);
     using Form = TextureFunction::Form;
     const bool grad_form = function.form == Form::kGrad;
-    if (function.form == Form::kPlain ? !RequireArgumentCount(call, 2, 4)
-                                      : !RequireArgumentCount(call, grad_form ? 4 : 2,
-                                                              grad_form ? 4 : 2))
+    if (function.form == Form::kPlain
+            ? !RequireArgumentCount(call, 2, 4)
+            : !RequireArgumentCount(call, grad_form ? 4 : 2, grad_form ? 4 : 2))
         return types_->Error();
     if (function.form == Form::kPlain && call.arguments.size() == 3) {
         Error(call.callee_where, "'" + call.callee + "' takes 2 or 4 arguments, not 3");
@@ -83,22 +83,19 @@ const Type* Analysis::CheckTextureIntrinsic(CallExpr& call, IntrinsicId id) {
                                  TypeName(type) + "'");
         return types_->Error();
     }
-    // A plain sampler is taken for a 1D or 2D one; the host binds no other kind.
+    // A plain sampler takes its dimension from the call that uses it.
     const bool plain = type->sampler_dim == SamplerDim::kAny;
-    const bool plain_fits = plain && (function.dim == SamplerDim::k1D ||
-                                      function.dim == SamplerDim::k2D);
-    if (!plain_fits && type->sampler_dim != function.dim) {
-        Error(call.callee_where, call.callee + " needs a " + SamplerTypeName(function.dim) + ", but " +
-                              what + " is " +
-                              (plain ? std::string("a plain sampler")
-                                     : "a " + std::string(SamplerTypeName(type->sampler_dim))));
+    if (!plain && type->sampler_dim != function.dim) {
+        Error(call.callee_where,
+              call.callee + " needs a " + SamplerTypeName(function.dim) + ", but " + what + " is " +
+                  (plain ? std::string("a plain sampler")
+                         : "a " + std::string(SamplerTypeName(type->sampler_dim))));
         return types_->Error();
     }
-    const uint32_t size = function.form == Form::kPlain || grad_form
-                              ? CoordinateSize(function.dim)
-                              : 4;
-    const Type* coordinate = size == 1 ? types_->Scalar(ScalarKind::kFloat)
-                                       : types_->Vector(ScalarKind::kFloat, size);
+    const uint32_t size =
+        function.form == Form::kPlain || grad_form ? CoordinateSize(function.dim) : 4;
+    const Type* coordinate =
+        size == 1 ? types_->Scalar(ScalarKind::kFloat) : types_->Vector(ScalarKind::kFloat, size);
     for (size_t i = 1; i < call.arguments.size(); ++i) {
         if (!call.arguments[i]->type->IsNumeric()) {
             Error(call.arguments[i]->where, "'" + call.callee + "' needs a coordinate, not '" +
@@ -118,8 +115,8 @@ const Type* Analysis::CheckTextureMethod(CallExpr& call, IntrinsicId id) {
     const Type* texture = call.object->type;
     const Type* sampler = call.arguments[0]->type;
     if (sampler->cls != TypeClass::kSampler || sampler->sampler_dim != SamplerDim::kAny) {
-        Error(call.arguments[0]->where, "'" + call.callee + "' needs a SamplerState, not '" +
-                                            TypeName(sampler) + "'");
+        Error(call.arguments[0]->where,
+              "'" + call.callee + "' needs a SamplerState, not '" + TypeName(sampler) + "'");
         return types_->Error();
     }
     const Type* coordinate =
@@ -128,7 +125,8 @@ const Type* Analysis::CheckTextureMethod(CallExpr& call, IntrinsicId id) {
             : types_->Vector(ScalarKind::kFloat, CoordinateSize(texture->sampler_dim));
     const bool scalar_extra = id == IntrinsicId::kSampleBias || id == IntrinsicId::kSampleLevel;
     for (size_t i = 1; i < call.arguments.size(); ++i) {
-        const Type* wanted = scalar_extra && i == 2 ? types_->Scalar(ScalarKind::kFloat) : coordinate;
+        const Type* wanted =
+            scalar_extra && i == 2 ? types_->Scalar(ScalarKind::kFloat) : coordinate;
         if (!call.arguments[i]->type->IsNumeric()) {
             Error(call.arguments[i]->where, "'" + call.callee + "' needs a coordinate, not '" +
                                                 TypeName(call.arguments[i]->type) + "'");

@@ -41,7 +41,8 @@ bool Analysis::DeclareVariable(VarDecl* var) {
             Error(var->where, "redefinition of '" + var->name + "'");
             return false;
         }
-        if (locals_[i].after_loop && !warned && depth_ == locals_[i].depth + 1 && var_in_for_init_) {
+        if (locals_[i].after_loop && !warned && depth_ == locals_[i].depth + 1 &&
+            var_in_for_init_) {
             Warning(var->where, "'" + var->name + "' stays declared after its for loop");
             warned = true;
         }

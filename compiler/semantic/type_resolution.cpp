@@ -15,12 +15,12 @@ struct NumericBase {
 
 // The min-precision types compute at full precision on ps_3_0.
 constexpr NumericBase kNumericBases[] = {
-    {"bool", ScalarKind::kBool},       {"int", ScalarKind::kInt},
-    {"uint", ScalarKind::kUint},       {"dword", ScalarKind::kUint},
-    {"DWORD", ScalarKind::kUint},      {"half", ScalarKind::kHalf},
-    {"float", ScalarKind::kFloat},     {"double", ScalarKind::kDouble},
+    {"bool", ScalarKind::kBool},        {"int", ScalarKind::kInt},
+    {"uint", ScalarKind::kUint},        {"dword", ScalarKind::kUint},
+    {"DWORD", ScalarKind::kUint},       {"half", ScalarKind::kHalf},
+    {"float", ScalarKind::kFloat},      {"double", ScalarKind::kDouble},
     {"min16float", ScalarKind::kFloat}, {"min10float", ScalarKind::kFloat},
-    {"min16int", ScalarKind::kInt},    {"min12int", ScalarKind::kInt},
+    {"min16int", ScalarKind::kInt},     {"min12int", ScalarKind::kInt},
     {"min16uint", ScalarKind::kUint},
 };
 
@@ -100,9 +100,8 @@ const Type* Analysis::ResolveTypeSpec(TypeSpec& spec) {
             return spec.resolved = types_->Error();
         }
         if (spec.template_sizes.size() != needed) {
-            Error(spec.where, spec.name == "vector"
-                                  ? "vector<T, N> needs one size"
-                                  : "matrix<T, ROWS, COLUMNS> needs two sizes");
+            Error(spec.where, spec.name == "vector" ? "vector<T, N> needs one size"
+                                                    : "matrix<T, ROWS, COLUMNS> needs two sizes");
             return spec.resolved = types_->Error();
         }
         uint32_t sizes[2] = {1, 1};
@@ -133,12 +132,12 @@ const Type* Analysis::ResolveTypeSpec(TypeSpec& spec) {
     }
     for (const bool row : {true, false})
         if (spec.repeated_modifiers & (row ? kModRowMajor : kModColumnMajor))
-            Error(spec.where, "'" + std::string(MajorityWord(row)) + "' is given twice");
+            Error(spec.repeated_where, "'" + std::string(MajorityWord(row)) + "' is given twice");
     return spec.resolved = ApplyMajority(type, spec, named, spec.name);
 }
 
-const Type* Analysis::ApplyMajority(const Type* type, const TypeSpec& spec,
-                                    const NamedType* named, std::string_view written) {
+const Type* Analysis::ApplyMajority(const Type* type, const TypeSpec& spec, const NamedType* named,
+                                    std::string_view written) {
     const bool row = (spec.modifiers & kModRowMajor) != 0;
     const bool column = (spec.modifiers & kModColumnMajor) != 0;
     if (type->cls == TypeClass::kError) return type;
@@ -156,7 +155,8 @@ const Type* Analysis::ApplyMajority(const Type* type, const TypeSpec& spec,
                               "' applies only to matrix types, not to '" + TypeName(type) + "'");
         return type;
     }
-    if (named && named->majority != Majority::kDefault && (named->majority == Majority::kRow) != row) {
+    if (named && named->majority != Majority::kDefault &&
+        (named->majority == Majority::kRow) != row) {
         Error(spec.where, "'" + std::string(MajorityWord(row)) + "' on '" + std::string(written) +
                               "', which is " + MajorityWord(!row));
         return type;
@@ -180,8 +180,7 @@ const Type* Analysis::ResolveStruct(StructDecl* decl) {
     }
     const size_t own_first = info.fields.size();
     for (auto& field : decl->fields) {
-        const Type* type = ResolveDeclaredType(field->type_spec, field->array_sizes, nullptr,
-                                               field->where);
+        const Type* type = ResolveDeclaredType(field->type_spec, field->array_sizes, nullptr);
         field->type = type;
         if (type->cls == TypeClass::kVoid) {
             Error(field->where, "'" + field->name + "' : a field cannot be void");
@@ -201,8 +200,16 @@ const Type* Analysis::ResolveStruct(StructDecl* decl) {
             made.semantic += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         info.fields.push_back(std::move(made));
     }
+    uint64_t slots = 0;
+    for (const StructField& field : info.fields) slots += SlotCount(field.type);
+    if (slots > kMaxComponents) {
+        Error(decl->where,
+              "'" + (decl->name.empty() ? std::string("struct") : decl->name) + "' is too large");
+        info.fields.clear();
+    }
     decl->type = types_->Struct(std::move(info));
-    if (!decl->name.empty()) DeclareTypeName(decl->name, {decl->type, Majority::kDefault}, decl->where);
+    if (!decl->name.empty())
+        DeclareTypeName(decl->name, {decl->type, Majority::kDefault}, decl->where);
     return decl->type;
 }
 
@@ -223,14 +230,19 @@ void Analysis::DeclareTypedef(TypedefDecl* decl) {
 }
 
 const Type* Analysis::ResolveDeclaredType(TypeSpec& spec, std::vector<ExprPtr>& sizes,
-                                          const Expr* initializer, SourceLocation name_where) {
-    const Type* base = ResolveTypeSpec(spec);
-    const Type* type = ApplyArraySizes(base, sizes, initializer);
-    if (type->cls == TypeClass::kArray && SlotCount(type) > kMaxComponents) {
-        Error(name_where, "'" + TypeName(type) + "' is too large");
+                                          const Expr* initializer) {
+    return ApplyArraySizes(ResolveTypeSpec(spec), sizes, initializer);
+}
+
+const Type* Analysis::SizedArray(const Type* element, uint64_t length, SourceLocation where) {
+    // Every type stays within kMaxComponents, so that no count overflows.
+    const uint64_t per_element = SlotCount(element);
+    if (per_element > 0 && length > kMaxComponents / per_element) {
+        Error(where, "an array of " + std::to_string(length) + " '" + TypeName(element) +
+                         "' is too large");
         return types_->Error();
     }
-    return type;
+    return types_->Array(element, static_cast<uint32_t>(length));
 }
 
 const Type* Analysis::ApplyArraySizes(const Type* base, std::vector<ExprPtr>& sizes,
@@ -262,9 +274,10 @@ const Type* Analysis::ApplyArraySizes(const Type* base, std::vector<ExprPtr>& si
                   "only the first size of an array can be left out");
             return types_->Error();
         }
-        type = types_->Array(type, lengths[i]);
+        type = SizedArray(type, lengths[i], sizes[i]->where);
+        if (type->cls == TypeClass::kError) return type;
     }
-    if (sizes[0]) return types_->Array(type, lengths[0]);
+    if (sizes[0]) return SizedArray(type, lengths[0], sizes[0]->where);
 
     // float a[] = {...}: as many elements as the initializer fills.
     uint64_t length = 0;
@@ -277,11 +290,12 @@ const Type* Analysis::ApplyArraySizes(const Type* base, std::vector<ExprPtr>& si
         length = initializer->type->array_length;
     }
     if (length == 0 || length > kMaxArrayLength) {
-        Error(initializer ? initializer->where : SourceLocation{},
-              "the size of this '" + TypeName(type) + "' array cannot be told from its initializer");
+        Error(
+            initializer ? initializer->where : SourceLocation{},
+            "the size of this '" + TypeName(type) + "' array cannot be told from its initializer");
         return types_->Error();
     }
-    return types_->Array(type, static_cast<uint32_t>(length));
+    return SizedArray(type, length, initializer->where);
 }
 
 }  // namespace hlsl::sema

@@ -66,6 +66,7 @@ struct TypeSpec {
     SourceLocation name_where;  // the type name, `struct` for a struct defined in place
     uint32_t modifiers = 0;  // TypeModifier bits
     uint32_t repeated_modifiers = 0;  // TypeModifier bits written more than once
+    SourceLocation repeated_where;    // the first modifier written again
     // "" when `inline_struct` is set. A built-in name written in another case
     // ("Vector", "TEXTURE") is spelled the built-in way ("vector", "texture").
     std::string name;

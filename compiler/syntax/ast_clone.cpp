@@ -132,6 +132,7 @@ TypeSpec CloneTypeSpec(const TypeSpec& type) {
     copy.name_where = type.name_where;
     copy.modifiers = type.modifiers;
     copy.repeated_modifiers = type.repeated_modifiers;
+    copy.repeated_where = type.repeated_where;
     copy.name = type.name;
     copy.is_builtin = type.is_builtin;
     copy.written_with_struct = type.written_with_struct;

@@ -99,7 +99,8 @@ void Parser::ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_b
         return ParseFunction(std::move(type), name, std::move(attributes));
     }
     if (!attributes.empty()) {
-        Fail(attributes.front().where, "attributes are allowed only on functions and statements");
+        Fail(attributes.front().where,
+             "attribute '" + attributes.front().name + "' cannot apply to a variable");
     }
     if (type.inline_struct && cursor_.Accept(";")) {
         TopLevel item = MakeItem(TopLevel::Kind::kStruct, type.where);

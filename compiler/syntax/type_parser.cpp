@@ -65,6 +65,7 @@ TypeSpec Parser::ParseTypeSpec(bool allow_struct_definition) {
 void Parser::ParseModifiers(TypeSpec* type) {
     while (IsModifierHere(0)) {
         const uint32_t bits = WordOf(Peek())->modifier_bits;
+        if ((type->modifiers & bits) && !type->repeated_modifiers) type->repeated_where = Peek().where;
         type->repeated_modifiers |= type->modifiers & bits;
         type->modifiers |= bits;
         Advance();

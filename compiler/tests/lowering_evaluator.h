@@ -7,6 +7,7 @@
 // index (and 10 x its element) in w, so that a test can tell what was sampled.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>

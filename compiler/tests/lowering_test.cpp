@@ -450,6 +450,27 @@ float4 main() : COLOR {
 )",
                   {{0, {11, 12, 0, 0}}},
                   {5, 5, 5, 5}},
+        PixelCase{"StaticConstTableLookup",
+                  R"(
+static const float3 colours[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+float x : register(c0);
+float4 main() : COLOR { return float4(colours[x], 1); }
+)",
+                  {{0, {2, 0, 0, 0}}},
+                  {0, 0, 1, 1}},
+        PixelCase{"MatricesInAStructArray",
+                  R"(
+struct T { float2x2 m; float k; };
+float2 x : register(c0);
+float4 main() : COLOR {
+    T t[2];
+    t[0].m = float2x2(1, 2, 3, 4); t[1].m = float2x2(5, 6, 7, 8);
+    t[0].k = 0; t[1].k = 9;
+    return float4(t[x.x].m[x.y], t[x.x].k, t[1].m._m10);
+}
+)",
+                  {{0, {1, 1, 0, 0}}},
+                  {7, 8, 9, 7}},
         PixelCase{"MatrixRowsWithADynamicIndex",
                   R"(
 float x : register(c0);
@@ -510,6 +531,15 @@ float4 main() : COLOR { return float4(find(5), find(20), after, 0); }
 )",
                   {},
                   {12, -1, 1, 0}},
+        // The index runs first: next() gives 11 there, then 12 for the object indexed.
+        PixelCase{"IndexBeforeObject",
+                  R"(
+static float counter = 0;
+float4 next() { counter += 1; return float4(10, 20, 30, 40) + counter; }
+float4 main() : COLOR { return next()[next().x - 11]; }
+)",
+                  {},
+                  {12, 12, 12, 12}},
         PixelCase{"ArgumentsOfTheSameFunctionNest",
                   R"(
 float twice(float v) { return v * 2; }
@@ -518,6 +548,49 @@ float4 main() : COLOR { return float4(add(twice(1), twice(twice(3))), twice(add(
 )",
                   {},
                   {14, 6, 0, 0}},
+        PixelCase{"StructReturnedEarly",
+                  R"(
+struct R { float a; float2 b; };
+R make(float v) {
+    R r; r.a = v; r.b = float2(1, 2);
+    if (v > 0) return r;
+    r.b = -r.b;
+    return r;
+}
+float4 main() : COLOR { R p = make(1); R q = make(-1); return float4(p.b, q.b); }
+)",
+                  {},
+                  {1, 2, -1, -2}},
+        PixelCase{"InoutStructParameter",
+                  R"(
+struct S { float4 c; int n; };
+void bump(inout S s) { s.c += 1; s.n++; }
+float4 main() : COLOR { S s = {1, 2, 3, 4, 5}; bump(s); bump(s); return s.c * s.n; }
+)",
+                  {},
+                  {21, 28, 35, 42}},
+        // a is 1, 2, 3 and b twice that; sum is 2 + 4 + 6.
+        PixelCase{"OutParametersInsideALoop",
+                  R"(
+void advance(inout float a, out float b) { a += 1; b = a * 2; }
+float4 main() : COLOR {
+    float a = 0, b = 0, sum = 0;
+    for (int i = 0; i < 3; i++) { advance(a, b); sum += b; }
+    return float4(a, b, sum, 0);
+}
+)",
+                  {},
+                  {3, 6, 12, 0}},
+        // The lookups return their coordinate with the sampler's index in w: a is 0, b is 1.
+        PixelCase{"SamplerParameters",
+                  R"(
+sampler2D a : register(s1);
+sampler2D b : register(s0);
+float4 look(sampler2D s, float2 uv) { return tex2D(s, uv); }
+float4 main() : COLOR { return look(a, float2(1, 2)) + look(b, float2(3, 4)) * 10; }
+)",
+                  {},
+                  {31, 42, 0, 10}},
         // Array parameters of the same component count take the components in order.
         PixelCase{"ArrayParameterOfAnotherShape",
                   R"(
@@ -556,6 +629,26 @@ float4 main() : COLOR {
 )",
                   {},
                   {7, 5, 0, 0}},
+        // walk(10) returns from case 5 with 2 + 100 + 4 + 5; walk(2) breaks after i = 2.
+        PixelCase{"SwitchInsideALoopWithContinueBreakAndReturn",
+                  R"(
+float walk(int limit) {
+    float s = 0;
+    for (int i = 0; i < 10; i++) {
+        switch (i) {
+            case 1: continue;
+            case 3: s += 100; break;
+            case 5: return s + i;
+            default: s += i; break;
+        }
+        if (i >= limit) break;
+    }
+    return s;
+}
+float4 main() : COLOR { return float4(walk(10), walk(2), 0, 0); }
+)",
+                  {},
+                  {111, 2, 0, 0}},
         // Windows runs an [unroll(n)] loop at most n times.
         PixelCase{"UnrollCountLimitsTheIterations",
                   R"(
@@ -829,6 +922,54 @@ float4 main() : COLOR { return a.dyn[idx]; }
         return false;
     });
     EXPECT_EQ(indexed, 1u);
+}
+
+TEST(UniformLayout, StructArrayIndexStepsByTheStructsRegisters) {
+    // P takes 3 registers: a, then m's two columns. ps[i].m[1].y is m11: column 1, row 1.
+    const Lowered lowered = LowerSource(R"(
+struct P { float4 a; float2x2 m; };
+P ps[3] : register(c0);
+float i : register(c9);
+float4 main() : COLOR { return ps[i].m[1].y; }
+)");
+    ASSERT_TRUE(lowered.ok) << lowered.messages;
+    size_t indexed = 0;
+    CountOps(lowered.program, [&](const ir::Instruction& in) {
+        if (in.op == ir::Op::kLoadUniform && !in.operands.empty()) {
+            ++indexed;
+            EXPECT_EQ(in.register_offset, 2u);
+            EXPECT_EQ(in.index_stride, 3u);
+            EXPECT_EQ(in.index_limit, 3u);
+            EXPECT_EQ(in.components[0], 1);
+        }
+        return false;
+    });
+    EXPECT_EQ(indexed, 1u);
+    testing::PixelRun run;
+    run.registers[8] = {0, 7, 0, 0};  // ps[2]'s column 1
+    run.registers[9] = {2, 0, 0, 0};
+    testing::Evaluator(lowered.program).Run(&run);
+    ASSERT_TRUE(run.ok) << run.problem;
+    EXPECT_EQ(run.colors[0], (Float4{7, 7, 7, 7}));
+}
+
+TEST(EntryInputs, OneInputPerSemanticAtTheWidestRead) {
+    const Lowered lowered = LowerSource(R"(
+float4 main(float2 a : TEXCOORD0, float4 b : texcoord, float c : COLOR1, float2 p : VPOS) : COLOR {
+    return float4(a + b.zw, c, p.x);
+}
+)");
+    ASSERT_TRUE(lowered.ok) << lowered.messages;
+    const auto& inputs = lowered.program.inputs;
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs[0].semantic, ir::Input::Semantic::kTexcoord);
+    EXPECT_EQ(inputs[0].index, 0u);
+    EXPECT_EQ(inputs[0].type.width, 4);
+    EXPECT_EQ(inputs[1].semantic, ir::Input::Semantic::kColor);
+    EXPECT_EQ(inputs[1].index, 1u);
+    EXPECT_EQ(inputs[1].type.width, 1);
+    EXPECT_EQ(inputs[2].semantic, ir::Input::Semantic::kPosition);
+    EXPECT_EQ(inputs[2].type.width, 2);
 }
 
 TEST(UniformLayout, IntInAnIntegerRegisterReadsZeroWithAWarning) {

@@ -785,7 +785,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"void f() { sampler2D s = sampler_state { texture = NULL; }; }",
                   "main.fx(1,26): error: sampler_state is not allowed inside a function\n"},
         ErrorCase{"[one] float4 f;",
-                  "main.fx(1,2): error: attributes are allowed only on functions and statements\n"},
+                  "main.fx(1,2): error: attribute 'one' cannot apply to a variable\n"},
         ErrorCase{"float4 c : register(4);",
                   "main.fx(1,21): error: syntax error: identifier expected\n"},
         ErrorCase{"float4 c : register(ps_3_0, cx1);",

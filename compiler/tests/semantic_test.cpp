@@ -59,7 +59,8 @@ struct Result {
     }
 };
 
-std::unique_ptr<Result> AnalyzeSource(const std::string& source, const std::string& entry = "main") {
+std::unique_ptr<Result> AnalyzeSource(const std::string& source,
+                                      const std::string& entry = "main") {
     auto result = std::make_unique<Result>();
     const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
         *problem = "no such file";
@@ -109,10 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     Semantic, ExpressionTypeTest,
     ::testing::Values(
         // Literals.
-        TypeCase{"IntLiteral", "", "7", "int"},
-        TypeCase{"UintLiteral", "", "7u", "uint"},
-        TypeCase{"FloatLiteral", "", "0.5", "float"},
-        TypeCase{"HalfLiteral", "", "0.5h", "half"},
+        TypeCase{"IntLiteral", "", "7", "int"}, TypeCase{"UintLiteral", "", "7u", "uint"},
+        TypeCase{"FloatLiteral", "", "0.5", "float"}, TypeCase{"HalfLiteral", "", "0.5h", "half"},
         TypeCase{"BoolLiteral", "", "false", "bool"},
         // Arithmetic: the higher scalar kind, the common shape.
         TypeCase{"VectorPlusScalar", "float4 a; float b;", "a + b", "float4"},
@@ -156,14 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"StructField", "struct S { float3 p; int n; }; S s;", "s.n", "int"},
         TypeCase{"BaseStructField", "struct B { float4 a; }; struct D : B { float2 b; }; D d;",
                  "d.a", "float4"},
-        TypeCase{"DerivedFieldHidesBase",
-                 "struct B { float4 x; }; struct D : B { int x; }; D d;", "d.x", "int"},
+        TypeCase{"DerivedFieldHidesBase", "struct B { float4 x; }; struct D : B { int x; }; D d;",
+                 "d.x", "int"},
         TypeCase{"InlineStructField", "struct { float2 uv; } v;", "v.uv", "float2"},
         // ?: picks the operands' common type, or the condition's shape.
         TypeCase{"ScalarCondition", "float c; float3 a; float4 b;", "c ? a : b", "float3"},
         TypeCase{"NestedMatrices", "bool c; float3x3 a; float2x2 b;", "c ? a : b", "float2x2"},
-        TypeCase{"VectorConditionScalars", "float4 c; float a; float b;", "c ? a : b",
-                 "float4"},
+        TypeCase{"VectorConditionScalars", "float4 c; float a; float b;", "c ? a : b", "float4"},
         TypeCase{"VectorConditionRowMatrix", "float4 c; float1x4 a; float1x4 b;", "c ? a : b",
                  "float1x4"},
         TypeCase{"RowMatrixConditionVectors", "float1x4 c; float4 a; float4 b;", "c ? a : b",
@@ -222,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"ClampOfScalars", "float a;", "clamp(a, 0, 1)", "float"},
         TypeCase{"StepOfMatrixAndScalar", "float2x2 a; float b;", "step(a, b)", "float2x2"},
         TypeCase{"LdexpOfInts", "int4 x; int4 y;", "ldexp(x, y)", "float4"},
-        TypeCase{"RefractOfShorter", "float2 r; float4 n; float i;", "refract(r, n, i)",
-                 "float2"},
+        TypeCase{"RefractOfShorter", "float2 r; float4 n; float i;", "refract(r, n, i)", "float2"},
         TypeCase{"RefractOfHalves", "half4 r; float i;", "refract(r, r, i)", "half4"},
         TypeCase{"DeterminantOfNonSquare", "float3x4 m;", "determinant(m)", "float"},
         TypeCase{"Transpose", "float3x4 m;", "transpose(m)", "float4x3"},
@@ -235,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"Tex2D", "sampler2D s; float2 uv;", "tex2D(s, uv)", "float4"},
         TypeCase{"Tex2DGradForm", "sampler s; float2 uv;", "tex2D(s, uv, uv, uv)", "float4"},
         TypeCase{"TexCubeLod", "samplerCUBE s; float4 p;", "texCUBElod(s, p)", "float4"},
-        TypeCase{"TextureSampleMethod", "Texture2D t; SamplerState s;",
-                 "t.Sample(s, float2(0, 1))", "float4"},
+        TypeCase{"TextureSampleMethod", "Texture2D t; SamplerState s;", "t.Sample(s, float2(0, 1))",
+                 "float4"},
         TypeCase{"TextureSampleLevelMethod", "Texture3D t; sampler s;",
                  "t.SampleLevel(s, float3(0, 1, 0), 2)", "float4"}),
     [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
@@ -251,7 +248,9 @@ struct ConversionCase {
     Outcome outcome;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.declarations << " -> " << c.to; }
+void PrintTo(const ConversionCase& c, std::ostream* out) {
+    *out << c.declarations << " -> " << c.to;
+}
 
 class ImplicitConversionTest : public ::testing::TestWithParam<ConversionCase> {};
 
@@ -270,15 +269,15 @@ TEST_P(ImplicitConversionTest, AssignsAsHlslDoes) {
     if (c.outcome == Outcome::kTruncates)
         expected = "main.fx(2," + column + "): warning: implicit truncation of vector type\n";
     if (c.outcome == Outcome::kRefused)
-        expected = "main.fx(2," + column + "): error: cannot convert '" + from + "' to '" + to +
-                   "'\n";
+        expected =
+            "main.fx(2," + column + "): error: cannot convert '" + from + "' to '" + to + "'\n";
     EXPECT_EQ(result->Messages(), expected);
     if (c.outcome == Outcome::kRefused) return;
 
     // The initializer is `a`, or an implicit cast of `a` to the declared type.
     const FunctionDecl* probe = result->Function("probe");
-    const auto& decl = static_cast<const DeclStmt&>(
-        *static_cast<const BlockStmt&>(*probe->body).statements[0]);
+    const auto& decl =
+        static_cast<const DeclStmt&>(*static_cast<const BlockStmt&>(*probe->body).statements[0]);
     const Expr& init = *decl.vars[0]->initializer;
     EXPECT_EQ(init.type, decl.vars[0]->type);
     if (c.outcome == Outcome::kSame) {
@@ -352,31 +351,24 @@ TEST_P(ExplicitCastTest, CastsAsHlslDoes) {
         EXPECT_EQ(TypeName(result->Probe()->type), c.to);
     } else {
         const std::string from = TypeName(result->Global("a")->type);
-        EXPECT_EQ(result->Messages(), "main.fx(2,16): error: cannot convert '" + from + "' to '" +
-                                          c.to + "'\n");
+        EXPECT_EQ(result->Messages(),
+                  "main.fx(2,16): error: cannot convert '" + from + "' to '" + c.to + "'\n");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Semantic, ExplicitCastTest,
     ::testing::Values(
-        CastCase{"float4 a;", "int2", true},
-        CastCase{"float2 a;", "float4", false},
-        CastCase{"float a;", "float3x3", true},
-        CastCase{"float2x2 a;", "float3", false},
-        CastCase{"float4 a;", "int1x3", true},
-        CastCase{"float4 a;", "float3x1", false},
-        CastCase{"float a[5];", "int4", true},
-        CastCase{"float a[5];", "float1x4", true},
-        CastCase{"float a[5];", "float2x2", false},
-        CastCase{"float a[5];", "float4x1", false},
-        CastCase{"float4x1 a;", "int[3]", true},
-        CastCase{"float2x2 a;", "int[3]", false},
+        CastCase{"float4 a;", "int2", true}, CastCase{"float2 a;", "float4", false},
+        CastCase{"float a;", "float3x3", true}, CastCase{"float2x2 a;", "float3", false},
+        CastCase{"float4 a;", "int1x3", true}, CastCase{"float4 a;", "float3x1", false},
+        CastCase{"float a[5];", "int4", true}, CastCase{"float a[5];", "float1x4", true},
+        CastCase{"float a[5];", "float2x2", false}, CastCase{"float a[5];", "float4x1", false},
+        CastCase{"float4x1 a;", "int[3]", true}, CastCase{"float2x2 a;", "int[3]", false},
         CastCase{"float2x2 a;", "int[4]", true},
         CastCase{"struct P { int2 x; float2 y; }; P a;", "float2x2", true},
         CastCase{"struct P { int2 x; float3 y; }; P a;", "float2x2", false},
-        CastCase{"struct P { int2 x; float y; }; struct Q { float x[2]; int y; }; Q a;", "P",
-                 true},
+        CastCase{"struct P { int2 x; float y; }; struct Q { float x[2]; int y; }; Q a;", "P", true},
         CastCase{"struct P { int2 x; float y; }; struct Q { int x; float y; }; Q a;", "P", false},
         CastCase{"struct P { float4 x; int3 y; }; int a;", "P", true},
         CastCase{"struct P { float4 x; Texture2D t; }; int a;", "P", false},
@@ -390,8 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct OverloadCase {
     const char* name;
     const char* functions;
-    const char* call;      // the last statement of probe(); setup may come before it
-    const char* chosen;    // the chosen overload's parameter types; "" when refused
+    const char* call;    // the last statement of probe(); setup may come before it
+    const char* chosen;  // the chosen overload's parameter types; "" when refused
 };
 
 void PrintTo(const OverloadCase& c, std::ostream* out) { *out << c.name; }
@@ -421,8 +413,7 @@ TEST_P(OverloadTest, ChoosesAsHlslDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Semantic, OverloadTest,
     ::testing::Values(
-        OverloadCase{"ExactKind", "void f(int x) {} void f(uint x) {}", "uint u = 2; f(u)",
-                     "uint"},
+        OverloadCase{"ExactKind", "void f(int x) {} void f(uint x) {}", "uint u = 2; f(u)", "uint"},
         OverloadCase{"TruncationKeepsTheKind", "void f(int x) {} void f(uint x) {}",
                      "f(int3(1, 2, 3))", "int"},
         OverloadCase{"IntLiteralIsBothIntAndUint", "void f(int x) {} void f(uint x) {}", "f(7)",
@@ -443,9 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverloadCase{"ArraysNeedTheirOwnKind",
                      "void f(float4 x[1]) {} void f(float2 x[2]) {} void f(float4 x) {}",
                      "f(float4(1, 2, 3, 4))", "float4"},
-        OverloadCase{"MoreParametersDecide",
-                     "void f(float a, int b) {} void f(int a, float b) {}", "f(1.5, 2)",
-                     "float, int"},
+        OverloadCase{"MoreParametersDecide", "void f(float a, int b) {} void f(int a, float b) {}",
+                     "f(1.5, 2)", "float, int"},
         OverloadCase{"DefaultArguments", "void f(float a, float b = 2) {} void f(int3 a) {}",
                      "f(1.5)", "float, float"},
         OverloadCase{"UserFunctionHidesIntrinsic",
@@ -453,18 +443,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "float2, float2"},
         OverloadCase{"OutParameterTakesAnLvalue", "void f(out float3 o) { o = 1; }",
                      "float3 v; f(v)", "float3"}),
-    [](const ::testing::TestParamInfo<OverloadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OverloadCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(SemanticTest, IntrinsicServesWhereNoUserOverloadFits) {
-    const auto result =
-        AnalyzeSource(ProbeSource("float2 max(float2 a, float3 b) { return a + b.xy; }", "max(1.5, 2)"));
+    const auto result = AnalyzeSource(
+        ProbeSource("float2 max(float2 a, float3 b) { return a + b.xy; }", "max(1.5, 2)"));
     ASSERT_TRUE(result->parsed) << result->Messages();
     EXPECT_EQ(result->Messages(), "");
     const auto* user = static_cast<const CallExpr*>(result->Probe());
     EXPECT_EQ(user->target, CallExpr::Target::kFunction);
 
-    const auto intrinsic = AnalyzeSource(ProbeSource("float2 max(float2 a, float3 b) { return a + b.xy; }",
-                                           "max(float2(1, 2), float2(3, 4))"));
+    const auto intrinsic = AnalyzeSource(ProbeSource(
+        "float2 max(float2 a, float3 b) { return a + b.xy; }", "max(float2(1, 2), float2(3, 4))"));
     ASSERT_TRUE(intrinsic->parsed) << intrinsic->Messages();
     const auto* call = static_cast<const CallExpr*>(intrinsic->Probe());
     EXPECT_EQ(call->target, CallExpr::Target::kIntrinsic);
@@ -510,37 +502,37 @@ void PrintTo(const TreeCase& c, std::ostream* out) { *out << c.name; }
 void Describe(const Expr& expr, std::string* out) {
     if (!out->empty()) *out += ' ';
     switch (expr.kind) {
-        case ExprKind::kCast:
-            *out += static_cast<const CastExpr&>(expr).implicit ? "cast:" : "explicit:";
-            *out += TypeName(expr.type);
-            Describe(*static_cast<const CastExpr&>(expr).operand, out);
-            return;
-        case ExprKind::kBinary: {
-            const auto& binary = static_cast<const BinaryExpr&>(expr);
-            *out += "binary:" + TypeName(expr.type) + "@" + TypeName(binary.operation_type);
-            Describe(*binary.left, out);
-            Describe(*binary.right, out);
-            return;
-        }
-        case ExprKind::kCall: {
-            const auto& call = static_cast<const CallExpr&>(expr);
-            *out += "call:" + TypeName(expr.type);
-            for (const ExprPtr& argument : call.arguments) Describe(*argument, out);
-            return;
-        }
-        case ExprKind::kConditional: {
-            const auto& conditional = static_cast<const ConditionalExpr&>(expr);
-            *out += "select:" + TypeName(expr.type);
-            Describe(*conditional.condition, out);
-            Describe(*conditional.if_true, out);
-            Describe(*conditional.if_false, out);
-            return;
-        }
-        case ExprKind::kUnary:
-            *out += "unary:" + TypeName(expr.type);
-            Describe(*static_cast<const UnaryExpr&>(expr).operand, out);
-            return;
-        default: *out += TypeName(expr.type);
+    case ExprKind::kCast:
+        *out += static_cast<const CastExpr&>(expr).implicit ? "cast:" : "explicit:";
+        *out += TypeName(expr.type);
+        Describe(*static_cast<const CastExpr&>(expr).operand, out);
+        return;
+    case ExprKind::kBinary: {
+        const auto& binary = static_cast<const BinaryExpr&>(expr);
+        *out += "binary:" + TypeName(expr.type) + "@" + TypeName(binary.operation_type);
+        Describe(*binary.left, out);
+        Describe(*binary.right, out);
+        return;
+    }
+    case ExprKind::kCall: {
+        const auto& call = static_cast<const CallExpr&>(expr);
+        *out += "call:" + TypeName(expr.type);
+        for (const ExprPtr& argument : call.arguments) Describe(*argument, out);
+        return;
+    }
+    case ExprKind::kConditional: {
+        const auto& conditional = static_cast<const ConditionalExpr&>(expr);
+        *out += "select:" + TypeName(expr.type);
+        Describe(*conditional.condition, out);
+        Describe(*conditional.if_true, out);
+        Describe(*conditional.if_false, out);
+        return;
+    }
+    case ExprKind::kUnary:
+        *out += "unary:" + TypeName(expr.type);
+        Describe(*static_cast<const UnaryExpr&>(expr).operand, out);
+        return;
+    default: *out += TypeName(expr.type);
     }
 }
 
@@ -598,8 +590,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
 
 TEST(SemanticTest, InitializerListsTakeTheDeclaredTypeAndKeepTheirLeaves) {
-    const auto result = AnalyzeSource(ProbeSource("struct S { int2 a; float b[2]; };",
-                                        "S s = {1.5, {true, 2}, 3}; float2x3 v = {s, 5, 6}"));
+    const auto result = AnalyzeSource(ProbeSource(
+        "struct S { int2 a; float b[2]; };", "S s = {1.5, {true, 2}, 3}; float2x3 v = {s, 5, 6}"));
     ASSERT_TRUE(result->parsed) << result->Messages();
     EXPECT_EQ(result->Messages(), "");
     const auto& body = static_cast<const BlockStmt&>(*result->Function("probe")->body);
@@ -616,7 +608,8 @@ TEST(SemanticTest, InitializerListsTakeTheDeclaredTypeAndKeepTheirLeaves) {
 }
 
 TEST(SemanticTest, UnsizedArraysTakeTheirSizeFromTheInitializer) {
-    const auto result = AnalyzeSource(ProbeSource("", "float2 a[] = {1, 2, {3, 4}, float2(5, 6)}; a"));
+    const auto result =
+        AnalyzeSource(ProbeSource("", "float2 a[] = {1, 2, {3, 4}, float2(5, 6)}; a"));
     ASSERT_TRUE(result->parsed) << result->Messages();
     EXPECT_EQ(result->Messages(), "");
     EXPECT_EQ(TypeName(result->Probe()->type), "float2[3]");
@@ -635,9 +628,9 @@ class LvalueTest : public ::testing::TestWithParam<LvalueCase> {};
 
 TEST_P(LvalueTest, MarksWhatCanBeWritten) {
     const LvalueCase& c = GetParam();
-    const auto result = AnalyzeSource(ProbeSource("float4 u; static float4 s; static const float4 k = 1;",
-                                        std::string("float4 v = 0; float2x2 m = 0; ") +
-                                            c.expression));
+    const auto result =
+        AnalyzeSource(ProbeSource("float4 u; static float4 s; static const float4 k = 1;",
+                                  std::string("float4 v = 0; float2x2 m = 0; ") + c.expression));
     ASSERT_TRUE(result->parsed) << result->Messages();
     EXPECT_FALSE(result->diagnostics.HasError()) << result->Messages();
     EXPECT_EQ(result->Probe()->is_lvalue, c.lvalue);
@@ -734,8 +727,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "float h() { for (;;) { return 3; } }\n"
                     "float4 main() : COLOR { return f(2) + g(1) + h(); }",
                     ""},
-        RefusalCase{"ValueFromAVoidFunction",
-                    "void f() {}\nfloat4 main() : COLOR { return f(); }",
+        RefusalCase{"ValueFromAVoidFunction", "void f() {}\nfloat4 main() : COLOR { return f(); }",
                     "main.fx(2,32): error: cannot convert 'void' to 'float4'\n"},
         RefusalCase{"ReturnWithoutAValue", "float4 main() : COLOR { return; }",
                     "main.fx(1,25): error: 'main' must return a 'float4'\n"},
@@ -748,17 +740,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "float4 main() : COLOR { int n = 1; switch (n) { case 1: case 2 - 1: break; } "
                     "return 0; }",
                     "main.fx(1,62): error: case 1 appears twice\n"},
-        RefusalCase{"VectorCondition", "float2 v;\nfloat4 main() : COLOR { if (v) return 1; return 0; }",
+        RefusalCase{"VectorCondition",
+                    "float2 v;\nfloat4 main() : COLOR { if (v) return 1; return 0; }",
                     "main.fx(2,29): error: a condition must be a scalar, not 'float2'\n"},
-        RefusalCase{"BitwiseOperator",
-                    "int a;\nfloat4 main() : COLOR { return a & 1; }",
+        RefusalCase{"BitwiseOperator", "int a;\nfloat4 main() : COLOR { return a & 1; }",
                     "main.fx(2,34): error: bitwise operations are not supported in ps_3_0\n"},
-        RefusalCase{"ShiftAssignment",
-                    "float4 main() : COLOR { int a = 4; a <<= 1; return a; }",
+        RefusalCase{"ShiftAssignment", "float4 main() : COLOR { int a = 4; a <<= 1; return a; }",
                     "main.fx(1,38): error: bitwise operations are not supported in ps_3_0\n"},
         RefusalCase{"BitwiseNot", "int a;\nfloat4 main() : COLOR { return ~a; }",
                     "main.fx(2,32): error: bitwise operations are not supported in ps_3_0\n"},
-        RefusalCase{"WritingAUniform", "float4 tint;\nfloat4 main() : COLOR { tint.x = 1; return tint; }",
+        RefusalCase{"WritingAUniform",
+                    "float4 tint;\nfloat4 main() : COLOR { tint.x = 1; return tint; }",
                     "main.fx(2,25): error: 'tint' is a global, and globals are read-only unless "
                     "declared static\n"},
         RefusalCase{"WritingAConst",
@@ -770,12 +762,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OutArgumentThatIsNoVariable",
                     "void f(out float x) { x = 1; }\n"
                     "float4 main() : COLOR { float y; f(y + 1); return y; }",
-                    "main.fx(2,36): error: out argument 1 of 'f' must be a variable\n"},
-        RefusalCase{"InvalidSwizzle",
-                    "float4 main() : COLOR { float3 v = 1; return v.xyw.x; }",
+                    "main.fx(2,36): error: an out argument of 'f' must be a variable\n"},
+        RefusalCase{"InvalidSwizzle", "float4 main() : COLOR { float3 v = 1; return v.xyw.x; }",
                     "main.fx(1,48): error: 'xyw' is not a swizzle of 'float3'\n"},
-        RefusalCase{"MixedSwizzleSets",
-                    "float4 main() : COLOR { float4 v = 1; return v.xg; }",
+        RefusalCase{"MixedSwizzleSets", "float4 main() : COLOR { float4 v = 1; return v.xg; }",
                     "main.fx(1,48): error: 'xg' is not a swizzle of 'float4'\n"},
         RefusalCase{"MixedMatrixSwizzleForms",
                     "float4 main() : COLOR { float2x2 m = 1; return m._11_m01.x; }",
@@ -792,8 +782,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"IndexThatIsAVector",
                     "float4 v; int1 i;\nfloat4 main() : COLOR { return v[i]; }",
                     "main.fx(2,34): error: an index must be a scalar, not 'int1'\n"},
-        RefusalCase{"IndexingAScalar",
-                    "float f;\nfloat4 main() : COLOR { return f[0]; }",
+        RefusalCase{"IndexingAScalar", "float f;\nfloat4 main() : COLOR { return f[0]; }",
                     "main.fx(2,32): error: 'float' cannot be indexed\n"},
         RefusalCase{"MissingField",
                     "struct S { float a; };\nS s;\nfloat4 main() : COLOR { return s.b; }",
@@ -804,8 +793,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ConstructorOfOneComponentBroadcastsNot",
                     "float4 main() : COLOR { return float2(1).xyxy; }",
                     "main.fx(1,32): error: float2 takes 2 components, but the arguments have 1\n"},
-        RefusalCase{"InitializerTooShort",
-                    "float4 main() : COLOR { float3 v = {1, 2}; return 0; }",
+        RefusalCase{"InitializerTooShort", "float4 main() : COLOR { float3 v = {1, 2}; return 0; }",
                     "main.fx(1,36): error: 'v' : the initializer has 2 components, but 'float3' "
                     "has 3\n"},
         RefusalCase{"InitializerTooLong",
@@ -817,26 +805,36 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ArraySizeNotConstant",
                     "float n;\nfloat4 main() : COLOR { float a[n]; return 0; }",
                     "main.fx(2,33): error: an array size must be a constant expression\n"},
-        RefusalCase{"MajorityOnAVector", "column_major float3 v;\nfloat4 main() : COLOR { return 0; }",
+        RefusalCase{"ArrayTooLarge",
+                    "typedef float big[1048576];\nbig huge[8];\nfloat4 main() : COLOR { return 0; }",
+                    "main.fx(2,10): error: an array of 8 'float[1048576]' is too large\n"},
+        RefusalCase{"StructTooLarge",
+                    "typedef float4 big[1048576];\nstruct S { big a; float b; };\n"
+                    "float4 main() : COLOR { return 0; }",
+                    "main.fx(2,8): error: 'S' is too large\n"},
+        RefusalCase{"MajorityOnAVector",
+                    "column_major float3 v;\nfloat4 main() : COLOR { return 0; }",
                     "main.fx(1,1): error: 'column_major' applies only to matrix types, not to "
                     "'float3'\n"},
         RefusalCase{"MajorityAgainstItsTypedef",
                     "typedef column_major float3x3 m3;\nrow_major m3 m;\n"
                     "float4 main() : COLOR { return 0; }",
                     "main.fx(2,1): error: 'row_major' on 'm3', which is column_major\n"},
-        RefusalCase{"MajorityOnAnArrayTypedef",
-                    "typedef float2x2 pairs[2];\nrow_major pairs p;\nfloat4 main() : COLOR { return 0; }",
-                    "main.fx(2,1): error: 'row_major' applies only to matrix types, not to "
-                    "'float2x2[2]'\n"},
+        RefusalCase{
+            "MajorityOnAnArrayTypedef",
+            "typedef float2x2 pairs[2];\nrow_major pairs p;\nfloat4 main() : COLOR { return 0; }",
+            "main.fx(2,1): error: 'row_major' applies only to matrix types, not to "
+            "'float2x2[2]'\n"},
         RefusalCase{"BaseThatIsNoStruct",
                     "typedef float4 colour;\nstruct S : colour { float a; };\n"
                     "float4 main() : COLOR { return 0; }",
                     "main.fx(2,8): error: 'float4' is not a struct: a struct can only derive from "
                     "a struct\n"},
-        RefusalCase{"UniformInitialValueFromAUniform",
-                    "float scale;\nfloat2 offset = {scale, 1};\nfloat4 main() : COLOR { return 0; }",
-                    "main.fx(2,18): error: 'scale' in the initial value of a global: it must be a "
-                    "literal expression\n"},
+        RefusalCase{
+            "UniformInitialValueFromAUniform",
+            "float scale;\nfloat2 offset = {scale, 1};\nfloat4 main() : COLOR { return 0; }",
+            "main.fx(2,18): error: 'scale' in the initial value of a global: it must be a "
+            "literal expression\n"},
         RefusalCase{"UniformInitialValueFromAFunction",
                     "float half_of(float x) { return x / 2; }\nfloat h = half_of(3);\n"
                     "float4 main() : COLOR { return h; }",
@@ -858,9 +856,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "float4 main() : COLOR { return 0; }",
                     "main.fx(1,28): error: 'b' needs a default value: it follows a parameter that "
                     "has one\n"},
-        RefusalCase{"SelectBetweenMatricesThatDoNotNest",
-                    "float2x3 a; float3x2 b; bool c;\nfloat4 main() : COLOR { return (c ? a : b)[0].x; }",
-                    "main.fx(2,33): error: '?:' cannot choose between 'float2x3' and 'float3x2'\n"},
+        RefusalCase{
+            "SelectBetweenMatricesThatDoNotNest",
+            "float2x3 a; float3x2 b; bool c;\nfloat4 main() : COLOR { return (c ? a : b)[0].x; }",
+            "main.fx(2,33): error: '?:' cannot choose between 'float2x3' and 'float3x2'\n"},
         RefusalCase{"SelectConditionOfAnotherShape",
                     "float3 c; float4 a, b;\nfloat4 main() : COLOR { return c ? a : b; }",
                     "main.fx(2,32): error: a 'float3' condition cannot choose between 'float4' "
@@ -868,8 +867,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MixingVectorsAndMatricesInAnIntrinsic",
                     "float2x2 m; float4 v;\nfloat4 main() : COLOR { return max(m, v).x; }",
                     "main.fx(2,32): error: 'max' cannot combine 'float4' and 'float2x2'\n"},
-        RefusalCase{"IntrinsicArgumentCount",
-                    "float4 main() : COLOR { return lerp(1, 2); }",
+        RefusalCase{"IntrinsicArgumentCount", "float4 main() : COLOR { return lerp(1, 2); }",
                     "main.fx(1,32): error: 'lerp' takes 3 arguments, not 2\n"},
         RefusalCase{"LengthOfAMatrix", "float2x2 m;\nfloat4 main() : COLOR { return length(m); }",
                     "main.fx(2,39): error: 'length' needs vectors, not 'float2x2'\n"},
@@ -908,7 +906,8 @@ TEST(SemanticTest, ForLoopVariableStaysDeclaredAfterItsLoop) {
     return float4(sum, k, 0, 1);
 })");
     ASSERT_TRUE(result->parsed) << result->Messages();
-    EXPECT_EQ(result->Messages(), "main.fx(4,14): warning: 'k' stays declared after its for loop\n");
+    EXPECT_EQ(result->Messages(),
+              "main.fx(4,14): warning: 'k' stays declared after its for loop\n");
     // `k` after the loops is the second loop's.
     const auto& body = static_cast<const BlockStmt&>(*result->Function("main")->body);
     const auto& second = static_cast<const ForStmt&>(*body.statements[2]);
@@ -966,12 +965,14 @@ constexpr const char* kUv = "float4 main(float2 uv : TEXCOORD0) : COLOR ";
 INSTANTIATE_TEST_SUITE_P(
     Semantic, SamplerTest,
     ::testing::Values(
-        SamplerCase{"PlainSamplerAs2D",
-                    "sampler s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }",
-                    "", SamplerDim::k2D},
-        SamplerCase{"PlainSamplerAs1D",
-                    "sampler s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex1D(s, uv.x); }",
-                    "", SamplerDim::k1D},
+        SamplerCase{
+            "PlainSamplerAs2D",
+            "sampler s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }", "",
+            SamplerDim::k2D},
+        SamplerCase{
+            "PlainSamplerAs1D",
+            "sampler s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex1D(s, uv.x); }", "",
+            SamplerDim::k1D},
         SamplerCase{"TypedSampler",
                     "sampler3D s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex3D(s, "
                     "uv.xyx); }",
@@ -984,15 +985,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "sampler s;\nfloat4 look(sampler1D t, float p) { return 0; }\n"
                     "float4 main(float2 uv : TEXCOORD0) : COLOR { return look(s, uv.x); }",
                     "", SamplerDim::k1D},
-        SamplerCase{"PlainSamplerAsCube",
-                    "sampler s;\nfloat4 main(float3 d : TEXCOORD0) : COLOR { return texCUBE(s, d); }",
-                    "main.fx(2,52): error: texCUBE needs a samplerCUBE, but 's' is a plain "
-                    "sampler\n",
-                    SamplerDim::kAny},
-        SamplerCase{"TypedSamplerOfAnotherDimension",
-                    "sampler2D s;\nfloat4 main(float3 p : TEXCOORD0) : COLOR { return tex3D(s, p); }",
-                    "main.fx(2,52): error: tex3D needs a sampler3D, but 's' is a sampler2D\n",
-                    SamplerDim::kAny},
+        SamplerCase{
+            "PlainSamplerAsCube",
+            "sampler s;\nfloat4 main(float3 d : TEXCOORD0) : COLOR { return texCUBE(s, d); }",
+            "", SamplerDim::kCube},
+        SamplerCase{
+            "TypedSamplerOfAnotherDimension",
+            "sampler2D s;\nfloat4 main(float3 p : TEXCOORD0) : COLOR { return tex3D(s, p); }",
+            "main.fx(2,52): error: tex3D needs a sampler3D, but 's' is a sampler2D\n",
+            SamplerDim::kAny},
         SamplerCase{"TwoDimensions",
                     "sampler s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv) "
                     "+ tex1D(s, uv.x); }",
@@ -1008,10 +1009,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }",
                     "main.fx(2,13): warning: sampler_state settings are not applied\n",
                     SamplerDim::k2D},
-        SamplerCase{"NotASampler",
-                    "float4 s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }",
-                    "main.fx(2,59): error: 'tex2D' needs a sampler, but 's' is a 'float4'\n",
-                    SamplerDim::kAny}),
+        SamplerCase{
+            "NotASampler",
+            "float4 s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }",
+            "main.fx(2,59): error: 'tex2D' needs a sampler, but 's' is a 'float4'\n",
+            SamplerDim::kAny}),
     [](const ::testing::TestParamInfo<SamplerCase>& info) { return std::string(info.param.name); });
 
 // ---- The entry point ----
@@ -1057,9 +1059,10 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"FifthColour", "float4 ps_main() : COLOR4 { return 0; }",
                   "main.fx(1,20): error: 'COLOR4' is not an output of ps_3_0: colours are COLOR0 "
                   "to COLOR3\n"},
-        EntryCase{"ColourTwice",
-                  "void ps_main(out float4 a : COLOR0, out float4 b : SV_TARGET0) { a = 0; b = 0; }",
-                  "main.fx(1,52): error: colour output 0 is written twice\n"},
+        EntryCase{
+            "ColourTwice",
+            "void ps_main(out float4 a : COLOR0, out float4 b : SV_TARGET0) { a = 0; b = 0; }",
+            "main.fx(1,52): error: colour output 0 is written twice\n"},
         EntryCase{"NotAnOutput", "float4 ps_main() : TEXCOORD0 { return 0; }",
                   "main.fx(1,20): error: 'TEXCOORD0' is not an output of a pixel shader\n"},
         EntryCase{"InputWithoutSemantic", "float4 ps_main(float2 uv) : COLOR { return uv.xyxy; }",
@@ -1095,15 +1098,16 @@ float4 main(float2 uv : TEXCOORD0, uniform float4 bias) : COLOR {
 }
 )");
     ASSERT_TRUE(result->parsed) << result->Messages();
-    EXPECT_EQ(result->Messages(), "main.fx(2,13): warning: initializers of globals are not applied\n");
+    EXPECT_EQ(result->Messages(),
+              "main.fx(2,13): warning: initializers of globals are not applied\n");
     struct Expected {
         const char* name;
         bool uniform;
         bool used;
     };
-    const Expected expected[] = {{"tint", true, true},          {"scale", true, true},
-                                 {"cache", false, true},        {"kHalf", false, true},
-                                 {"image", false, true},        {"unused_value", true, false}};
+    const Expected expected[] = {{"tint", true, true},   {"scale", true, true},
+                                 {"cache", false, true}, {"kHalf", false, true},
+                                 {"image", false, true}, {"unused_value", true, false}};
     ASSERT_EQ(result->shader.globals.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const VarDecl* global = result->shader.globals[i];
@@ -1157,7 +1161,8 @@ TEST(SemanticTest, TypeNamesAreTheShadersOwn) {
     for (const Named& c : cases) EXPECT_EQ(TypeName(c.type), c.name);
     // Interned: the same type is the same pointer.
     EXPECT_EQ(types.Array(float3, 4), types.Array(types.Vector(ScalarKind::kFloat, 3), 4));
-    EXPECT_NE(types.Matrix(ScalarKind::kFloat, 2, 2, true), types.Matrix(ScalarKind::kFloat, 2, 2, false));
+    EXPECT_NE(types.Matrix(ScalarKind::kFloat, 2, 2, true),
+              types.Matrix(ScalarKind::kFloat, 2, 2, false));
     EXPECT_EQ(types.Array(float3, 4)->ComponentCount(), 12u);
 }
 
@@ -1165,7 +1170,8 @@ TEST(SemanticTest, IntrinsicNamesRoundTrip) {
     for (uint16_t i = 0; i < static_cast<uint16_t>(IntrinsicId::kCount); ++i) {
         const auto id = static_cast<IntrinsicId>(i);
         const bool method = id >= IntrinsicId::kSample;
-        EXPECT_EQ(method ? FindTextureMethod(IntrinsicName(id)) : FindIntrinsic(IntrinsicName(id)), id)
+        EXPECT_EQ(method ? FindTextureMethod(IntrinsicName(id)) : FindIntrinsic(IntrinsicName(id)),
+                  id)
             << IntrinsicName(id);
     }
     EXPECT_EQ(FindIntrinsic("Sample"), IntrinsicId::kCount);
