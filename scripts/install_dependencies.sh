@@ -7,7 +7,6 @@ packages=(
   g++ make cmake pkg-config
   libx11-dev libxi-dev libxss-dev libxext-dev
   libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-  glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
   libgtest-dev
   xvfb xdotool x11-utils x11-apps imagemagick
 )

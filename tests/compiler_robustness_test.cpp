@@ -161,20 +161,12 @@ std::vector<BadFile> BadFiles() {
          "main.fx(1,1): error: cannot open file: Is a directory\n"},
         {"named pipe", [] { mkfifo("main.fx", 0644); },
          "main.fx(1,1): error: cannot open file: not a regular file\n"},
-#ifdef FXHOST_OWN_COMPILER
         // The file's first NUL byte (the 118th); other bytes are the preprocessor's to judge,
         // and any is fine in a comment.
         {"binary garbage", [] { Write("main.fx", Garbage(4096)); },
          "main.fx(2,107): error: NUL byte in source file\n"},
         {"invalid UTF-8",
          [] { Write("main.fx", kShaderHead + "// caf\xC3\x28\nreturn 1; }\n"); }, ""},
-#else
-        {"binary garbage", [] { Write("main.fx", Garbage(4096)); },
-         "main.fx(1,1): error: source file is not valid UTF-8\n"},
-        {"invalid UTF-8",
-         [] { Write("main.fx", kShaderHead + "// caf\xC3\x28\nreturn 1; }\n"); },
-         "main.fx(2,7): error: source file is not valid UTF-8\n"},
-#endif
         {"NUL byte inside",
          [] { Write("main.fx", kShaderHead + std::string("  return 1;\0 }\n", 15)); },
          "main.fx(2,12): error: NUL byte in source file\n"},

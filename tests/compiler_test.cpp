@@ -116,11 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"nul_byte", "float4 main() : COLOR\n{\n  return 1; }\n", "main",
                     "main.fx(4,1): error: NUL byte"},
         MessageCase{"invalid_utf8", "float4 main() : COLOR\n{ \xff return 1; }\n", "main",
-#ifdef FXHOST_OWN_COMPILER
                     "main.fx(2,3): error: invalid character in source"},
-#else
-                    "main.fx(2,3): error: source file is not valid UTF-8"},
-#endif
         MessageCase{"noise", "float4 main(float2 uv : TEXCOORD0) : COLOR\n{\n  return  noise(uv);\n}\n",
                     "main", "main.fx(3,11): error: noise is not available in pixel shaders\n"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
@@ -149,11 +145,7 @@ TEST_F(CompilerTest, GoodShaderGivesValidBlob) {
     EXPECT_EQ(header->magic, stand_in::kShaderBlobMagic);
     EXPECT_EQ(header->total_words, result.blob.size());
     EXPECT_EQ(header->binding_count, 0u);
-#ifdef FXHOST_OWN_COMPILER
     EXPECT_EQ(header->spirv_words, 0u);  // the GLSL section alone
-#else
-    EXPECT_EQ(result.blob[4], 0x07230203u);  // SPIR-V magic
-#endif
     // The GLSL the device draws with follows, with the input it reads.
     stand_in::ShaderBlob unpacked;
     std::string error;
@@ -210,7 +202,6 @@ TEST_F(CompilerTest, FileIsReadAfreshOnEveryCall) {
     EXPECT_EQ(Compile("main.fx").hr, S_OK);
 }
 
-#ifdef FXHOST_OWN_COMPILER
 // The sampler register each texture read of the blob's GLSL uses, in the order they appear.
 std::vector<uint32_t> SampledRegisters(const std::vector<uint32_t>& blob) {
     stand_in::ShaderBlob unpacked;
@@ -223,27 +214,6 @@ std::vector<uint32_t> SampledRegisters(const std::vector<uint32_t>& blob) {
         registers.push_back(std::stoul(unpacked.shader.glsl.substr(at + read.size())));
     return registers;
 }
-#else
-// Binding decorations of the blob's SPIR-V by the name of the decorated id.
-std::map<std::string, uint32_t> BindingsByName(const std::vector<uint32_t>& blob) {
-    const auto* header = reinterpret_cast<const stand_in::ShaderBlobHeader*>(blob.data());
-    std::map<uint32_t, std::string> names;
-    std::map<uint32_t, uint32_t> bindings;
-    constexpr uint32_t kOpName = 5, kOpDecorate = 71, kBinding = 33;
-    const size_t binding_words = sizeof(stand_in::ConstantBinding) / 4;
-    const size_t spirv_at = 4 + binding_words * header->binding_count;
-    for (size_t at = spirv_at + 5; at < spirv_at + header->spirv_words;) {
-        const uint32_t count = blob[at] >> 16;
-        const uint32_t op = blob[at] & 0xFFFF;
-        if (op == kOpName) names[blob[at + 1]] = reinterpret_cast<const char*>(&blob[at + 2]);
-        if (op == kOpDecorate && blob[at + 2] == kBinding) bindings[blob[at + 1]] = blob[at + 3];
-        at += count;
-    }
-    std::map<std::string, uint32_t> out;
-    for (const auto& [id, binding] : bindings) out[names[id]] = binding;
-    return out;
-}
-#endif
 
 TEST_F(CompilerTest, SamplersTakeTheirRegistersAsBindings) {
     Write("main.fx",
@@ -252,13 +222,8 @@ TEST_F(CompilerTest, SamplersTakeTheirRegistersAsBindings) {
           "{ return tex2D(s, uv) + tex2D(t, uv) + tex2D(u, uv); }\n");
     const Result result = Compile("main.fx");
     ASSERT_EQ(result.hr, S_OK) << result.messages;
-#ifdef FXHOST_OWN_COMPILER
     // The reads keep the source's order: s, t, u.
     EXPECT_EQ(SampledRegisters(result.blob), (std::vector<uint32_t>{1, 0, 2}));
-#else
-    const std::map<std::string, uint32_t> expected{{"t", 0}, {"s", 1}, {"u", 2}};
-    EXPECT_EQ(BindingsByName(result.blob), expected);
-#endif
 }
 
 struct PlacementCase {
@@ -278,19 +243,10 @@ TEST_P(ConstantPlacementTest, MatchesWindowsPlacement) {
     const Result result = Compile("main.fx");
     ASSERT_EQ(result.hr, S_OK) << result.messages;
     std::vector<std::pair<uint32_t, uint32_t>> placed;
-#ifndef FXHOST_OWN_COMPILER
-    uint32_t previous_offset = 0;
-#endif
     for (const stand_in::ConstantBinding& binding : Bindings(result.blob)) {
         placed.emplace_back(binding.first_register, binding.register_count);
-#ifdef FXHOST_OWN_COMPILER
         // The block holds the registers as the device does.
         EXPECT_EQ(binding.ubo_offset, 16 * binding.first_register);
-#else
-        EXPECT_EQ(binding.ubo_offset % 16, 0u);
-        EXPECT_GE(binding.ubo_offset, previous_offset);
-        previous_offset = binding.ubo_offset;
-#endif
     }
     EXPECT_EQ(placed, c.registers);
 }

@@ -710,9 +710,6 @@ TEST_F(DeviceTest, MalformedShaderBlobsAreRejected) {
         {"magic", [](std::vector<uint32_t>* b) { (*b)[0] ^= 1; }},
         {"total words", [](std::vector<uint32_t>* b) { (*b)[1] += 1; }},
         {"binding count", [](std::vector<uint32_t>* b) { (*b)[2] = 100000; }},
-#ifndef FXHOST_OWN_COMPILER  // the own compiler's blobs carry no SPIR-V
-        {"spirv magic", [](std::vector<uint32_t>* b) { (*b)[4 + 4 * (*b)[2]] = 0; }},
-#endif
         {"input count", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 2] = 1000; }},
         {"input location", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 5] = 99; }},
         {"input size", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 7] = 5; }},
@@ -734,18 +731,10 @@ TEST_F(DeviceTest, MalformedShaderBlobsAreRejected) {
 }
 
 TEST_F(DeviceTest, ShadersTheDriverRejectsFailCleanly) {
-#ifdef FXHOST_OWN_COMPILER
-    // The own compiler refuses what GLSL cannot express: the blob is made by hand.
+    // The compiler refuses what GLSL cannot express: the blob is made by hand.
     stand_in::ShaderBlob made;
     made.shader.glsl = "#version 330\nvoid main() { undeclared = 1.0; }\n";
     const std::vector<uint32_t> blob = stand_in::PackShaderBlob(made);
-#else
-    // GLSL 330 forbids indexing sampler arrays with a computed index.
-    const std::vector<uint32_t> blob = CompileBlob(R"(
-sampler2D s[2] : register(s0);
-float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s[(int)(uv.x * 2)], uv); }
-)");
-#endif
     ASSERT_FALSE(blob.empty());
     IDirect3DPixelShader9* shader = reinterpret_cast<IDirect3DPixelShader9*>(0x1);
     ::testing::internal::CaptureStderr();

@@ -3,7 +3,6 @@
 // lives, reached through fields, elements and component selections.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -62,21 +61,13 @@ public:
 private:
     void CopyFrom(const InlineVector& other) {
         size_ = other.size_;
-        if (size_ <= N) {
-            std::copy(other.inline_, other.inline_ + size_, inline_);
-            if (!heap_.empty()) heap_.clear();
-        } else {
-            heap_ = other.heap_;
-        }
+        for (size_t i = 0; i < N; ++i) inline_[i] = other.inline_[i];  // fixed size: unrolled
+        if (size_ > N) heap_ = other.heap_;
     }
     void MoveFrom(InlineVector* other) {
         size_ = other->size_;
-        if (size_ <= N) {
-            std::copy(other->inline_, other->inline_ + size_, inline_);
-            if (!heap_.empty()) heap_.clear();
-        } else {
-            heap_ = std::move(other->heap_);
-        }
+        for (size_t i = 0; i < N; ++i) inline_[i] = other->inline_[i];
+        if (size_ > N) heap_ = std::move(other->heap_);
         other->size_ = 0;
     }
 

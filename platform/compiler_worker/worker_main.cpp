@@ -1,5 +1,5 @@
 // fxhost-compiler: compiles shaders for the host in a process of its own, so
-// that input glslang crashes or loops on ends this process, not the host.
+// that a shader the compiler crashes or loops on ends this process, not the host.
 // Requests arrive on standard input and responses leave on standard output
 // (both the same socket) until the host closes it. With --helper it serves a
 // worker instead, compiling alongside it.
@@ -27,8 +27,8 @@ using stand_in::CompileOutput;
 using stand_in::CompileRequest;
 using stand_in::WorkerFault;
 
-// glslang recurses per nesting level of the source: on a big stack (only the
-// pages touched are ever committed) most deep inputs compile instead of crashing.
+// The compiler recurses per nesting level of the source, which it bounds; a big
+// stack (only the pages touched are ever committed) keeps deep inputs safe.
 constexpr size_t kCompileStackBytes = size_t{512} << 20;
 
 void ActOut(WorkerFault fault) {
@@ -64,8 +64,8 @@ struct Session {
     bool helper = false;  // a worker's helper: compiles what it is sent, nothing ahead
 };
 
-// glslang builds its built-in symbol tables on the first compile of a
-// process; doing it before the first request takes that off the first load.
+// The first compile of a process pages in the compiler's code; doing it before
+// the first request takes that off the first load.
 void WarmUp() {
     stand_in::CompileHlslSource("warm-up.fx",
                                 "float4 main(float2 uv : TEXCOORD0) : COLOR { return uv.xyxy; }",

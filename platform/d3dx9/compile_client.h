@@ -1,5 +1,5 @@
 // Compiling in the fxhost-compiler worker process next to the host's own
-// executable: a shader that crashes glslang or never finishes compiling costs
+// executable: a shader that crashes the compiler or never finishes compiling costs
 // one failed compile, not the host.
 #pragma once
 

@@ -1,84 +1,87 @@
+// CompileHlslFile and CompileHlslSource over the compiler in compiler/: every
+// file read with the checks the host has always made, the result packed as the
+// blob CreatePixelShader reads (the GLSL section only, no SPIR-V).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compile.h"
+#include "d3dx9/compile_messages.h"
 #include "d3dx9/hlsl_compiler.h"
-
-#include <functional>
-
-#include "d3dx9/constant_registers.h"
-#include "d3dx9/dx9_semantics_pass.h"
-#include "d3dx9/hlsl_front_end.h"
-#include "d3dx9/int_matrices.h"
-#include "d3dx9/intrinsic_shapes_pass.h"
-#include "d3dx9/sampler_registers.h"
-#include "d3dx9/shader_translation.h"
 #include "d3dx9/source_file.h"
-#include "d3dx9/varying_locations.h"
 #include "shader_blob.h"
 
 namespace stand_in {
 
 namespace {
 
-bool IsSupportedProfile(const std::string& profile) {
-    // The 2.x pixel profiles compile as 3.0: the host only ever asks for ps_3_0.
-    return profile == "ps_3_0" || profile == "ps_2_0" || profile == "ps_2_a" ||
-           profile == "ps_2_b";
+constexpr char kOpenFailure[] = "cannot open file: ";
+constexpr uint32_t kRegisterBytes = 16;
+
+// An included file passes the main file's checks; the preprocessor reports
+// what is wrong with it at the #include.
+bool ReadInclude(const std::string& path, std::string* text, std::string* problem) {
+    SourceFile file = ReadSourceFile(path);
+    if (!file.ok) {
+        *problem = file.problem.text;
+        if (problem->rfind(kOpenFailure, 0) == 0) problem->erase(0, sizeof kOpenFailure - 1);
+        return false;
+    }
+    *text = std::move(file.text);
+    return true;
 }
 
-void Append(std::vector<Diagnostic>* to, const std::vector<Diagnostic>& more) {
-    to->insert(to->end(), more.begin(), more.end());
+VaryingInput::Base InputBase(hlsl::EmittedInput::Base base) {
+    switch (base) {
+        case hlsl::EmittedInput::Base::kInt: return VaryingInput::Base::kInt;
+        case hlsl::EmittedInput::Base::kUint: return VaryingInput::Base::kUint;
+        default: return VaryingInput::Base::kFloat;
+    }
 }
 
-// The profile is checked before the source is read: a wrong profile is the
-// first thing to fix.
-CompileOutput Compile(const std::string& path, const std::string& entry,
-                      const std::string& profile, const std::function<SourceFile()>& read,
-                      bool main_is_file) {
+// The block holds registers c0..cN-1 as the device holds them; each used
+// uniform's registers are one binding, so the blob says where each landed.
+std::vector<uint32_t> PackBlob(const hlsl::EmittedShader& shader) {
+    ShaderBlob blob;
+    for (const hlsl::EmittedConstant& constant : shader.constants)
+        blob.bindings.push_back({kRegisterBytes * constant.first_register, constant.first_register,
+                                 constant.register_count, kConstantAsFloat});
+    TranslatedShader& translated = blob.shader;
+    translated.glsl = shader.glsl;
+    for (const hlsl::EmittedInput& input : shader.inputs)
+        translated.inputs.push_back({input.location, InputBase(input.base), input.components});
+    for (const hlsl::EmittedSampler& sampler : shader.samplers)
+        translated.samplers.push_back({sampler.first, sampler.count});
+    translated.has_globals = shader.constant_registers > 0;
+    translated.globals_size = kRegisterBytes * shader.constant_registers;
+    return PackShaderBlob(blob);
+}
+
+template <class Read>
+CompileOutput Compile(const std::string& path, const std::string& entry, const std::string& profile,
+                      Read read, bool main_is_file) {
     CompileOutput out;
-    std::vector<Diagnostic> diagnostics;
-    const auto finish = [&]() {
-        out.ok = !HasError(diagnostics) && !out.blob.empty();
-        if (!out.ok) out.blob.clear();
-        out.messages = FormatDiagnostics(diagnostics);
+    hlsl::CompileOptions options;
+    options.entry = entry;
+    options.profile = profile;
+    // A wrong profile is the first thing to fix: reported before the file is read.
+    if (!hlsl::IsSupportedProfile(profile)) {
+        out.messages = hlsl::Compile(path, std::string(), options, ReadInclude).messages;
         return out;
-    };
-    if (!IsSupportedProfile(profile)) {
-        diagnostics.push_back(ErrorAt({path, 1, 1}, "profile '" + profile +
-                                                        "' is not supported; use ps_3_0"));
-        return finish();
     }
-    const SourceFile source = read();
+    SourceFile source = read();
     if (!source.ok) {
-        diagnostics.push_back(source.problem);
-        return finish();
+        out.messages = FormatDiagnostics({source.problem});
+        return out;
     }
-    if (main_is_file) out.inputs.push_back({path, source.text});
-    FrontEndOutput front = RunHlslFrontEnd(path, source.text, entry);
-    Append(&diagnostics, front.diagnostics);
-    if (!front.ok) return finish();
-    out.inputs.insert(out.inputs.end(), front.included_files.begin(), front.included_files.end());
-
-    SpirvModule module;
-    if (!module.Parse(front.spirv)) {
-        diagnostics.push_back(ErrorAt({path, 1, 1}, "the front end produced malformed SPIR-V"));
-        return finish();
-    }
-    Append(&diagnostics, ApplyDx9Semantics(path, &module));
-    RewriteIntrinsicShapes(&module);
-    ConvertIntegerMatrices(&module);
-    ConstantPlacement constants = PlaceConstantRegisters(front.globals, &module);
-    Append(&diagnostics, constants.diagnostics);
-    Append(&diagnostics, AssignSamplerRegisters(front.samplers, &module));
-    Append(&diagnostics, AssignVaryingLocations(path, &module));
-    if (HasError(diagnostics)) return finish();
-
-    ShaderBlob blob{constants.bindings, module.Words(), {}};
-    std::string translation_error;
-    if (!TranslatePixelShader(blob.spirv.data(), blob.spirv.size(), &blob.shader,
-                              &translation_error)) {
-        diagnostics.push_back(ErrorAt({path, 1, 1}, "code generation failed: " + translation_error));
-        return finish();
-    }
-    out.blob = PackShaderBlob(blob);
-    return finish();
+    hlsl::CompileResult result = hlsl::Compile(path, std::move(source.text), options, ReadInclude);
+    out.messages = std::move(result.messages);
+    for (size_t i = main_is_file ? 0 : 1; i < result.files.size(); ++i)
+        out.inputs.push_back({result.files[i].path, std::move(result.files[i].text)});
+    if (!result.ok) return out;
+    out.blob = PackBlob(result.shader);
+    out.ok = true;
+    return out;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct SourceInput {
 
 struct CompileOutput {
     bool ok = false;
-    std::vector<uint32_t> blob;  // ShaderBlobHeader, bindings, SPIR-V
+    std::vector<uint32_t> blob;  // as shader_blob.h packs it
     std::string messages;        // "file(LINE,COL): error: ..." lines
     // Every file read, the main one first: the output holds while they read the same.
     std::vector<SourceInput> inputs;

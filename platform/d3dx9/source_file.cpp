@@ -34,28 +34,6 @@ SourceFile Failure(const std::string& path, int line, int column, std::string te
     return out;
 }
 
-#ifndef FXHOST_OWN_COMPILER
-// Length of the UTF-8 sequence at `at`, 0 when it is malformed.
-size_t Utf8SequenceLength(const std::string& s, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    uint32_t min = 0;
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) { length = 2; min = 0x80; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; min = 0x800; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; min = 0x10000; }
-    else return 0;
-    if (at + length > s.size()) return 0;
-    uint32_t code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-#endif
 
 // The first NUL byte or malformed UTF-8 sequence, as a failure; ok otherwise.
 SourceFile CheckEncoding(const std::string& path, const std::string& text) {
@@ -63,13 +41,8 @@ SourceFile CheckEncoding(const std::string& path, const std::string& text) {
     int column = 1;
     for (size_t i = 0; i < text.size();) {
         if (text[i] == '\0') return Failure(path, line, column, "NUL byte in source file");
-#ifdef FXHOST_OWN_COMPILER
         // Other bytes are the preprocessor's to judge: any is fine in a comment or a string.
         const size_t length = 1;
-#else
-        const size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) return Failure(path, line, column, "source file is not valid UTF-8");
-#endif
         if (text[i] == '\n') {
             ++line;
             column = 1;

@@ -1,5 +1,5 @@
-// Reading shader source from disk with the checks that keep glslang away from
-// input it cannot handle.
+// Reading shader source from disk with the checks that keep bad files (missing,
+// empty, binary, huge, changing while read) from reaching the compiler.
 #pragma once
 
 #include <string>
