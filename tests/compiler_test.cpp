@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "compile.h"
 #include "d3dx9_api.h"
 #include "shader_blob.h"
 #include "host_fixture.h"
@@ -56,12 +59,6 @@ protected:
             errors->Release();
         }
         return result;
-    }
-
-    static std::vector<stand_in::ConstantBinding> Bindings(const std::vector<uint32_t>& blob) {
-        const auto* header = reinterpret_cast<const stand_in::ShaderBlobHeader*>(blob.data());
-        const auto* first = reinterpret_cast<const stand_in::ConstantBinding*>(header + 1);
-        return {first, first + header->binding_count};
     }
 
     fixture::WorkingDirectory directory_;
@@ -140,12 +137,12 @@ TEST_F(CompilerTest, GoodShaderGivesValidBlob) {
     const Result result = Compile("main.fx");
     ASSERT_EQ(result.hr, S_OK) << result.messages;
     EXPECT_EQ(result.messages, "");
-    ASSERT_GE(result.blob.size(), 4u + 5u);
+    ASSERT_GE(result.blob.size(), 4u + 3u);
     const auto* header = reinterpret_cast<const stand_in::ShaderBlobHeader*>(result.blob.data());
     EXPECT_EQ(header->magic, stand_in::kShaderBlobMagic);
     EXPECT_EQ(header->total_words, result.blob.size());
-    EXPECT_EQ(header->binding_count, 0u);
-    EXPECT_EQ(header->spirv_words, 0u);  // the GLSL section alone
+    EXPECT_EQ(header->flags, 0u);               // neither depth nor discard
+    EXPECT_EQ(header->constant_registers, 0u);  // no globals, no block
     // The GLSL the device draws with follows, with the input it reads.
     stand_in::ShaderBlob unpacked;
     std::string error;
@@ -155,6 +152,35 @@ TEST_F(CompilerTest, GoodShaderGivesValidBlob) {
     EXPECT_EQ(unpacked.shader.inputs[0].location, 0u);
     EXPECT_EQ(unpacked.shader.inputs[0].components, 2u);
     EXPECT_NE(unpacked.shader.glsl.find(stand_in::VaryingName(0)), std::string::npos);
+}
+
+// What the device decides without reading the GLSL: whether the shader shapes
+// its depth, and how many registers its block takes.
+TEST_F(CompilerTest, BlobHeaderCarriesDepthDiscardAndRegisters) {
+    struct HeaderCase {
+        const char* source;
+        uint32_t flags;
+        uint32_t registers;
+    };
+    const HeaderCase cases[] = {
+        {"float4 a : register(c5);\nfloat4 main() : COLOR { return a; }\n", 0, 6},
+        {"float4 main(float2 uv : TEXCOORD0) : COLOR\n{ clip(uv.x - 0.5); return 1; }\n",
+         stand_in::kShaderMayDiscard, 0},
+        {"struct Output { float4 colour : COLOR0; float depth : DEPTH; };\n"
+         "Output main(float2 uv : TEXCOORD0)\n"
+         "{ Output o; o.colour = 1; o.depth = uv.x; return o; }\n",
+         stand_in::kShaderWritesDepth, 0},
+    };
+    for (const HeaderCase& c : cases) {
+        Write("main.fx", c.source);
+        const Result result = Compile("main.fx");
+        ASSERT_EQ(result.hr, S_OK) << result.messages;
+        stand_in::ShaderBlob unpacked;
+        std::string error;
+        ASSERT_TRUE(stand_in::UnpackShaderBlob(result.blob.data(), &unpacked, &error)) << error;
+        EXPECT_EQ(unpacked.flags, c.flags) << c.source;
+        EXPECT_EQ(unpacked.constant_registers, c.registers) << c.source;
+    }
 }
 
 TEST_F(CompilerTest, ErrorBufferIsOptional) {
@@ -242,13 +268,25 @@ TEST_P(ConstantPlacementTest, MatchesWindowsPlacement) {
                          ";\n}\n");
     const Result result = Compile("main.fx");
     ASSERT_EQ(result.hr, S_OK) << result.messages;
+    // The blob carries only the register count; the placement is the compiler's.
+    std::ifstream file("main.fx", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    hlsl::CompileOptions options;
+    options.entry = "main";
+    const hlsl::CompileResult compiled = hlsl::Compile(
+        "main.fx", text, options, [](const std::string&, std::string*, std::string*) { return false; });
+    ASSERT_TRUE(compiled.ok) << compiled.messages;
     std::vector<std::pair<uint32_t, uint32_t>> placed;
-    for (const stand_in::ConstantBinding& binding : Bindings(result.blob)) {
-        placed.emplace_back(binding.first_register, binding.register_count);
-        // The block holds the registers as the device does.
-        EXPECT_EQ(binding.ubo_offset, 16 * binding.first_register);
+    uint32_t end = 0;
+    for (const hlsl::EmittedConstant& constant : compiled.shader.constants) {
+        placed.emplace_back(constant.first_register, constant.register_count);
+        end = std::max(end, constant.first_register + constant.register_count);
     }
     EXPECT_EQ(placed, c.registers);
+    // The block reaches every used register, as the device holds them.
+    const auto* header = reinterpret_cast<const stand_in::ShaderBlobHeader*>(result.blob.data());
+    EXPECT_GE(header->constant_registers, end);
+    EXPECT_EQ(header->constant_registers, compiled.shader.constant_registers);
 }
 
 INSTANTIATE_TEST_SUITE_P(

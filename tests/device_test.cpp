@@ -693,31 +693,43 @@ TEST_F(DeviceTest, EmptyHandlesFailWhereDirect3DFailsAndNeverDraw) {
     EXPECT_EQ(texel[2], 0.0f);
 }
 
-// Where a blob's GLSL section starts: after the header, the bindings and the SPIR-V.
-size_t GlslSectionAt(const std::vector<uint32_t>& blob) {
-    return 4 + 4 * size_t{blob[2]} + blob[3];
-}
+// Where a blob's GLSL section starts: right after the header.
+constexpr size_t kGlslSectionAt = 4;
 
 TEST_F(DeviceTest, MalformedShaderBlobsAreRejected) {
     std::vector<uint32_t> blob = CompileBlob(kUvShader);
-    ASSERT_GT(blob.size(), 4u);
-    // The shader reads one input, so the section's first input is at +5.
+    ASSERT_GT(blob.size(), kGlslSectionAt + 3);
+    // The unspoilt blob, and the last register the device holds, are accepted.
+    for (const uint32_t registers : {blob[3], stand_in::kConstantRegisterCount}) {
+        std::vector<uint32_t> good = blob;
+        good[3] = registers;
+        IDirect3DPixelShader9* shader = nullptr;
+        ASSERT_EQ(device_->CreatePixelShader(good.data(), &shader), S_OK) << registers;
+        shader->Release();
+    }
+    // The shader reads one input, so the section's first input is at +3.
     struct Case {
         const char* name;
         void (*spoil)(std::vector<uint32_t>*);
     };
+    constexpr size_t at = kGlslSectionAt;
     const Case cases[] = {
         {"magic", [](std::vector<uint32_t>* b) { (*b)[0] ^= 1; }},
         {"total words", [](std::vector<uint32_t>* b) { (*b)[1] += 1; }},
-        {"binding count", [](std::vector<uint32_t>* b) { (*b)[2] = 100000; }},
-        {"input count", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 2] = 1000; }},
-        {"input location", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 5] = 99; }},
-        {"input size", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 7] = 5; }},
-        {"glsl length", [](std::vector<uint32_t>* b) { (*b)[GlslSectionAt(*b) + 4] += 4; }},
+        {"total words below the fixed fields", [](std::vector<uint32_t>* b) { (*b)[1] = 5; }},
+        {"unknown flag", [](std::vector<uint32_t>* b) { (*b)[2] |= 1u << 2; }},
+        {"high flag", [](std::vector<uint32_t>* b) { (*b)[2] |= 1u << 31; }},
+        {"register count",
+         [](std::vector<uint32_t>* b) { (*b)[3] = stand_in::kConstantRegisterCount + 1; }},
+        {"huge register count", [](std::vector<uint32_t>* b) { (*b)[3] = 0xFFFFFFFFu; }},
+        {"input count", [](std::vector<uint32_t>* b) { (*b)[at + 0] = 1000; }},
+        {"sampler count", [](std::vector<uint32_t>* b) { (*b)[at + 1] = 17; }},
+        {"input location", [](std::vector<uint32_t>* b) { (*b)[at + 3] = 99; }},
+        {"input size", [](std::vector<uint32_t>* b) { (*b)[at + 5] = 5; }},
+        {"glsl length", [](std::vector<uint32_t>* b) { (*b)[at + 2] += 4; }},
         {"glsl with a NUL",
          [](std::vector<uint32_t>* b) {
-             const size_t at = GlslSectionAt(*b);
-             (*b)[at + 5 + 3 * (*b)[at + 2] + 2 * (*b)[at + 3]] &= ~0xFFu;
+             (*b)[at + 3 + 3 * (*b)[at + 0] + 2 * (*b)[at + 1]] &= ~0xFFu;
          }},
     };
     for (const Case& spoilt : cases) {

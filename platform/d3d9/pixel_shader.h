@@ -37,8 +37,7 @@ private:
 
     const GlOwner* owner_ = nullptr;
     DrawProgram program_;
-    std::vector<ConstantBinding> bindings_;
-    std::vector<uint8_t> globals_;
+    size_t globals_bytes_ = 0;  // c0..cN-1, 16 bytes each
     GlObject globals_buffer_;
     bool shapes_depth_ = false;
     bool uploaded_ = false;

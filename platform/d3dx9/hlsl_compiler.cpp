@@ -1,6 +1,6 @@
 // CompileHlslFile and CompileHlslSource over the compiler in compiler/: every
 // file read with the checks the host has always made, the result packed as the
-// blob CreatePixelShader reads (the GLSL section only, no SPIR-V).
+// blob CreatePixelShader reads.
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +16,6 @@ namespace stand_in {
 namespace {
 
 constexpr char kOpenFailure[] = "cannot open file: ";
-constexpr uint32_t kRegisterBytes = 16;
 
 // An included file passes the main file's checks; the preprocessor reports
 // what is wrong with it at the #include.
@@ -39,21 +38,19 @@ VaryingInput::Base InputBase(hlsl::EmittedInput::Base base) {
     }
 }
 
-// The block holds registers c0..cN-1 as the device holds them; each used
-// uniform's registers are one binding, so the blob says where each landed.
+// The block holds registers c0..cN-1 as the device holds them, so the blob
+// needs only their count.
 std::vector<uint32_t> PackBlob(const hlsl::EmittedShader& shader) {
     ShaderBlob blob;
-    for (const hlsl::EmittedConstant& constant : shader.constants)
-        blob.bindings.push_back({kRegisterBytes * constant.first_register, constant.first_register,
-                                 constant.register_count, kConstantAsFloat});
+    blob.flags = (shader.writes_depth ? kShaderWritesDepth : 0u) |
+                 (shader.may_discard ? kShaderMayDiscard : 0u);
+    blob.constant_registers = shader.constant_registers;
     TranslatedShader& translated = blob.shader;
     translated.glsl = shader.glsl;
     for (const hlsl::EmittedInput& input : shader.inputs)
         translated.inputs.push_back({input.location, InputBase(input.base), input.components});
     for (const hlsl::EmittedSampler& sampler : shader.samplers)
         translated.samplers.push_back({sampler.first, sampler.count});
-    translated.has_globals = shader.constant_registers > 0;
-    translated.globals_size = kRegisterBytes * shader.constant_registers;
     return PackShaderBlob(blob);
 }
 

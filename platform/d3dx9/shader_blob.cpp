@@ -6,14 +6,10 @@ namespace stand_in {
 
 namespace {
 
-constexpr uint32_t kSpirvMagic = 0x07230203;
 constexpr size_t kHeaderWords = sizeof(ShaderBlobHeader) / 4;
-constexpr size_t kBindingWords = sizeof(ConstantBinding) / 4;
-constexpr uint32_t kMaxSpirvWords = 16u << 20;
 constexpr uint32_t kMaxGlslBytes = 64u << 20;
-constexpr uint32_t kRegisterBytes = 16;
-// has_globals, globals_size, input count, sampler count, GLSL bytes.
-constexpr size_t kShaderFieldWords = 5;
+// Input count, sampler count, GLSL bytes.
+constexpr size_t kShaderFieldWords = 3;
 constexpr size_t kInputWords = 3;
 constexpr size_t kSamplerWords = 2;
 
@@ -22,17 +18,6 @@ size_t WordsFor(size_t bytes) { return (bytes + 3) / 4; }
 bool Fail(std::string* error, const char* reason) {
     *error = reason;
     return false;
-}
-
-bool CheckBinding(const ConstantBinding& binding, std::string* error) {
-    if (uint64_t{binding.first_register} + binding.register_count > kConstantRegisterCount)
-        return Fail(error, "a constant binding reaches beyond register c223");
-    if (binding.ubo_offset % kRegisterBytes != 0 ||
-        binding.ubo_offset + uint64_t{binding.register_count} * kRegisterBytes > kMaxGlobalsBytes)
-        return Fail(error, "a constant binding has a misplaced block offset");
-    if (binding.conversion > kConstantAsBool)
-        return Fail(error, "a constant binding has an unknown conversion");
-    return true;
 }
 
 bool CheckInput(const VaryingInput& input, std::string* error) {
@@ -51,11 +36,7 @@ std::string SamplerName(uint32_t binding) { return "fx_sampler_" + std::to_strin
 std::vector<uint32_t> PackShaderBlob(const ShaderBlob& blob) {
     const TranslatedShader& shader = blob.shader;
     std::vector<uint32_t> words(kHeaderWords);
-    for (const ConstantBinding& b : blob.bindings)
-        words.insert(words.end(), {b.ubo_offset, b.first_register, b.register_count, b.conversion});
-    words.insert(words.end(), blob.spirv.begin(), blob.spirv.end());
-    words.insert(words.end(), {shader.has_globals ? 1u : 0u, shader.globals_size,
-                               static_cast<uint32_t>(shader.inputs.size()),
+    words.insert(words.end(), {static_cast<uint32_t>(shader.inputs.size()),
                                static_cast<uint32_t>(shader.samplers.size()),
                                static_cast<uint32_t>(shader.glsl.size())});
     for (const VaryingInput& input : shader.inputs)
@@ -70,8 +51,8 @@ std::vector<uint32_t> PackShaderBlob(const ShaderBlob& blob) {
     ShaderBlobHeader header{};
     header.magic = kShaderBlobMagic;
     header.total_words = static_cast<uint32_t>(words.size());
-    header.binding_count = static_cast<uint32_t>(blob.bindings.size());
-    header.spirv_words = static_cast<uint32_t>(blob.spirv.size());
+    header.flags = blob.flags;
+    header.constant_registers = blob.constant_registers;
     std::memcpy(words.data(), &header, sizeof header);
     return words;
 }
@@ -80,34 +61,25 @@ bool UnpackShaderBlob(const uint32_t* words, ShaderBlob* blob, std::string* erro
     ShaderBlobHeader header;
     std::memcpy(&header, words, sizeof header);
     if (header.magic != kShaderBlobMagic) return Fail(error, "not a compiled shader (bad magic)");
-    const uint64_t fixed_words = kHeaderWords + uint64_t{header.binding_count} * kBindingWords +
-                                 header.spirv_words + kShaderFieldWords;
-    // No SPIR-V at all is fine: the GLSL section is what the device draws with.
-    const bool has_spirv = header.spirv_words != 0;
-    if (header.binding_count > kConstantRegisterCount || (has_spirv && header.spirv_words < 5) ||
-        header.spirv_words > kMaxSpirvWords || header.total_words < fixed_words)
+    // Only the header is known to be there: the section's fields are read once it says so.
+    constexpr uint64_t fixed_words = kHeaderWords + kShaderFieldWords;
+    if (header.total_words < fixed_words)
         return Fail(error, "the shader's header has inconsistent sizes");
+    if (header.flags & ~kShaderBlobKnownFlags)
+        return Fail(error, "the shader's header has unknown flags");
+    if (header.constant_registers > kConstantRegisterCount)
+        return Fail(error, "the shader's constants reach beyond register c223");
+    blob->flags = header.flags;
+    blob->constant_registers = header.constant_registers;
 
     const uint32_t* at = words + kHeaderWords;
-    blob->bindings.resize(header.binding_count);
-    for (ConstantBinding& binding : blob->bindings) {
-        binding = {at[0], at[1], at[2], at[3]};
-        at += kBindingWords;
-        if (!CheckBinding(binding, error)) return false;
-    }
-    if (has_spirv && at[0] != kSpirvMagic) return Fail(error, "the shader's code is not SPIR-V");
-    blob->spirv.assign(at, at + header.spirv_words);
-    at += header.spirv_words;
-
     TranslatedShader& shader = blob->shader;
-    const uint32_t input_count = at[2], sampler_count = at[3], glsl_bytes = at[4];
-    if (at[0] > 1 || at[1] > kMaxGlobalsBytes || input_count > kVaryingLocationCount ||
-        sampler_count > kSamplerStageCount || glsl_bytes > kMaxGlslBytes ||
+    const uint32_t input_count = at[0], sampler_count = at[1], glsl_bytes = at[2];
+    if (input_count > kVaryingLocationCount || sampler_count > kSamplerStageCount ||
+        glsl_bytes > kMaxGlslBytes ||
         header.total_words != fixed_words + input_count * kInputWords +
                                   sampler_count * kSamplerWords + WordsFor(glsl_bytes))
         return Fail(error, "the shader's GLSL section has inconsistent sizes");
-    shader.has_globals = at[0] == 1;
-    shader.globals_size = at[1];
     at += kShaderFieldWords;
     shader.inputs.resize(input_count);
     for (VaryingInput& input : shader.inputs) {
@@ -126,8 +98,6 @@ bool UnpackShaderBlob(const uint32_t* words, ShaderBlob* blob, std::string* erro
     shader.glsl.assign(reinterpret_cast<const char*>(at), glsl_bytes);
     if (shader.glsl.find('\0') != std::string::npos)
         return Fail(error, "the shader's GLSL holds a NUL byte");
-    if (!blob->bindings.empty() && !shader.has_globals)
-        return Fail(error, "the shader binds constants but has no global constants block");
     return true;
 }
 
