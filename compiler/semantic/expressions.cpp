@@ -1,46 +1,11 @@
 // The type of every expression, with HLSL's operators, swizzles and indexing;
 // operands are converted to the type each operation is done in.
 #include "semantic/analysis.h"
+#include "syntax/operator_text.h"
 
 namespace hlsl::sema {
 
 namespace {
-
-const char* BinaryText(BinaryOp op) {
-    switch (op) {
-    case BinaryOp::kAdd: return "+";
-    case BinaryOp::kSub: return "-";
-    case BinaryOp::kMul: return "*";
-    case BinaryOp::kDiv: return "/";
-    case BinaryOp::kMod: return "%";
-    case BinaryOp::kLess: return "<";
-    case BinaryOp::kGreater: return ">";
-    case BinaryOp::kLessEqual: return "<=";
-    case BinaryOp::kGreaterEqual: return ">=";
-    case BinaryOp::kEqual: return "==";
-    case BinaryOp::kNotEqual: return "!=";
-    case BinaryOp::kLogicalAnd: return "&&";
-    case BinaryOp::kLogicalOr: return "||";
-    case BinaryOp::kBitAnd: return "&";
-    case BinaryOp::kBitOr: return "|";
-    case BinaryOp::kBitXor: return "^";
-    case BinaryOp::kShiftLeft: return "<<";
-    case BinaryOp::kShiftRight: return ">>";
-    case BinaryOp::kAssign: return "=";
-    case BinaryOp::kAddAssign: return "+=";
-    case BinaryOp::kSubAssign: return "-=";
-    case BinaryOp::kMulAssign: return "*=";
-    case BinaryOp::kDivAssign: return "/=";
-    case BinaryOp::kModAssign: return "%=";
-    case BinaryOp::kAndAssign: return "&=";
-    case BinaryOp::kOrAssign: return "|=";
-    case BinaryOp::kXorAssign: return "^=";
-    case BinaryOp::kShiftLeftAssign: return "<<=";
-    case BinaryOp::kShiftRightAssign: return ">>=";
-    case BinaryOp::kComma: return ",";
-    }
-    return "?";
-}
 
 bool IsAssignment(BinaryOp op) {
     return op >= BinaryOp::kAssign && op <= BinaryOp::kShiftRightAssign;
@@ -241,11 +206,11 @@ const Type* Analysis::CheckBinary(BinaryExpr& expr) {
         return types_->Error();
     }
     if (!left->IsNumeric() || !right->IsNumeric()) {
-        Error(expr.operator_where, "'" + std::string(BinaryText(expr.op)) + "' cannot apply to '" +
+        Error(expr.operator_where, "'" + std::string(BinaryOperatorText(expr.op)) + "' cannot apply to '" +
                                        TypeName(left) + "' and '" + TypeName(right) + "'");
         return types_->Error();
     }
-    const Type* common = CommonType(left, right, expr.operator_where, BinaryText(expr.op));
+    const Type* common = CommonType(left, right, expr.operator_where, BinaryOperatorText(expr.op));
     if (!common) return types_->Error();
     if (IsLogical(expr.op)) {
         const Type* operands = BoolOfShape(common);
@@ -266,7 +231,7 @@ const Type* Analysis::CheckAssignment(BinaryExpr& expr) {
     const Type* left = Check(*expr.left);
     const Type* right = Check(*expr.right);
     if (IsError(left)) return types_->Error();
-    const std::string_view op = BinaryText(expr.op);
+    const std::string_view op = BinaryOperatorText(expr.op);
     if (IsBitwise(expr.op)) {
         RefuseBitwise(expr.operator_where);
         return left;
@@ -285,7 +250,7 @@ const Type* Analysis::CheckAssignment(BinaryExpr& expr) {
         return left;
     }
     const Type* common =
-        CommonType(left, right, expr.operator_where, BinaryText(Arithmetic(expr.op)));
+        CommonType(left, right, expr.operator_where, BinaryOperatorText(Arithmetic(expr.op)));
     if (!common) return left;
     if (common->scalar == ScalarKind::kBool) common = types_->WithScalar(common, ScalarKind::kInt);
     if (ClassifyImplicit(common, left) == Conversion::kImpossible) {

@@ -10,6 +10,7 @@
 
 #include "preprocess/preprocessor.h"
 #include "syntax/ast_clone.h"
+#include "syntax/operator_text.h"
 #include "syntax/parser.h"
 
 namespace hlsl {
@@ -116,42 +117,6 @@ const char* UnaryName(UnaryOp op) {
     return "?";
 }
 
-const char* BinaryName(BinaryOp op) {
-    switch (op) {
-    case BinaryOp::kAdd: return "+";
-    case BinaryOp::kSub: return "-";
-    case BinaryOp::kMul: return "*";
-    case BinaryOp::kDiv: return "/";
-    case BinaryOp::kMod: return "%";
-    case BinaryOp::kLess: return "<";
-    case BinaryOp::kGreater: return ">";
-    case BinaryOp::kLessEqual: return "<=";
-    case BinaryOp::kGreaterEqual: return ">=";
-    case BinaryOp::kEqual: return "==";
-    case BinaryOp::kNotEqual: return "!=";
-    case BinaryOp::kLogicalAnd: return "&&";
-    case BinaryOp::kLogicalOr: return "||";
-    case BinaryOp::kBitAnd: return "&";
-    case BinaryOp::kBitOr: return "|";
-    case BinaryOp::kBitXor: return "^";
-    case BinaryOp::kShiftLeft: return "<<";
-    case BinaryOp::kShiftRight: return ">>";
-    case BinaryOp::kAssign: return "=";
-    case BinaryOp::kAddAssign: return "+=";
-    case BinaryOp::kSubAssign: return "-=";
-    case BinaryOp::kMulAssign: return "*=";
-    case BinaryOp::kDivAssign: return "/=";
-    case BinaryOp::kModAssign: return "%=";
-    case BinaryOp::kAndAssign: return "&=";
-    case BinaryOp::kOrAssign: return "|=";
-    case BinaryOp::kXorAssign: return "^=";
-    case BinaryOp::kShiftLeftAssign: return "<<=";
-    case BinaryOp::kShiftRightAssign: return ">>=";
-    case BinaryOp::kComma: return ",";
-    }
-    return "?";
-}
-
 std::string Print(const Expr* expr) {
     if (!expr) return "_";
     switch (expr->kind) {
@@ -163,7 +128,7 @@ std::string Print(const Expr* expr) {
     }
     case ExprKind::kBinary: {
         const auto* binary = static_cast<const BinaryExpr*>(expr);
-        return std::string("(") + BinaryName(binary->op) + " " + Print(binary->left.get()) + " " +
+        return std::string("(") + BinaryOperatorText(binary->op) + " " + Print(binary->left.get()) + " " +
                Print(binary->right.get()) + ")";
     }
     case ExprKind::kConditional: {
