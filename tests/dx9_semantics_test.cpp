@@ -23,13 +23,6 @@ constexpr float kTolerance = 1e-4f;
 using Rgba = std::array<float, 4>;
 using Registers = std::vector<Rgba>;  // c0, c1, ...
 
-fixture::CompiledShader CompileMainFx(const std::string& hlsl) {
-    const std::string path = ::testing::TempDir() + "main.fx";
-    std::ofstream(path, std::ios::binary) << hlsl;
-    fixture::CompiledShader out = fixture::CompileShaderFile(path, "ps_main", 0);
-    std::remove(path.c_str());
-    return out;
-}
 
 // A full-target pass at Direct3D 9's pixel centres; stage 0 holds a texture
 // whose texel (x, y) is (x, y, x + y, 1).
@@ -70,7 +63,7 @@ protected:
     }
 
     IDirect3DPixelShader9* Shader(const std::string& hlsl) {
-        const fixture::CompiledShader compiled = CompileMainFx(hlsl);
+        const fixture::CompiledShader compiled = fixture::CompileMainFx(hlsl);
         EXPECT_EQ(compiled.hr, S_OK) << compiled.messages;
         if (compiled.code.empty()) return nullptr;
         IDirect3DPixelShader9* shader = nullptr;
@@ -451,7 +444,7 @@ class CompileMessageTest : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(CompileMessageTest, MatchesWindows) {
     const MessageCase& c = GetParam();
-    const fixture::CompiledShader compiled = CompileMainFx(c.hlsl);
+    const fixture::CompiledShader compiled = fixture::CompileMainFx(c.hlsl);
     EXPECT_EQ(compiled.hr == S_OK, c.compiles) << compiled.messages;
     EXPECT_NE(compiled.messages.find(c.message), std::string::npos) << compiled.messages;
 }

@@ -1,5 +1,10 @@
 #include "shader_compile.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 namespace fixture {
 
 CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWORD flags) {
@@ -17,6 +22,14 @@ CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWO
         out.messages = static_cast<const char*>(errors->GetBufferPointer());
         errors->Release();
     }
+    return out;
+}
+
+CompiledShader CompileMainFx(const std::string& hlsl) {
+    const std::string path = "/tmp/fxhost-shader-" + std::to_string(getpid()) + "-main.fx";
+    std::ofstream(path, std::ios::binary) << hlsl;
+    CompiledShader out = CompileShaderFile(path, "ps_main", 0);
+    std::remove(path.c_str());
     return out;
 }
 

@@ -18,4 +18,8 @@ struct CompiledShader {
 
 CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWORD flags);
 
+// `hlsl` as main.fx in a directory of this process's own (tests run side by
+// side), compiled for ps_main as the host does.
+CompiledShader CompileMainFx(const std::string& hlsl);
+
 }  // namespace fixture
