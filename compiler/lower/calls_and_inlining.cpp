@@ -134,8 +134,9 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
     frame.base_loop_depth = loop_depth_;
     frame.value_result = facts.returns == 1 && facts.ends_with_return;
     frames_.push_back(&frame);
-    std::vector<BreakTarget> outer_targets;
-    outer_targets.swap(break_targets_);
+    // The caller's loops and switches are not the callee's to leave.
+    const size_t outer_break_base = break_base_;
+    break_base_ = break_targets_.size();
     const bool outer_case_list = in_case_list_;
 
     if (function->body->kind == StmtKind::kBlock)
@@ -148,7 +149,8 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
         std::remove_if(pending_.begin(), pending_.end(),
                        [&](const PendingExit& e) { return e.flag == frame.returned_flag; }),
         pending_.end());
-    break_targets_.swap(outer_targets);
+    break_targets_.resize(break_base_);
+    break_base_ = outer_break_base;
     in_case_list_ = outer_case_list;
     frames_.pop_back();
     --nesting_;

@@ -161,16 +161,17 @@ RValue Lowerer::LowerBinary(const BinaryExpr* binary) {
     if (IsAssignment(binary->op)) return LowerAssignment(binary);
     // Long chains (a + b + c + ..., up to the parser's bound on height) lean left:
     // walk down the left operands and combine on the way back, without recursion.
-    std::vector<const BinaryExpr*> spine{binary};
+    InlineVector<const BinaryExpr*, 16> spine;
+    spine.push_back(binary);
     const Expr* leftmost = binary->left.get();
     while (leftmost->kind == ExprKind::kBinary &&
            !IsAssignment(static_cast<const BinaryExpr*>(leftmost)->op)) {
         spine.push_back(static_cast<const BinaryExpr*>(leftmost));
-        leftmost = spine.back()->left.get();
+        leftmost = spine[spine.size() - 1]->left.get();
     }
     RValue value = LowerExpr(leftmost);
-    for (auto it = spine.rbegin(); it != spine.rend(); ++it)
-        value = Combine(*it, std::move(value), LowerExpr((*it)->right.get()));
+    for (size_t i = spine.size(); i-- > 0;)
+        value = Combine(spine[i], std::move(value), LowerExpr(spine[i]->right.get()));
     return value;
 }
 
@@ -200,12 +201,16 @@ RValue Lowerer::Combine(const BinaryExpr* binary, RValue left, RValue right) {
 RValue Lowerer::LowerAssignment(const BinaryExpr* binary) {
     // a = b = c = ... leans right: the innermost value first, then each target outwards,
     // the order recursion would give, without recursion.
-    std::vector<const BinaryExpr*> chain{binary};
-    while (chain.back()->right->kind == ExprKind::kBinary &&
-           IsAssignment(static_cast<const BinaryExpr*>(chain.back()->right.get())->op))
-        chain.push_back(static_cast<const BinaryExpr*>(chain.back()->right.get()));
-    RValue value = LowerExpr(chain.back()->right.get());
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) value = Assign(*it, std::move(value));
+    InlineVector<const BinaryExpr*, 8> chain;
+    chain.push_back(binary);
+    const BinaryExpr* last = binary;
+    while (last->right->kind == ExprKind::kBinary &&
+           IsAssignment(static_cast<const BinaryExpr*>(last->right.get())->op)) {
+        last = static_cast<const BinaryExpr*>(last->right.get());
+        chain.push_back(last);
+    }
+    RValue value = LowerExpr(last->right.get());
+    for (size_t i = chain.size(); i-- > 0;) value = Assign(chain[i], std::move(value));
     return value;
 }
 

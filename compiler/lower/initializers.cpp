@@ -33,7 +33,6 @@ RValue Lowerer::LowerInitializer(const Expr* initializer, const Type* type) {
 
 RValue Lowerer::LowerConstructor(const CallExpr* call) {
     ComponentStream stream;
-    stream.reserve(16);
     for (const ExprPtr& argument : call->arguments) AppendComponents(argument.get(), &stream);
     b_.SetWhere(call->where);
     return Fill(call->type, stream);

@@ -96,6 +96,11 @@ bool SameConstant(const ir::ConstantValue& a, const ir::ConstantValue& b) {
 IrBuilder::IrBuilder(ir::Program* program) : program_(program) {
     constant_table_.assign(256, ir::kNoValue);
     constant_values_.reserve(128);
+    constant_used_.reserve(128);
+    constants_.reserve(128);
+    constant_index_.reserve(1024);
+    runtime_values_.reserve(1024);
+    runtime_variables_.reserve(128);
 }
 
 void IrBuilder::GrowConstantTable() {
@@ -243,6 +248,9 @@ ir::Instruction& IrBuilder::Begin(ir::Op op, ir::Type type) {
 }
 
 ir::Node& IrBuilder::Append(ir::Node::Kind kind) {
+    // Branch and loop bodies start with room for a few nodes: growing one node at a time
+    // moves every node each time.
+    if (block_->capacity() == 0) block_->reserve(16);
     ir::Node& node = block_->emplace_back();
     node.kind = kind;
     node.where = where_;

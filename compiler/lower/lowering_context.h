@@ -224,6 +224,7 @@ public:
     std::unordered_map<const VarDecl*, Binding> bindings_;
     std::vector<Frame*> frames_;
     std::vector<BreakTarget> break_targets_;
+    size_t break_base_ = 0;  // the targets from here on are the current function's
     std::vector<PendingExit> pending_;
     uint32_t loop_depth_ = 0;
     uint32_t nesting_ = 0;  // statements, lists and inlined calls being lowered

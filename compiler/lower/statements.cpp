@@ -101,7 +101,8 @@ void Lowerer::LowerStatement(const Stmt* stmt, bool tail) {
         case StmtKind::kSwitch: LowerSwitch(static_cast<const SwitchStmt*>(stmt), tail); break;
         case StmtKind::kBreak: LowerBreak(stmt); break;
         case StmtKind::kContinue: {
-            const bool in_loop = std::any_of(break_targets_.begin(), break_targets_.end(),
+            const bool in_loop = std::any_of(break_targets_.begin() + break_base_,
+                                             break_targets_.end(),
                                              [](const BreakTarget& t) { return !t.is_switch; });
             if (in_loop)
                 b_.Jump(ir::Node::Kind::kContinue);
@@ -272,7 +273,7 @@ void Lowerer::LowerLoop(const Stmt* stmt) {
 }
 
 void Lowerer::LowerBreak(const Stmt* stmt) {
-    if (break_targets_.empty()) {
+    if (break_targets_.size() == break_base_) {
         Error(stmt->where, "break outside a loop or switch");
         return;
     }

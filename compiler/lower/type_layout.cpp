@@ -30,15 +30,15 @@ ir::Type IrType(const Type* type) {
 }
 
 const Layout& LayoutCache::Of(const Type* type) {
-    if (type == last_type_) return *last_layout_;
+    Recent& recent = recent_[(reinterpret_cast<uintptr_t>(type) >> 4) % kRecent];
+    if (recent.type == type) return *recent.layout;
     auto found = layouts_.find(type);
     if (found == layouts_.end()) {
         Layout layout;
-        Build(type, &layout);
+        Build(type, &layout);  // may look up (and cache) the types inside
         found = layouts_.emplace(type, std::move(layout)).first;
     }
-    last_type_ = type;
-    last_layout_ = &found->second;
+    recent = {type, &found->second};  // map nodes never move
     return found->second;
 }
 

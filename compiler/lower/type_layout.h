@@ -66,8 +66,13 @@ public:
 private:
     void Build(const Type* type, Layout* layout);
     std::unordered_map<const Type*, Layout> layouts_;
-    const Type* last_type_ = nullptr;  // most lookups ask for the type asked for last
-    const Layout* last_layout_ = nullptr;
+    // Recent lookups by address, ahead of the map: a shader uses a handful of types.
+    struct Recent {
+        const Type* type = nullptr;
+        const Layout* layout = nullptr;
+    };
+    static constexpr size_t kRecent = 32;
+    Recent recent_[kRecent];
 };
 
 // The index of the first part, slot and register of struct field `field`.

@@ -3,6 +3,7 @@
 // lives, reached through fields, elements and component selections.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,13 +15,12 @@ namespace hlsl::lower {
 constexpr uint32_t kNoVariable = ~0u;
 
 // A small list that keeps up to N elements inline: most values are one part
-// and most places one slot, so they stay out of the heap.
+// and most places one slot, so they stay out of the heap. Values and places
+// are copied on every expression, so a copy of a short list is a few moves.
 template <typename T, size_t N>
 class InlineVector {
 public:
     InlineVector() = default;
-    // Copies and moves touch the heap part only when it is in use: values and places are
-    // copied on every expression.
     InlineVector(const InlineVector& other) { CopyFrom(other); }
     InlineVector(InlineVector&& other) noexcept { MoveFrom(&other); }
     InlineVector& operator=(const InlineVector& other) {
@@ -31,7 +31,8 @@ public:
         if (this != &other) MoveFrom(&other);
         return *this;
     }
-    ~InlineVector() = default;
+    ~InlineVector() { delete[] heap_; }
+
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void push_back(const T& value) {
@@ -39,41 +40,57 @@ public:
             inline_[size_++] = value;
             return;
         }
-        if (size_ == N) heap_.assign(inline_, inline_ + N);
-        heap_.push_back(value);
-        ++size_;
+        if (size_ >= capacity_) Grow(size_ == N ? 2 * N : 2 * size_);
+        if (size_ == N) std::copy(inline_, inline_ + N, heap_);
+        heap_[size_++] = value;
     }
     void assign(const T* first, const T* last) {
         size_ = 0;
-        heap_.clear();
         for (; first != last; ++first) push_back(*first);
     }
-    T& operator[](size_t i) { return size_ <= N ? inline_[i] : heap_[i]; }
-    const T& operator[](size_t i) const { return size_ <= N ? inline_[i] : heap_[i]; }
-    T* begin() { return size_ <= N ? inline_ : heap_.data(); }
+    T& operator[](size_t i) { return begin()[i]; }
+    const T& operator[](size_t i) const { return begin()[i]; }
+    T* begin() { return size_ <= N ? inline_ : heap_; }
     T* end() { return begin() + size_; }
-    const T* begin() const { return size_ <= N ? inline_ : heap_.data(); }
+    const T* begin() const { return size_ <= N ? inline_ : heap_; }
     const T* end() const { return begin() + size_; }
     void reserve(size_t n) {
-        if (n > N) heap_.reserve(n);
+        if (n > N && n > capacity_) Grow(n);
     }
 
 private:
+    // Room for `n` elements on the heap, keeping those already there.
+    void Grow(size_t n) {
+        T* grown = new T[n];
+        if (size_ > N) std::copy(heap_, heap_ + size_, grown);
+        delete[] heap_;
+        heap_ = grown;
+        capacity_ = static_cast<uint32_t>(n);
+    }
     void CopyFrom(const InlineVector& other) {
+        for (size_t i = 0; i < N; ++i) inline_[i] = other.inline_[i];  // fixed count: unrolled
         size_ = other.size_;
-        for (size_t i = 0; i < N; ++i) inline_[i] = other.inline_[i];  // fixed size: unrolled
-        if (size_ > N) heap_ = other.heap_;
+        if (size_ > N) {
+            if (capacity_ < size_) {
+                delete[] heap_;
+                heap_ = new T[size_];
+                capacity_ = size_;
+            }
+            std::copy(other.heap_, other.heap_ + size_, heap_);
+        }
     }
     void MoveFrom(InlineVector* other) {
-        size_ = other->size_;
         for (size_t i = 0; i < N; ++i) inline_[i] = other->inline_[i];
-        if (size_ > N) heap_ = std::move(other->heap_);
+        size_ = other->size_;
+        std::swap(heap_, other->heap_);
+        std::swap(capacity_, other->capacity_);
         other->size_ = 0;
     }
 
     uint32_t size_ = 0;
+    uint32_t capacity_ = 0;  // of heap_
     T inline_[N] = {};
-    std::vector<T> heap_;
+    T* heap_ = nullptr;  // all the elements once there are more than N
 };
 
 using PartList = InlineVector<ir::ValueId, 4>;
@@ -91,7 +108,7 @@ struct ComponentRef {
     ir::ValueId value;
     uint8_t component;
 };
-using ComponentStream = std::vector<ComponentRef>;
+using ComponentStream = InlineVector<ComponentRef, 16>;
 
 // An element of one slot variable: `offset` plus the dynamic index value (an
 // int, already scaled), when there is one.
