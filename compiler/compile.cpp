@@ -20,8 +20,7 @@ std::vector<std::string> FileNames(const std::vector<SourceText>& files) {
 
 bool IsSupportedProfile(const std::string& profile) {
     // The 2.x pixel profiles compile as 3.0: the host only ever asks for ps_3_0.
-    return profile == "ps_3_0" || profile == "ps_2_0" || profile == "ps_2_a" ||
-           profile == "ps_2_b";
+    return profile == "ps_3_0" || profile == "ps_2_0" || profile == "ps_2_a" || profile == "ps_2_b";
 }
 
 CompileResult Compile(const std::string& main_path, std::string main_text,

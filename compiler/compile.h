@@ -11,14 +11,14 @@
 namespace hlsl {
 
 struct CompileOptions {
-    std::string entry;            // "ps_main"
+    std::string entry;  // "ps_main"
     std::string profile = "ps_3_0";
 };
 
 struct CompileResult {
     bool ok = false;
-    EmittedShader shader;  // when ok
-    std::string messages;  // "file(LINE,COL): error: ..." lines, warnings too
+    EmittedShader shader;           // when ok
+    std::string messages;           // "file(LINE,COL): error: ..." lines, warnings too
     std::vector<SourceText> files;  // every file read, the main one first
 };
 

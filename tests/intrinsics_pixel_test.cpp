@@ -116,11 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {7, -3, 5.5f, 2},
                   {1, -1, 1.5f, -1.5f}},
         // y = 0 (either sign) gives pi left of the origin and 0 at it; atan2(1, 0) is pi/2.
-        PixelCase{"atan2_on_the_axes",
-                  "return float4(atan2(x.x, x.y), atan2(-x.x, x.y), atan2(x.x, x.x), atan2(x.z, x.x));",
-                  {0, -1, 1, 0},
-                  {kPi, kPi, 0, kPi / 2},
-                  1e-6f},
+        PixelCase{
+            "atan2_on_the_axes",
+            "return float4(atan2(x.x, x.y), atan2(-x.x, x.y), atan2(x.x, x.x), atan2(x.z, x.x));",
+            {0, -1, 1, 0},
+            {kPi, kPi, 0, kPi / 2},
+            1e-6f},
         // acos(0) is the polynomial's constant 1.5707288; asin is pi/2 - acos.
         // acos(0.5) = sqrt(0.5) * (1.5707288 + 0.5 * (-0.2121144 + 0.5 * (0.074261
         // - 0.5 * 0.0187293))) = 0.70710678 * 1.4808957 = 1.0471513.

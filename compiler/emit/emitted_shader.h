@@ -38,7 +38,7 @@ struct EmittedShader {
     std::vector<EmittedInput> inputs;
     std::vector<EmittedSampler> samplers;
     std::vector<EmittedConstant> constants;  // in declaration order
-    uint32_t constant_registers = 0;  // fx_c's length; 0: no block
+    uint32_t constant_registers = 0;         // fx_c's length; 0: no block
     bool writes_depth = false;
     bool may_discard = false;
     uint32_t color_outputs = 0;  // bit n: COLORn written

@@ -37,9 +37,12 @@ void Scan(const ir::Block& block, Referenced* referenced) {
                 const auto mark = [](std::vector<bool>* seen, uint32_t index) {
                     if (index < seen->size()) (*seen)[index] = true;
                 };
-                if (instruction.op == ir::Op::kLoad) mark(&referenced->variables, instruction.variable);
-                if (instruction.op == ir::Op::kLoadInput) mark(&referenced->inputs, instruction.input);
-                if (instruction.op == ir::Op::kSample) mark(&referenced->samplers, instruction.sampler);
+                if (instruction.op == ir::Op::kLoad)
+                    mark(&referenced->variables, instruction.variable);
+                if (instruction.op == ir::Op::kLoadInput)
+                    mark(&referenced->inputs, instruction.input);
+                if (instruction.op == ir::Op::kSample)
+                    mark(&referenced->samplers, instruction.sampler);
                 break;
             }
             case ir::Node::Kind::kStore:
@@ -119,9 +122,10 @@ private:
         std::vector<const ir::Uniform*> placed;
         for (const ir::Uniform& uniform : program_.uniforms)
             if (uniform.used && uniform.assigned_register >= 0) placed.push_back(&uniform);
-        std::stable_sort(placed.begin(), placed.end(), [](const ir::Uniform* a, const ir::Uniform* b) {
-            return a->declaration_order < b->declaration_order;
-        });
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const ir::Uniform* a, const ir::Uniform* b) {
+                             return a->declaration_order < b->declaration_order;
+                         });
         uint32_t registers = 0;
         for (const ir::Uniform* uniform : placed) {
             const uint32_t first = static_cast<uint32_t>(uniform->assigned_register);
@@ -146,8 +150,8 @@ private:
             const uint32_t count = std::max(sampler.count, 1u);
             const std::string name = "fx_sampler_" + std::to_string(first);
             names->samplers[i] = name;
-            text_ += std::string("uniform ") + kTypes[static_cast<int>(sampler.dim) & 3] + " " + name +
-                     (count > 1 ? "[" + std::to_string(count) + "]" : "") + ";\n";
+            text_ += std::string("uniform ") + kTypes[static_cast<int>(sampler.dim) & 3] + " " +
+                     name + (count > 1 ? "[" + std::to_string(count) + "]" : "") + ";\n";
             EmittedSampler emitted;
             emitted.first = first;
             emitted.count = count;
@@ -259,8 +263,8 @@ private:
         const std::string length = std::to_string(variable.array_length);
         if (variable.array_length > kLongestArrayConstructor) {
             prologue_.push_back(type + " " + name + "[" + length + "];");
-            prologue_.push_back("for (int i = 0; i < " + length + "; ++i) " + name + "[i] = " +
-                                zero + ";");
+            prologue_.push_back("for (int i = 0; i < " + length + "; ++i) " + name +
+                                "[i] = " + zero + ";");
             return;
         }
         std::string constructor = type + "[" + length + "](";

@@ -116,7 +116,8 @@ void FunctionWriter::Index(ir::ValueId value, uint32_t length, Out& o) const {
     const Type type = TypeOf(value);
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
         const uint32_t bits = constant->bits[0];
-        int64_t index = type.scalar == Scalar::kUint ? int64_t{bits} : int64_t{static_cast<int32_t>(bits)};
+        int64_t index =
+            type.scalar == Scalar::kUint ? int64_t{bits} : int64_t{static_cast<int32_t>(bits)};
         if (type.scalar == Scalar::kFloat) {
             float f;
             std::memcpy(&f, &bits, 4);
@@ -204,7 +205,8 @@ void FunctionWriter::Load(const ir::Instruction& instruction, Out& o) {
         o << ']';
     }
     if (broadcast) o << ')';
-    if (variable.type.width > 1 && !IsIdentity(instruction.components, result.width, variable.type.width))
+    if (variable.type.width > 1 &&
+        !IsIdentity(instruction.components, result.width, variable.type.width))
         o.Swizzle(instruction.components, result.width);
 }
 
@@ -217,7 +219,8 @@ void FunctionWriter::LoadUniform(const ir::Instruction& instruction, Out& o) {
         return;
     }
     const ir::Uniform& uniform = program_.uniforms[instruction.uniform];
-    const uint32_t base = static_cast<uint32_t>(uniform.assigned_register) + instruction.register_offset;
+    const uint32_t base =
+        static_cast<uint32_t>(uniform.assigned_register) + instruction.register_offset;
     o << "fx_c[";
     if (instruction.operands.empty()) {
         o << std::min(base, names_.constant_registers - 1);
@@ -299,7 +302,8 @@ void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
                 const bool divide = op == Op::kDiv;
                 helpers_->Need(is_int ? (divide ? Helper::kIntDiv : Helper::kIntMod)
                                       : (divide ? Helper::kUintDiv : Helper::kUintMod));
-                call(is_int ? (divide ? "fx_idiv(" : "fx_imod(") : (divide ? "fx_udiv(" : "fx_umod("));
+                call(is_int ? (divide ? "fx_idiv(" : "fx_imod(")
+                            : (divide ? "fx_udiv(" : "fx_umod("));
                 return;
             }
             if (op == Op::kDiv) {
@@ -333,7 +337,8 @@ void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
                 return;
             }
             const ir::ValueId left = instruction.operands[0];
-            const ir::ValueId right = instruction.operands.size() > 1 ? instruction.operands[1] : left;
+            const ir::ValueId right =
+                instruction.operands.size() > 1 ? instruction.operands[1] : left;
             o << TypeName(result) << '(';
             for (int i = 0; i < width; ++i) {
                 if (i) o << ", ";
@@ -409,7 +414,8 @@ void FunctionWriter::SampleTexture(const ir::Instruction& instruction, Out& o) {
     };
     const auto name = [&] {
         o << names_.samplers[instruction.sampler];
-        if (sampler.count > 1) o << '[' << std::min(instruction.sampler_element, sampler.count - 1) << ']';
+        if (sampler.count > 1)
+            o << '[' << std::min(instruction.sampler_element, sampler.count - 1) << ']';
     };
     const ir::ValueId p = instruction.operands[0];
     switch (instruction.sample) {

@@ -27,8 +27,8 @@ void CollectConstants(const ir::Block& block, std::vector<const ir::ConstantValu
 bool HasOwnContinue(const ir::Block& block) {
     for (const Node& node : block) {
         if (node.kind == Node::Kind::kContinue) return true;
-        if (node.kind == Node::Kind::kIf && (HasOwnContinue(node.if_node->then_block) ||
-                                             HasOwnContinue(node.if_node->else_block)))
+        if (node.kind == Node::Kind::kIf &&
+            (HasOwnContinue(node.if_node->then_block) || HasOwnContinue(node.if_node->else_block)))
             return true;
     }
     return false;
@@ -61,8 +61,8 @@ void FunctionWriter::WriteNode(const Node& node, int depth) {
             // Constants are written where they are read.
             if (instruction.op == ir::Op::kConstant || instruction.result >= program_.values.size())
                 return;
-            Indent(depth) << TypeName(TypeOf(instruction.result)) << ' ' << Value(instruction.result)
-                          << " = ";
+            Indent(depth) << TypeName(TypeOf(instruction.result)) << ' '
+                          << Value(instruction.result) << " = ";
             Expression(instruction, out_);
             out_ << ";\n";
             return;

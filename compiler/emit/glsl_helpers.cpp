@@ -117,8 +117,8 @@ std::string Atan2() {
     std::string text;
     for (int w = 1; w <= 4; ++w) {
         const std::string zero = F(w) + "(0.0)";
-        text += F(w) + " fx_atan2(" + F(w) + " y, " + F(w) + " x) {\n    " + F(w) +
-                " axis = mix(" + zero + ", " + F(w) + "(3.14159265), " + Less(w, "x", zero) +
+        text += F(w) + " fx_atan2(" + F(w) + " y, " + F(w) + " x) {\n    " + F(w) + " axis = mix(" +
+                zero + ", " + F(w) + "(3.14159265), " + Less(w, "x", zero) +
                 ");\n    return mix(atan(y, x), axis, " + Equal(w, "y", zero) + ");\n}\n";
     }
     return text;
@@ -135,8 +135,9 @@ std::string Smoothstep() {
     std::string text;
     for (int w = 1; w <= 4; ++w)
         text += F(w) + " fx_smoothstep(" + F(w) + " lo, " + F(w) + " hi, " + F(w) + " x) {\n    " +
-                F(w) + " t = clamp((x - lo) / (hi - lo), 0.0, 1.0);\n    return t * t * (3.0 - "
-                       "2.0 * t);\n}\n";
+                F(w) +
+                " t = clamp((x - lo) / (hi - lo), 0.0, 1.0);\n    return t * t * (3.0 - "
+                "2.0 * t);\n}\n";
     return text;
 }
 

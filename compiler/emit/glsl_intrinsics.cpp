@@ -145,8 +145,7 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
         case Intrinsic::kPow: {
             // Small whole exponents multiply out (a negative base keeps its
             // sign); any other exponent raises the base's magnitude.
-            const int times =
-                operands.size() > 1 ? SmallWholeExponent(ConstantOf(operands[1])) : 0;
+            const int times = operands.size() > 1 ? SmallWholeExponent(ConstantOf(operands[1])) : 0;
             if (times > 0) {
                 for (int i = 0; i < times; ++i) {
                     if (i) o << " * ";
@@ -270,7 +269,9 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
                 if (width == 1) {
                     o << '(';
                     bits();
-                    o << (test == Intrinsic::kIsNan ? " > " : test == Intrinsic::kIsInf ? " == " : " < ");
+                    o << (test == Intrinsic::kIsNan   ? " > "
+                          : test == Intrinsic::kIsInf ? " == "
+                                                      : " < ");
                     infinity();
                     o << ')';
                     return;
@@ -298,8 +299,8 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
                     if (n == 1) {
                         o << '(' << Value(operands[0]) << " != " << zero << ')';
                     } else {
-                        o << "notEqual(" << Value(operands[0]) << ", " << TypeName(first.scalar, n) << '('
-                          << zero << "))";
+                        o << "notEqual(" << Value(operands[0]) << ", " << TypeName(first.scalar, n)
+                          << '(' << zero << "))";
                     }
                 }
                 if (n > 1) o << ')';
@@ -311,7 +312,8 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
             if (operands.size() != 2) break;
             arg(0);
             o << " * exp2(";
-            Converted({TypeOf(operands[1]).scalar, width}, {Scalar::kFloat, width}, o, [&] { arg(1); });
+            Converted({TypeOf(operands[1]).scalar, width}, {Scalar::kFloat, width}, o,
+                      [&] { arg(1); });
             o << ')';
             return;
         }

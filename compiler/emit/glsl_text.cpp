@@ -85,7 +85,8 @@ std::string ConstantLiteral(const ir::ConstantValue& constant) {
 std::string SafeName(const std::string& name) {
     std::string out;
     for (char c : name) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool letter =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (letter)
             out += c;
         else if (!out.empty() && out.back() != '_')

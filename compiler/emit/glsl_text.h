@@ -24,7 +24,8 @@ std::string ScalarLiteral(ir::Scalar scalar, uint32_t bits);
 std::string ConstantLiteral(const ir::ConstantValue& constant);
 
 // The components `components[0..width)` of `constant` as one literal.
-std::string ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* components, int width);
+std::string ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* components,
+                            int width);
 
 // `name` with only letters, digits and single underscores, at most 32 characters.
 std::string SafeName(const std::string& name);

@@ -255,7 +255,8 @@ std::optional<ConstantValue> EvaluateIntrinsic(Intrinsic intrinsic, Type result,
             all &= set;
         }
         const bool value = intrinsic == Intrinsic::kAny ? any : all;
-        return Map(result, [&](int) { return ConvertComponent(value, Scalar::kBool, result.scalar); });
+        return Map(result,
+                   [&](int) { return ConvertComponent(value, Scalar::kBool, result.scalar); });
     }
     if (IsFloatPredicate(intrinsic)) {
         if (operand_scalar != Scalar::kFloat) return std::nullopt;
@@ -343,10 +344,12 @@ std::optional<uint32_t> IntArithmetic(Op op, int32_t a, int32_t b) {
         case Op::kMul: return Saturated(int64_t{a} * b);
         // Division by zero and INT_MIN / -1 are left to the GPU.
         case Op::kDiv:
-            if (b == 0 || (b == -1 && a == std::numeric_limits<int32_t>::min())) return std::nullopt;
+            if (b == 0 || (b == -1 && a == std::numeric_limits<int32_t>::min()))
+                return std::nullopt;
             return static_cast<uint32_t>(a / b);
         case Op::kMod:
-            if (b == 0 || (b == -1 && a == std::numeric_limits<int32_t>::min())) return std::nullopt;
+            if (b == 0 || (b == -1 && a == std::numeric_limits<int32_t>::min()))
+                return std::nullopt;
             return static_cast<uint32_t>(a % b);
         case Op::kLess: return a < b;
         case Op::kLessEqual: return a <= b;

@@ -1,7 +1,7 @@
-// Two walks: a forward one that settles control flow (constant branches,
-// code after a jump), then a backward one that drops what nothing reads.
-// Backward, every reader of a value is seen before its definition, so one
-// walk removes whole chains of unread instructions.
+// A forward walk settles control flow (constant branches, code after a jump)
+// and counts reads; backward walks drop what nothing reads. Backward, every
+// reader of a value is seen before its definition, so one walk removes whole
+// chains of unread instructions.
 #include <optional>
 #include <unordered_set>
 
@@ -104,8 +104,8 @@ private:
     // takes, the nodes after `at` following; returns where the branch ends.
     size_t Splice(Block* block, size_t kept, size_t at) {
         ir::IfNode& branch = *(*block)[at].if_node;
-        Block taken = std::move(*ConstantTruth(branch.condition) ? branch.then_block
-                                                                  : branch.else_block);
+        Block taken =
+            std::move(*ConstantTruth(branch.condition) ? branch.then_block : branch.else_block);
         Block rest;
         rest.reserve(block->size() - at - 1);
         for (size_t i = at + 1; i < block->size(); ++i) rest.push_back(std::move((*block)[i]));
@@ -136,7 +136,8 @@ private:
                     changed_ = true;
                 }
                 // A loop that breaks first runs zero times.
-                if (!loop.body.empty() && loop.body.front().kind == Kind::kBreak) return Fate::kDrop;
+                if (!loop.body.empty() && loop.body.front().kind == Kind::kBreak)
+                    return Fate::kDrop;
                 return Fate::kKeep;
             }
             case Kind::kDiscard: {
@@ -178,13 +179,12 @@ public:
 
     // Walks again only when a store was kept for a load that went later in
     // the walk (backwards, a loop's last store comes before its first load).
-    bool Run() {
+    void Run() {
         do {
             revisit_ = false;
             ++walk_;
             RemoveIn(&program_->body);
         } while (revisit_);
-        return changed_;
     }
 
 private:
@@ -210,7 +210,6 @@ private:
             ++kept;
         }
         dead_.resize(base);
-        if (kept != block->size()) changed_ = true;
         block->erase(block->begin() + static_cast<std::ptrdiff_t>(kept), block->end());
     }
 
@@ -341,24 +340,21 @@ private:
     ir::Program* program_;
     std::vector<uint32_t> reads_;
     std::vector<uint32_t> loads_;
-    std::vector<uint32_t> loads_inside_;  // scratch for Removable, zero between uses
+    std::vector<uint32_t> loads_inside_;        // scratch for Removable, zero between uses
     std::vector<uint32_t> store_kept_in_walk_;  // per variable: the walk that last kept a store
     std::unordered_set<const void*> visible_;   // ifs and loops with effects outside them
     std::vector<uint8_t> dead_;                 // scratch for RemoveIn: 1 for a node that goes
     uint32_t walk_ = 0;
     bool revisit_ = false;
-    bool changed_ = false;
 };
 
 }  // namespace
 
-DeadCode RemoveDeadCode(ir::Program* program) {
+bool RemoveDeadCode(ir::Program* program) {
     ControlSimplifier simplifier(*program);
-    DeadCode result;
-    result.restructured = simplifier.Simplify(&program->body);
-    result.removed =
-        UnreadRemover(program, simplifier.TakeReads(), simplifier.TakeLoads()).Run();
-    return result;
+    const bool restructured = simplifier.Simplify(&program->body);
+    UnreadRemover(program, simplifier.TakeReads(), simplifier.TakeLoads()).Run();
+    return restructured;
 }
 
 }  // namespace hlsl::opt

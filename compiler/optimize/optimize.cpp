@@ -16,7 +16,7 @@ constexpr int kMaxRounds = 64;
 void Optimize(ir::Program* program, Diagnostics* diagnostics) {
     for (int round = 0; round < kMaxRounds; ++round) {
         opt::FoldAndForward(program);
-        if (!opt::RemoveDeadCode(program).restructured) break;
+        if (!opt::RemoveDeadCode(program)) break;
     }
     opt::ReportConstantDivisions(*program, diagnostics);
     opt::MarkUsage(program);

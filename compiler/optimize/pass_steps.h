@@ -1,5 +1,5 @@
-// The steps Optimize() repeats until none changes anything; each returns
-// whether it changed the program.
+// The steps of Optimize(): folding and dead-code removal, repeated while dead
+// code removal settles a branch (which may give folding more to do).
 #pragma once
 
 #include <vector>
@@ -16,14 +16,10 @@ namespace hlsl::opt {
 bool FoldAndForward(ir::Program* program);
 
 // Settles branches on constant conditions and drops code after a
-// break/continue/return ("restructured": folding may find more), then
-// removes unread values, stores no one reads, and ifs and loops whose work
-// no one reads, until none is left.
-struct DeadCode {
-    bool restructured = false;
-    bool removed = false;
-};
-DeadCode RemoveDeadCode(ir::Program* program);
+// break/continue/return, then removes unread values, stores no one reads, and
+// ifs and loops whose work no one reads, until none is left. True when
+// control flow changed: only then can folding find more.
+bool RemoveDeadCode(ir::Program* program);
 
 // Errors for what is left dividing a uint by a constant zero, as Windows refuses it.
 void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostics);

@@ -19,8 +19,10 @@ using ir::Instruction;
 using ir::Node;
 using ir::Op;
 
-// Arrays longer than this are not tracked element by element.
+// Arrays longer than this are not tracked element by element, and no more
+// components than this are tracked in all (hostile input declares millions).
 constexpr uint32_t kMaxTrackedElements = 16;
+constexpr uint32_t kMaxTrackedSlots = 1u << 18;
 constexpr uint32_t kUntracked = std::numeric_limits<uint32_t>::max();
 
 struct Known {
@@ -43,7 +45,9 @@ public:
         uint32_t slots = 0;
         for (size_t v = 0; v < program->variables.size(); ++v) {
             const ir::Variable& variable = program->variables[v];
-            if (variable.array_length > kMaxTrackedElements) continue;
+            if (variable.array_length > kMaxTrackedElements ||
+                slots + 4 * Elements(variable) > kMaxTrackedSlots)
+                continue;
             first_slot_[v] = slots;
             slots += 4 * Elements(variable);
         }
@@ -128,15 +132,12 @@ private:
     void Loop(ir::LoopNode* loop) {
         // What the loop stores is unknown at its top, in its continuing
         // block and after it.
-        std::vector<bool> stored(program_->variables.size(), false);
-        const auto note = [&](const Node& node) {
-            if (node.kind == Node::Kind::kStore && node.store.variable < stored.size())
-                stored[node.store.variable] = true;
+        const auto forget = [&](const Node& node) {
+            if (node.kind == Node::Kind::kStore && node.store.variable < first_slot_.size())
+                Forget(node.store.variable);
         };
-        ForEachNode(loop->body, note);
-        ForEachNode(loop->continuing, note);
-        for (size_t v = 0; v < stored.size(); ++v)
-            if (stored[v]) Forget(static_cast<uint32_t>(v));
+        ForEachNode(loop->body, forget);
+        ForEachNode(loop->continuing, forget);
         const size_t mark = journal_.size();
         Walk(&loop->body);
         RevertTo(mark);
@@ -150,7 +151,9 @@ private:
         for (uint32_t s = 0; s < count; ++s) Set(first_slot_[variable] + s, {});
     }
 
-    const ir::ConstantValue* ConstantOf(ir::ValueId value) const { return folder_.ConstantOf(value); }
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const {
+        return folder_.ConstantOf(value);
+    }
 
     // The element a store or load addresses: 0 for a plain variable, the
     // constant index for an array, nullopt when dynamic or out of range.
@@ -202,12 +205,14 @@ private:
         const ir::Type type = program_->values[instruction->result].type;
         const uint32_t base = first_slot_[variable] + 4 * *element;
         Known known[4];
-        for (int k = 0; k < type.width; ++k) known[k] = state_[base + (instruction->components[k] & 3)];
+        for (int k = 0; k < type.width; ++k)
+            known[k] = state_[base + (instruction->components[k] & 3)];
         if (AllConstant(known, type.width)) {
             instruction->op = Op::kConstant;
             instruction->operands.clear();
             instruction->constant.type = type;
-            for (int k = 0; k < 4; ++k) instruction->constant.bits[k] = k < type.width ? known[k].payload : 0;
+            for (int k = 0; k < 4; ++k)
+                instruction->constant.bits[k] = k < type.width ? known[k].payload : 0;
             changed_ = true;
             return;
         }

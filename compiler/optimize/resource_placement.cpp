@@ -88,7 +88,8 @@ void PlaceExplicit(std::vector<T>* items, const std::vector<size_t>& order, Regi
         if (uint64_t{first} + count > file->size()) {
             diagnostics->Error(item.where, "'" + item.name + "' at register " + file->Name(first) +
                                                " needs " + std::to_string(count) +
-                                               " registers, beyond " + file->Name(file->size() - 1));
+                                               " registers, beyond " +
+                                               file->Name(file->size() - 1));
             continue;
         }
         const uint32_t clash = file->FirstOwned(first, count);

@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"layout(std140) uniform fx_globals { vec4 fx_c[5]; };", "fx_c[4].z"},
                  {},
                  [](const EmittedShader& s) { EXPECT_EQ(s.constant_registers, 5u); }},
-        EmitCase{"no_uniforms_no_block", [](ProgramBuilder& b) { Out(b, Texcoord0X(b)); }, {},
+        EmitCase{"no_uniforms_no_block",
+                 [](ProgramBuilder& b) { Out(b, Texcoord0X(b)); },
+                 {},
                  {"fx_globals", "fx_c["},
                  [](const EmittedShader& s) { EXPECT_EQ(s.constant_registers, 0u); }},
         // Registers hold floats; an int reads one truncated, NaN and overflow defined.
@@ -118,10 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                      const uint32_t uv = b.Input(ir::Input::Semantic::kTexcoord, 1, Float(2));
                      const uint32_t tint = b.Input(ir::Input::Semantic::kColor, 0, Float(4));
                      const uint32_t index = b.Input(ir::Input::Semantic::kTexcoord, 2, Int(2));
-                     const ir::ValueId x = b.Op(Op::kAdd, Float(), {b.LoadInput(uv, Float(), {1}),
-                                                                    b.LoadInput(tint, Float(), {3})});
-                     Out(b, b.Op(Op::kAdd, Float(),
-                                 {x, b.Op(Op::kConvert, Float(), {b.LoadInput(index, Int(), {0})})}));
+                     const ir::ValueId x =
+                         b.Op(Op::kAdd, Float(),
+                              {b.LoadInput(uv, Float(), {1}), b.LoadInput(tint, Float(), {3})});
+                     Out(b,
+                         b.Op(Op::kAdd, Float(),
+                              {x, b.Op(Op::kConvert, Float(), {b.LoadInput(index, Int(), {0})})}));
                  },
                  {"in vec2 fx_in_1;", "in vec4 fx_in_8;", "flat in ivec2 fx_in_2;", "fx_in_1.y",
                   "fx_in_8.w"},
@@ -140,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ProgramBuilder& b) {
                      const uint32_t vpos = b.Input(ir::Input::Semantic::kPosition, 0, Float(2));
                      const uint32_t face = b.Input(ir::Input::Semantic::kFace, 0, Float());
-                     Out(b, b.Op(Op::kMul, Float(),
-                                 {b.LoadInput(vpos, Float(), {1}), b.LoadInput(face, Float(), {0})}));
+                     Out(b,
+                         b.Op(Op::kMul, Float(),
+                              {b.LoadInput(vpos, Float(), {1}), b.LoadInput(face, Float(), {0})}));
                  },
                  {"(gl_FragCoord.xy - vec2(0.5)).y", "(gl_FrontFacing ? 1.0 : -1.0)"},
                  {"fx_in_"},
@@ -157,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                   {b.Sample(flat, ir::SampleKind::kPlain, {p}),
                                                    b.Sample(sky, ir::SampleKind::kLod, {p})});
                      b.Store(b.ColorOutput(0),
-                             b.Op(Op::kAdd, Float(4), {sum, b.Sample(pair, ir::SampleKind::kPlain, {p})}));
+                             b.Op(Op::kAdd, Float(4),
+                                  {sum, b.Sample(pair, ir::SampleKind::kPlain, {p})}));
                  },
                  {"uniform sampler2D fx_sampler_3;", "uniform samplerCube fx_sampler_0;",
                   "uniform sampler2D fx_sampler_1[2];", "texture(fx_sampler_3, t",
@@ -178,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                      b.Store(b.DepthOutput(), b.F(0.25f), {0});
                  },
                  {"layout(location = 0) out vec4 fx_color_0;", "fx_color_0 = vec4(0.0);",
-                  "fx_color_0 = vec4(1.0, 2.0, 3.0, 4.0);", "layout(location = 2) out vec4 fx_color_2;",
-                  "gl_FragDepth = 0.25;"},
+                  "fx_color_0 = vec4(1.0, 2.0, 3.0, 4.0);",
+                  "layout(location = 2) out vec4 fx_color_2;", "gl_FragDepth = 0.25;"},
                  {},
                  [](const EmittedShader& s) {
                      EXPECT_EQ(s.color_outputs, 0b101u);
@@ -194,25 +200,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {") discard;"},
                  {},
                  [](const EmittedShader& s) { EXPECT_TRUE(s.may_discard); }},
-        EmitCase{"loop_without_continue_is_plain",
-                 [](ProgramBuilder& b) {
-                     b.Loop([&] { b.If(b.Op(Op::kLess, Bool(), {Texcoord0X(b), b.F(0.5f)}),
-                                       [&] { b.Jump(Kind::kBreak); }); });
-                     Out(b, b.F(1));
-                 },
-                 {"fx_budget = 65536;", "for (;;) {", "if (fx_budget <= 0) break;", "fx_budget -= 1;"},
-                 {"do {", "while (false)"}},
+        EmitCase{
+            "loop_without_continue_is_plain",
+            [](ProgramBuilder& b) {
+                b.Loop([&] {
+                    b.If(b.Op(Op::kLess, Bool(), {Texcoord0X(b), b.F(0.5f)}),
+                         [&] { b.Jump(Kind::kBreak); });
+                });
+                Out(b, b.F(1));
+            },
+            {"fx_budget = 65536;", "for (;;) {", "if (fx_budget <= 0) break;", "fx_budget -= 1;"},
+            {"do {", "while (false)"}},
         EmitCase{"continue_still_runs_the_continuing_block",
                  [](ProgramBuilder& b) {
                      const uint32_t i = b.Local("i", Int());
                      b.Loop(
                          [&] {
                              const ir::ValueId x = Texcoord0X(b);
-                             b.If(b.Op(Op::kLess, Bool(), {x, b.F(0.25f)}), [&] { b.Jump(Kind::kContinue); });
-                             b.If(b.Op(Op::kLess, Bool(), {x, b.F(0.5f)}), [&] { b.Jump(Kind::kBreak); });
+                             b.If(b.Op(Op::kLess, Bool(), {x, b.F(0.25f)}),
+                                  [&] { b.Jump(Kind::kContinue); });
+                             b.If(b.Op(Op::kLess, Bool(), {x, b.F(0.5f)}),
+                                  [&] { b.Jump(Kind::kBreak); });
                          },
                          [&] {
-                             b.Store(i, b.Op(Op::kAdd, Int(), {b.Load(i, Int(), ir::kNoValue, {0}), b.I(1)}), {0});
+                             b.Store(i,
+                                     b.Op(Op::kAdd, Int(),
+                                          {b.Load(i, Int(), ir::kNoValue, {0}), b.I(1)}),
+                                     {0});
                          });
                      Out(b, b.Op(Op::kConvert, Float(), {b.Load(i, Int(), ir::kNoValue, {0})}));
                  },
@@ -221,12 +235,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"continue;"}},
         EmitCase{"float_literals_keep_their_bits",
                  [](ProgramBuilder& b) {
-                     const ir::ValueId a = b.Op(Op::kAdd, Float(4), {b.LoadInput(b.Input(ir::Input::Semantic::kTexcoord, 0, Float(4)), Float(4)),
-                                                                     b.F4(0.1f, 1.0f, -0.0f, 1e10f)});
+                     const ir::ValueId a =
+                         b.Op(Op::kAdd, Float(4),
+                              {b.LoadInput(b.Input(ir::Input::Semantic::kTexcoord, 0, Float(4)),
+                                           Float(4)),
+                               b.F4(0.1f, 1.0f, -0.0f, 1e10f)});
                      const ir::ValueId c = b.Op(Op::kMul, Float(4),
                                                 {a, b.F4(std::numeric_limits<float>::quiet_NaN(),
-                                                         std::numeric_limits<float>::infinity(), 16777216.0f,
-                                                         1.17549435e-38f)});
+                                                         std::numeric_limits<float>::infinity(),
+                                                         16777216.0f, 1.17549435e-38f)});
                      b.Store(b.ColorOutput(0), c);
                  },
                  {"vec4(0.1, 1.0, -0.0, 1e+10)", "uintBitsToFloat(0x7fc00000u)",
@@ -235,27 +252,32 @@ INSTANTIATE_TEST_SUITE_P(
         EmitCase{"int_literals",
                  [](ProgramBuilder& b) {
                      const ir::ValueId i = b.Op(Op::kConvert, Int(), {Texcoord0X(b)});
-                     const ir::ValueId low = b.Op(Op::kAdd, Int(), {i, b.I(std::numeric_limits<int32_t>::min())});
-                     const ir::ValueId u = b.Op(Op::kAdd, testing::Uint(),
-                                                {b.Op(Op::kConvert, testing::Uint(), {low}), b.U(3000000000u)});
+                     const ir::ValueId low =
+                         b.Op(Op::kAdd, Int(), {i, b.I(std::numeric_limits<int32_t>::min())});
+                     const ir::ValueId u =
+                         b.Op(Op::kAdd, testing::Uint(),
+                              {b.Op(Op::kConvert, testing::Uint(), {low}), b.U(3000000000u)});
                      Out(b, b.Op(Op::kConvert, Float(), {u}));
                  },
                  {"(-2147483647 - 1)", "3000000000u"},
                  {}},
-        EmitCase{"locals_start_at_zero",
-                 [](ProgramBuilder& b) {
-                     const uint32_t x = b.Local("x", Float());
-                     const uint32_t small = b.Local("small", Float(4), 3);
-                     const uint32_t large = b.Local("large", Int(), 20);
-                     const ir::ValueId sum = b.Op(Op::kAdd, Float(), {b.Load(x, Float(), ir::kNoValue, {0}),
-                                                                      b.Load(small, Float(), b.I(1), {2})});
-                     Out(b, b.Op(Op::kAdd, Float(),
-                                 {sum, b.Op(Op::kConvert, Float(), {b.Load(large, Int(), b.I(30), {0})})}));
-                 },
-                 {"float v0_x = 0.0;", "vec4 v1_small[3] = vec4[3](vec4(0.0), vec4(0.0), vec4(0.0));",
-                  "int v2_large[20];", "for (int i = 0; i < 20; ++i) v2_large[i] = 0;",
-                  "v2_large[19]", "v1_small[1].z"},
-                 {}}),
+        EmitCase{
+            "locals_start_at_zero",
+            [](ProgramBuilder& b) {
+                const uint32_t x = b.Local("x", Float());
+                const uint32_t small = b.Local("small", Float(4), 3);
+                const uint32_t large = b.Local("large", Int(), 20);
+                const ir::ValueId sum = b.Op(
+                    Op::kAdd, Float(),
+                    {b.Load(x, Float(), ir::kNoValue, {0}), b.Load(small, Float(), b.I(1), {2})});
+                Out(b,
+                    b.Op(Op::kAdd, Float(),
+                         {sum, b.Op(Op::kConvert, Float(), {b.Load(large, Int(), b.I(30), {0})})}));
+            },
+            {"float v0_x = 0.0;", "vec4 v1_small[3] = vec4[3](vec4(0.0), vec4(0.0), vec4(0.0));",
+             "int v2_large[20];", "for (int i = 0; i < 20; ++i) v2_large[i] = 0;", "v2_large[19]",
+             "v1_small[1].z"},
+            {}}),
     [](const ::testing::TestParamInfo<EmitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,8 +40,8 @@ public:
     ir::Program Take() { return std::move(program_); }
 
     // Declarations.
-    uint32_t Uniform(const std::string& name, uint32_t registers = 1, int32_t explicit_register = -1,
-                     ir::Scalar scalar = ir::Scalar::kFloat) {
+    uint32_t Uniform(const std::string& name, uint32_t registers = 1,
+                     int32_t explicit_register = -1, ir::Scalar scalar = ir::Scalar::kFloat) {
         ir::Uniform uniform;
         uniform.name = name;
         uniform.register_count = registers;
@@ -123,7 +123,8 @@ public:
         return Emit(type, instruction);
     }
 
-    ir::ValueId Intrinsic(ir::Intrinsic intrinsic, ir::Type type, std::vector<ir::ValueId> operands) {
+    ir::ValueId Intrinsic(ir::Intrinsic intrinsic, ir::Type type,
+                          std::vector<ir::ValueId> operands) {
         ir::Instruction instruction;
         instruction.op = ir::Op::kIntrinsic;
         instruction.intrinsic = intrinsic;
@@ -131,7 +132,8 @@ public:
         return Emit(type, instruction);
     }
 
-    ir::ValueId Swizzle(ir::ValueId value, ir::Type type, std::initializer_list<uint8_t> components) {
+    ir::ValueId Swizzle(ir::ValueId value, ir::Type type,
+                        std::initializer_list<uint8_t> components) {
         ir::Instruction instruction;
         instruction.op = ir::Op::kSwizzle;
         instruction.operands = {value};
@@ -139,7 +141,8 @@ public:
         return Emit(type, instruction);
     }
 
-    // Reads register `offset` of `uniform`; `index` (with its stride and limit) for a dynamic element.
+    // Reads register `offset` of `uniform`; `index` (with its stride and limit) for a dynamic
+    // element.
     ir::ValueId LoadUniform(uint32_t uniform, ir::Type type, uint32_t offset = 0,
                             std::initializer_list<uint8_t> components = {0, 1, 2, 3},
                             ir::ValueId index = ir::kNoValue, uint32_t stride = 1,
@@ -231,7 +234,8 @@ private:
         return node;
     }
 
-    static void SetComponents(ir::Instruction* instruction, std::initializer_list<uint8_t> components) {
+    static void SetComponents(ir::Instruction* instruction,
+                              std::initializer_list<uint8_t> components) {
         int i = 0;
         for (uint8_t c : components) {
             if (i < 4) instruction->components[i++] = c;

@@ -115,9 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 2^24 + 1 is not a float: float32 arithmetic gives 2^24 back.
         FoldCase{"float_addition_rounds_to_float32",
-                 [](ProgramBuilder& b) { return b.Op(Op::kAdd, Float(), {b.F(16777216.0f), b.F(1.0f)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Op(Op::kAdd, Float(), {b.F(16777216.0f), b.F(1.0f)});
+                 },
                  std::vector<uint32_t>{0x4B800000u}},
-        FoldCase{"one_third", [](ProgramBuilder& b) { return b.Op(Op::kDiv, Float(), {b.F(1), b.F(3)}); },
+        FoldCase{"one_third",
+                 [](ProgramBuilder& b) {
+                     return b.Op(Op::kDiv, Float(), {b.F(1), b.F(3)});
+                 },
                  std::vector<uint32_t>{0x3EAAAAABu}},
         // (1 + 2^-12)^2 rounds to 1 + 2^-11 before the add: no fused multiply-add.
         FoldCase{"mad_rounds_the_product",
@@ -127,18 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  std::vector<uint32_t>{0u}},
         FoldCase{"int_division_truncates",
-                 [](ProgramBuilder& b) { return b.Op(Op::kDiv, Int(), {b.I(7), b.I(-2)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Op(Op::kDiv, Int(), {b.I(7), b.I(-2)});
+                 },
                  std::vector<uint32_t>{static_cast<uint32_t>(-3)}},
         FoldCase{"int_remainder_has_the_dividend_sign",
-                 [](ProgramBuilder& b) { return b.Op(Op::kMod, Int(), {b.I(-7), b.I(3)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Op(Op::kMod, Int(), {b.I(-7), b.I(3)});
+                 },
                  std::vector<uint32_t>{static_cast<uint32_t>(-1)}},
         FoldCase{"int_division_by_zero_is_left_to_the_gpu",
-                 [](ProgramBuilder& b) { return b.Op(Op::kDiv, Int(), {b.I(5), b.I(0)}); }, std::nullopt},
-        FoldCase{"int_min_by_minus_one_is_left_to_the_gpu",
                  [](ProgramBuilder& b) {
-                     return b.Op(Op::kDiv, Int(), {b.I(std::numeric_limits<int32_t>::min()), b.I(-1)});
+                     return b.Op(Op::kDiv, Int(), {b.I(5), b.I(0)});
                  },
                  std::nullopt},
+        FoldCase{
+            "int_min_by_minus_one_is_left_to_the_gpu",
+            [](ProgramBuilder& b) {
+                return b.Op(Op::kDiv, Int(), {b.I(std::numeric_limits<int32_t>::min()), b.I(-1)});
+            },
+            std::nullopt},
         // Ints live in float registers: past the int range a sum stays at its end.
         FoldCase{"int_addition_saturates",
                  [](ProgramBuilder& b) {
@@ -146,10 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  std::vector<uint32_t>{0x80000000u}},
         FoldCase{"int_product_saturates",
-                 [](ProgramBuilder& b) { return b.Op(Op::kMul, Int(), {b.I(65536), b.I(65536)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Op(Op::kMul, Int(), {b.I(65536), b.I(65536)});
+                 },
                  std::vector<uint32_t>{0x7FFFFFFFu}},
         FoldCase{"uint_addition_wraps",
-                 [](ProgramBuilder& b) { return b.Op(Op::kAdd, Uint(), {b.U(3000000000u), b.U(3000000000u)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Op(Op::kAdd, Uint(), {b.U(3000000000u), b.U(3000000000u)});
+                 },
                  std::vector<uint32_t>{1705032704u}},
         FoldCase{"float_to_int_truncates",
                  [](ProgramBuilder& b) { return b.Op(Op::kConvert, Int(), {b.F(-2.75f)}); },
@@ -161,10 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"large_float_to_int_saturates",
                  [](ProgramBuilder& b) { return b.Op(Op::kConvert, Int(), {b.F(3e9f)}); },
                  std::vector<uint32_t>{2147483520u}},
-        FoldCase{"int_to_float", [](ProgramBuilder& b) { return b.Op(Op::kConvert, Float(), {b.I(-3)}); },
+        FoldCase{"int_to_float",
+                 [](ProgramBuilder& b) { return b.Op(Op::kConvert, Float(), {b.I(-3)}); },
                  std::vector<uint32_t>{Bits(-3.0f)}},
         FoldCase{"nan_is_unordered",
-                 [](ProgramBuilder& b) { return b.Op(Op::kLess, Bool(), {b.F(kNaN), b.F(1)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Op(Op::kLess, Bool(), {b.F(kNaN), b.F(1)});
+                 },
                  std::vector<uint32_t>{0u}},
         FoldCase{"nan_differs_from_itself",
                  [](ProgramBuilder& b) {
@@ -173,10 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  std::vector<uint32_t>{1u}},
         FoldCase{"fmod_has_the_dividend_sign",
-                 [](ProgramBuilder& b) { return b.Intrinsic(IR::kFmod, Float(), {b.F(-1.25f), b.F(1)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Intrinsic(IR::kFmod, Float(), {b.F(-1.25f), b.F(1)});
+                 },
                  std::vector<uint32_t>{Bits(-0.25f)}},
         FoldCase{"float_remainder_is_fmod",
-                 [](ProgramBuilder& b) { return b.Op(Op::kMod, Float(), {b.F(7.5f), b.F(-2)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Op(Op::kMod, Float(), {b.F(7.5f), b.F(-2)});
+                 },
                  std::vector<uint32_t>{Bits(1.5f)}},
         FoldCase{"round_half_goes_up",
                  [](ProgramBuilder& b) {
@@ -187,25 +211,37 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ProgramBuilder& b) { return b.Intrinsic(IR::kFrac, Float(), {b.F(-0.25f)}); },
                  std::vector<uint32_t>{Bits(0.75f)}},
         FoldCase{"atan2_of_negative_zero_is_pi",
-                 [](ProgramBuilder& b) { return b.Intrinsic(IR::kAtan2, Float(), {b.F(-0.0f), b.F(-1)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Intrinsic(IR::kAtan2, Float(), {b.F(-0.0f), b.F(-1)});
+                 },
                  std::vector<uint32_t>{0x40490FDBu}},
         FoldCase{"atan2_of_the_origin_is_zero",
-                 [](ProgramBuilder& b) { return b.Intrinsic(IR::kAtan2, Float(), {b.F(0), b.F(0)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Intrinsic(IR::kAtan2, Float(), {b.F(0), b.F(0)});
+                 },
                  std::vector<uint32_t>{0u}},
         FoldCase{"pow_with_a_small_whole_exponent_keeps_the_sign",
-                 [](ProgramBuilder& b) { return b.Intrinsic(IR::kPow, Float(), {b.F(-2), b.F(3)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Intrinsic(IR::kPow, Float(), {b.F(-2), b.F(3)});
+                 },
                  std::vector<uint32_t>{Bits(-8.0f)}},
         FoldCase{"pow_raises_the_magnitude",
-                 [](ProgramBuilder& b) { return b.Intrinsic(IR::kPow, Float(), {b.F(-4), b.F(0.5f)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Intrinsic(IR::kPow, Float(), {b.F(-4), b.F(0.5f)});
+                 },
                  std::vector<uint32_t>{Bits(2.0f)}},
         FoldCase{"min_of_nan_is_left_to_the_gpu",
-                 [](ProgramBuilder& b) { return b.Intrinsic(IR::kMin, Float(), {b.F(kNaN), b.F(1)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Intrinsic(IR::kMin, Float(), {b.F(kNaN), b.F(1)});
+                 },
                  std::nullopt},
         FoldCase{"saturate_of_nan_is_zero",
                  [](ProgramBuilder& b) { return b.Intrinsic(IR::kSaturate, Float(), {b.F(kNaN)}); },
                  std::vector<uint32_t>{0u}},
         FoldCase{"step_at_the_edge_is_one",
-                 [](ProgramBuilder& b) { return b.Intrinsic(IR::kStep, Float(), {b.F(0.5f), b.F(0.5f)}); },
+                 [](ProgramBuilder& b) {
+                     return b.Intrinsic(IR::kStep, Float(), {b.F(0.5f), b.F(0.5f)});
+                 },
                  std::vector<uint32_t>{Bits(1.0f)}},
         FoldCase{"dot",
                  [](ProgramBuilder& b) {
@@ -214,13 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                      return b.Intrinsic(IR::kDot, Float(), {u, v});
                  },
                  std::vector<uint32_t>{Bits(32.0f)}},
-        FoldCase{"isnan", [](ProgramBuilder& b) { return b.Intrinsic(IR::kIsNan, Bool(), {b.F(kNaN)}); },
+        FoldCase{"isnan",
+                 [](ProgramBuilder& b) { return b.Intrinsic(IR::kIsNan, Bool(), {b.F(kNaN)}); },
                  std::vector<uint32_t>{1u}},
         FoldCase{"derivative_of_a_constant_is_zero",
                  [](ProgramBuilder& b) { return b.Intrinsic(IR::kDdx, Float(), {b.F(3)}); },
                  std::vector<uint32_t>{0u}},
         FoldCase{"swizzle_of_a_constant",
-                 [](ProgramBuilder& b) { return b.Swizzle(b.F4(1, 2, 3, 4), Float(3), {3, 2, 1}); },
+                 [](ProgramBuilder& b) {
+                     return b.Swizzle(b.F4(1, 2, 3, 4), Float(3), {3, 2, 1});
+                 },
                  std::vector<uint32_t>{Bits(4), Bits(3), Bits(2)}},
         FoldCase{"construct_of_constants",
                  [](ProgramBuilder& b) {
@@ -313,14 +352,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"either_branch_keeps_its_read",
                   [](ProgramBuilder& b, uint32_t out, uint32_t a, uint32_t u) {
                       const uint32_t x = b.Local("x", Float());
-                      b.If(UnknownCondition(b), [&] { b.Store(x, ReadX(b, a), {0}); },
-                           [&] { b.Store(x, ReadX(b, u), {0}); });
+                      b.If(
+                          UnknownCondition(b), [&] { b.Store(x, ReadX(b, a), {0}); },
+                          [&] { b.Store(x, ReadX(b, u), {0}); });
                       b.Store(out, b.Load(x, Float(), ir::kNoValue, {0}), {0});
                   },
                   true, true},
         UsageCase{"constant_select_keeps_one_read",
                   [](ProgramBuilder& b, uint32_t out, uint32_t a, uint32_t u) {
-                      b.Store(out, b.Op(Op::kSelect, Float(), {b.B(true), ReadX(b, a), ReadX(b, u)}),
+                      b.Store(out,
+                              b.Op(Op::kSelect, Float(), {b.B(true), ReadX(b, a), ReadX(b, u)}),
                               {0});
                   },
                   true, false},
@@ -331,14 +372,19 @@ INSTANTIATE_TEST_SUITE_P(
                       const uint32_t t = b.Local("t", Float());
                       b.Loop(
                           [&] {
-                              const ir::ValueId more =
-                                  b.Op(Op::kLess, Bool(), {b.Load(i, Int(), ir::kNoValue, {0}), b.I(4)});
+                              const ir::ValueId more = b.Op(
+                                  Op::kLess, Bool(), {b.Load(i, Int(), ir::kNoValue, {0}), b.I(4)});
                               b.If(more, {}, [&] { b.Jump(Kind::kBreak); });
-                              b.Store(t, b.Op(Op::kAdd, Float(), {b.Load(t, Float(), ir::kNoValue, {0}), ReadX(b, a)}),
+                              b.Store(t,
+                                      b.Op(Op::kAdd, Float(),
+                                           {b.Load(t, Float(), ir::kNoValue, {0}), ReadX(b, a)}),
                                       {0});
                           },
                           [&] {
-                              b.Store(i, b.Op(Op::kAdd, Int(), {b.Load(i, Int(), ir::kNoValue, {0}), b.I(1)}), {0});
+                              b.Store(i,
+                                      b.Op(Op::kAdd, Int(),
+                                           {b.Load(i, Int(), ir::kNoValue, {0}), b.I(1)}),
+                                      {0});
                           });
                       b.Store(out, b.F(1), {0});
                   },
@@ -349,14 +395,19 @@ INSTANTIATE_TEST_SUITE_P(
                       const uint32_t t = b.Local("t", Float());
                       b.Loop(
                           [&] {
-                              const ir::ValueId more =
-                                  b.Op(Op::kLess, Bool(), {b.Load(i, Int(), ir::kNoValue, {0}), b.I(4)});
+                              const ir::ValueId more = b.Op(
+                                  Op::kLess, Bool(), {b.Load(i, Int(), ir::kNoValue, {0}), b.I(4)});
                               b.If(more, {}, [&] { b.Jump(Kind::kBreak); });
-                              b.Store(t, b.Op(Op::kAdd, Float(), {b.Load(t, Float(), ir::kNoValue, {0}), ReadX(b, a)}),
+                              b.Store(t,
+                                      b.Op(Op::kAdd, Float(),
+                                           {b.Load(t, Float(), ir::kNoValue, {0}), ReadX(b, a)}),
                                       {0});
                           },
                           [&] {
-                              b.Store(i, b.Op(Op::kAdd, Int(), {b.Load(i, Int(), ir::kNoValue, {0}), b.I(1)}), {0});
+                              b.Store(i,
+                                      b.Op(Op::kAdd, Int(),
+                                           {b.Load(i, Int(), ir::kNoValue, {0}), b.I(1)}),
+                                      {0});
                           });
                       b.Store(out, b.Load(t, Float(), ir::kNoValue, {0}), {0});
                   },
@@ -364,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"loop_that_never_runs_drops_the_read",
                   [](ProgramBuilder& b, uint32_t out, uint32_t a, uint32_t) {
                       b.Loop([&] {
-                          b.If(b.Op(Op::kLogicalNot, Bool(), {b.B(false)}), [&] { b.Jump(Kind::kBreak); });
+                          b.If(b.Op(Op::kLogicalNot, Bool(), {b.B(false)}),
+                               [&] { b.Jump(Kind::kBreak); });
                           b.Store(out, ReadX(b, a), {0});
                       });
                   },
@@ -383,13 +435,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true, false},
         // A matrix row made of two columns' components, one of them used.
-        UsageCase{"swizzle_of_a_construct_reads_one_part",
-                  [](ProgramBuilder& b, uint32_t out, uint32_t a, uint32_t u) {
-                      const ir::ValueId row =
-                          b.Op(Op::kConstruct, Float(2), {ReadX(b, a), ReadX(b, u)});
-                      b.Store(out, b.Swizzle(row, Float(), {0}), {0});
-                  },
-                  true, false},
+        UsageCase{
+            "swizzle_of_a_construct_reads_one_part",
+            [](ProgramBuilder& b, uint32_t out, uint32_t a, uint32_t u) {
+                const ir::ValueId row = b.Op(Op::kConstruct, Float(2), {ReadX(b, a), ReadX(b, u)});
+                b.Store(out, b.Swizzle(row, Float(), {0}), {0});
+            },
+            true, false},
         UsageCase{"swizzle_of_a_broadcast",
                   [](ProgramBuilder& b, uint32_t out, uint32_t, uint32_t u) {
                       const ir::ValueId wide = b.Op(Op::kBroadcast, Float(4), {ReadX(b, u)});
@@ -430,8 +482,9 @@ TEST(UsageTest, RegistersReachedCountUpToTheLastOneRead) {
         if (c.limit > 0) {
             const uint32_t uv = b.Input(ir::Input::Semantic::kTexcoord, 0, Float(2));
             const ir::ValueId index = b.Op(Op::kConvert, Int(), {b.LoadInput(uv, Float(), {0})});
-            sum = b.Op(Op::kAdd, Float(),
-                       {sum, b.LoadUniform(a, Float(), c.dynamic_offset, {0}, index, c.stride, c.limit)});
+            sum = b.Op(
+                Op::kAdd, Float(),
+                {sum, b.LoadUniform(a, Float(), c.dynamic_offset, {0}, index, c.stride, c.limit)});
         }
         b.Store(out, sum, {0});
         ir::Program program = b.Take();
@@ -458,19 +511,25 @@ TEST(StoreForwardingTest, LoadsBecomeWhatWasStored) {
          },
          2.0f},
         {"never_written_local_reads_zero",
-         [](ProgramBuilder& b) { return b.Load(b.Local("x", Float()), Float(), ir::kNoValue, {0}); },
+         [](ProgramBuilder& b) {
+             return b.Load(b.Local("x", Float()), Float(), ir::kNoValue, {0});
+         },
          0.0f},
         {"equal_stores_on_both_branches",
          [](ProgramBuilder& b) {
              const uint32_t x = b.Local("x", Float());
-             b.If(UnknownCondition(b), [&] { b.Store(x, b.F(3), {0}); }, [&] { b.Store(x, b.F(3), {0}); });
+             b.If(
+                 UnknownCondition(b), [&] { b.Store(x, b.F(3), {0}); },
+                 [&] { b.Store(x, b.F(3), {0}); });
              return b.Load(x, Float(), ir::kNoValue, {0});
          },
          3.0f},
         {"different_stores_on_the_branches",
          [](ProgramBuilder& b) {
              const uint32_t x = b.Local("x", Float());
-             b.If(UnknownCondition(b), [&] { b.Store(x, b.F(3), {0}); }, [&] { b.Store(x, b.F(4), {0}); });
+             b.If(
+                 UnknownCondition(b), [&] { b.Store(x, b.F(3), {0}); },
+                 [&] { b.Store(x, b.F(4), {0}); });
              return b.Load(x, Float(), ir::kNoValue, {0});
          },
          std::nullopt},
@@ -505,7 +564,9 @@ TEST(StoreForwardingTest, LoadsBecomeWhatWasStored) {
              const uint32_t x = b.Local("x", Float());
              b.Store(x, b.F(1), {0});
              b.Loop([&] {
-                 b.Store(x, b.Op(Op::kAdd, Float(), {b.Load(x, Float(), ir::kNoValue, {0}), b.F(1)}), {0});
+                 b.Store(x,
+                         b.Op(Op::kAdd, Float(), {b.Load(x, Float(), ir::kNoValue, {0}), b.F(1)}),
+                         {0});
                  b.If(UnknownCondition(b), [&] { b.Jump(Kind::kBreak); });
              });
              return b.Load(x, Float(), ir::kNoValue, {0});
@@ -539,7 +600,8 @@ TEST(DeadCodeTest, ControlFlowSettlesOnConstants) {
     const Case cases[] = {
         {"constant_true_branch_is_spliced",
          [](ProgramBuilder& b, uint32_t out) {
-             b.If(b.B(true), [&] { b.Store(out, b.F(1), {0}); }, [&] { b.Store(out, b.F(2), {0}); });
+             b.If(
+                 b.B(true), [&] { b.Store(out, b.F(1), {0}); }, [&] { b.Store(out, b.F(2), {0}); });
          },
          0, 0, 0, 1, false},
         {"empty_if_goes",
@@ -605,8 +667,8 @@ TEST(SwizzleTest, PartsOfOneValueReadItDirectly) {
     struct Case {
         const char* name;
         std::function<ir::ValueId(ProgramBuilder&, ir::ValueId v)> build;  // v: a float4 input
-        bool is_v;                          // the output reads v itself
-        std::vector<uint8_t> components;    // otherwise a swizzle of v with these
+        bool is_v;                        // the output reads v itself
+        std::vector<uint8_t> components;  // otherwise a swizzle of v with these
     };
     const Case cases[] = {
         {"all_four_in_order",
@@ -615,23 +677,31 @@ TEST(SwizzleTest, PartsOfOneValueReadItDirectly) {
                          {b.Swizzle(v, Float(), {0}), b.Swizzle(v, Float(), {1}),
                           b.Swizzle(v, Float(2), {2, 3})});
          },
-         true, {}},
-        {"reordered", [](ProgramBuilder& b, ir::ValueId v) {
-             return b.Op(Op::kConstruct, Float(2), {b.Swizzle(v, Float(), {3}), b.Swizzle(v, Float(), {0})});
+         true,
+         {}},
+        {"reordered",
+         [](ProgramBuilder& b, ir::ValueId v) {
+             return b.Op(Op::kConstruct, Float(2),
+                         {b.Swizzle(v, Float(), {3}), b.Swizzle(v, Float(), {0})});
          },
-         false, {3, 0}},
-        {"swizzle_of_a_swizzle", [](ProgramBuilder& b, ir::ValueId v) {
+         false,
+         {3, 0}},
+        {"swizzle_of_a_swizzle",
+         [](ProgramBuilder& b, ir::ValueId v) {
              return b.Swizzle(b.Swizzle(v, Float(4), {3, 2, 1, 0}), Float(2), {0, 1});
          },
-         false, {3, 2}},
+         false,
+         {3, 2}},
     };
     for (const Case& c : cases) {
         ProgramBuilder b;
         const uint32_t out = b.ColorOutput(0);
-        const ir::ValueId v = b.LoadInput(b.Input(ir::Input::Semantic::kTexcoord, 0, Float(4)), Float(4));
+        const ir::ValueId v =
+            b.LoadInput(b.Input(ir::Input::Semantic::kTexcoord, 0, Float(4)), Float(4));
         const ir::ValueId value = c.build(b, v);
         const int width = b.program().values[value].type.width;
-        b.Store(out, value, width == 4 ? std::vector<uint8_t>{0, 1, 2, 3} : std::vector<uint8_t>{0, 1});
+        b.Store(out, value,
+                width == 4 ? std::vector<uint8_t>{0, 1, 2, 3} : std::vector<uint8_t>{0, 1});
         ir::Program program = b.Take();
         RunPasses(&program);
         const ir::ValueId stored = StoredValue(program, out);
@@ -656,7 +726,8 @@ TEST(DivisionTest, UintByConstantZeroIsAnError) {
         std::string messages;
     };
     const Case cases[] = {
-        {"uint", ir::Scalar::kUint, false, "main.fx(3,14): error: unsigned integer division by zero\n"},
+        {"uint", ir::Scalar::kUint, false,
+         "main.fx(3,14): error: unsigned integer division by zero\n"},
         {"int_is_the_gpu_s", ir::Scalar::kInt, false, ""},
         {"dead_code", ir::Scalar::kUint, true, ""},
     };
@@ -667,8 +738,8 @@ TEST(DivisionTest, UintByConstantZeroIsAnError) {
         const auto divide = [&] {
             b.At({0, 3, 14});
             const ir::ValueId one = b.Constant({c.scalar, 1}, {1});
-            const ir::ValueId quotient =
-                b.Op(Op::kDiv, {c.scalar, 1}, {one, b.Load(zero, {c.scalar, 1}, ir::kNoValue, {0})});
+            const ir::ValueId quotient = b.Op(
+                Op::kDiv, {c.scalar, 1}, {one, b.Load(zero, {c.scalar, 1}, ir::kNoValue, {0})});
             b.Store(out, b.Op(Op::kConvert, Float(), {quotient}), {0});
         };
         if (c.in_dead_code)

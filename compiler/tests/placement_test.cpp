@@ -51,48 +51,62 @@ TEST_P(ConstantPlacementTest, MatchesWindows) {
     PlaceResources(&program, &diagnostics);
     EXPECT_EQ(diagnostics.Format({"main.fx"}), c.messages);
     std::vector<int32_t> assigned;
-    for (const ir::Uniform& uniform : program.uniforms) assigned.push_back(uniform.assigned_register);
+    for (const ir::Uniform& uniform : program.uniforms)
+        assigned.push_back(uniform.assigned_register);
     EXPECT_EQ(assigned, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Uniforms, ConstantPlacementTest,
     ::testing::Values(
-        PlacementCase{"declaration_order_when_sizes_tie",
-                      {{"a", 4, -1, 1}, {"b", 4, -1, 1}}, {0, 1}, ""},
+        PlacementCase{
+            "declaration_order_when_sizes_tie", {{"a", 4, -1, 1}, {"b", 4, -1, 1}}, {0, 1}, ""},
         PlacementCase{"larger_used_size_first", {{"a", 4, -1, 1}, {"b", 4, -1, 2}}, {2, 0}, ""},
         PlacementCase{"ties_of_three", {{"zzz", 4, -1, 3}, {"aaa", 4, -1, 3}}, {0, 3}, ""},
         PlacementCase{"unused_takes_nothing", {{"unused", 4, -1, 0}, {"b", 1, -1, 1}}, {-1, 0}, ""},
-        PlacementCase{"explicit_register_is_skipped", {{"a", 1, -1, 1}, {"b", 1, 0, 1}}, {1, 0}, ""},
+        PlacementCase{
+            "explicit_register_is_skipped", {{"a", 1, -1, 1}, {"b", 1, 0, 1}}, {1, 0}, ""},
         // a reserves c1..c4 though it reads only c1; b (2) fits neither c0 nor there.
-        PlacementCase{"reservation_takes_the_whole_variable",
-                      {{"a", 4, 1, 1}, {"b", 4, -1, 2}}, {1, 5}, ""},
+        PlacementCase{
+            "reservation_takes_the_whole_variable", {{"a", 4, 1, 1}, {"b", 4, -1, 2}}, {1, 5}, ""},
         PlacementCase{"unused_reservation_still_reserves",
-                      {{"unused", 4, 1, 0}, {"b", 4, -1, 2}}, {-1, 5}, ""},
+                      {{"unused", 4, 1, 0}, {"b", 4, -1, 2}},
+                      {-1, 5},
+                      ""},
         // unused reserves c2..c3: size3 goes to c4, size2 still fits c0.
         PlacementCase{"gap_before_a_reservation",
                       {{"unused", 2, 2, 0}, {"size3", 3, -1, 3}, {"size2", 2, -1, 2}},
-                      {-1, 4, 0}, ""},
+                      {-1, 4, 0},
+                      ""},
         PlacementCase{"reservations_of_unused_variables_may_overlap",
-                      {{"a", 1, 3, 0}, {"b", 1, 3, 0}}, {-1, -1}, ""},
-        PlacementCase{"one_used_of_two_on_a_register", {{"a", 1, 3, 0}, {"b", 1, 3, 1}}, {-1, 3}, ""},
+                      {{"a", 1, 3, 0}, {"b", 1, 3, 0}},
+                      {-1, -1},
+                      ""},
+        PlacementCase{
+            "one_used_of_two_on_a_register", {{"a", 1, 3, 0}, {"b", 1, 3, 1}}, {-1, 3}, ""},
         PlacementCase{"used_sizes_decide_overlap", {{"a", 2, 3, 1}, {"b", 1, 4, 1}}, {3, 4}, ""},
         PlacementCase{"two_used_on_one_register",
-                      {{"a", 1, 0, 1}, {"b", 1, 0, 1}}, {0, -1},
+                      {{"a", 1, 0, 1}, {"b", 1, 0, 1}},
+                      {0, -1},
                       "main.fx(2,7): error: register c0 used by both 'a' and 'b'\n"},
         PlacementCase{"overlap_inside_an_array",
-                      {{"a", 4, 2, 3}, {"b", 1, 4, 1}}, {2, -1},
+                      {{"a", 4, 2, 3}, {"b", 1, 4, 1}},
+                      {2, -1},
                       "main.fx(2,7): error: register c4 used by both 'a' and 'b'\n"},
         PlacementCase{"explicit_register_beyond_the_last",
-                      {{"a", 4, 222, 3}}, {-1},
+                      {{"a", 4, 222, 3}},
+                      {-1},
                       "main.fx(1,7): error: 'a' at register c222 needs 3 registers, beyond c223\n"},
         PlacementCase{"more_than_224_registers",
-                      {{"a", 200, -1, 200}, {"b", 30, -1, 30}}, {0, -1},
+                      {{"a", 200, -1, 200}, {"b", 30, -1, 30}},
+                      {0, -1},
                       "main.fx(2,7): error: too many constants: 'b' needs 30 more float "
                       "registers, and ps_3_0 has 224 (c0..c223)\n"},
-        PlacementCase{"exactly_224_registers",
-                      {{"a", 200, -1, 200}, {"b", 24, -1, 24}}, {0, 200}, ""}),
-    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+        PlacementCase{
+            "exactly_224_registers", {{"a", 200, -1, 200}, {"b", 24, -1, 24}}, {0, 200}, ""}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(SamplerPlacementTest, MatchesWindows) {
     struct Sampler {
@@ -118,7 +132,9 @@ TEST(SamplerPlacementTest, MatchesWindows) {
          {1, -1, 0, 2},
          ""},
         {"array_takes_consecutive_registers",
-         {{"a", 1, 2, true}, {"b", -1, 1, true}, {"c", -1, 2, true}}, {1, 0, 3}, ""},
+         {{"a", 1, 2, true}, {"b", -1, 1, true}, {"c", -1, 2, true}},
+         {1, 0, 3},
+         ""},
         {"two_used_on_one_register",
          {{"s", 0, 1, true}, {"t", 0, 1, true}},
          {0, -1},
@@ -132,12 +148,14 @@ TEST(SamplerPlacementTest, MatchesWindows) {
         for (const Sampler& s : c.samplers)
             b.Sampler(s.name, ir::SamplerDim::k2D, s.explicit_register, s.count);
         ir::Program program = b.Take();
-        for (size_t i = 0; i < c.samplers.size(); ++i) program.samplers[i].used = c.samplers[i].used;
+        for (size_t i = 0; i < c.samplers.size(); ++i)
+            program.samplers[i].used = c.samplers[i].used;
         Diagnostics diagnostics;
         PlaceResources(&program, &diagnostics);
         EXPECT_EQ(diagnostics.Format({"main.fx"}), c.messages) << c.name;
         std::vector<int32_t> assigned;
-        for (const ir::Sampler& sampler : program.samplers) assigned.push_back(sampler.assigned_register);
+        for (const ir::Sampler& sampler : program.samplers)
+            assigned.push_back(sampler.assigned_register);
         EXPECT_EQ(assigned, c.expected) << c.name;
     }
 }

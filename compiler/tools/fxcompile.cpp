@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         stand_in::ShaderBlob blob;
         std::string error;
         if (!stand_in::UnpackShaderBlob(compiled.blob.data(), &blob, &error)) {
-            std::fprintf(stderr, "fxcompile: the compiled shader is malformed: %s\n", error.c_str());
+            std::fprintf(stderr, "fxcompile: the compiled shader is malformed: %s\n",
+                         error.c_str());
             return 1;
         }
         std::fputs(blob.shader.glsl.c_str(), stdout);
