@@ -54,14 +54,27 @@ enum class Op : uint16_t {
     kConvert,      // operands {v}: to type.scalar, same width (float to int truncates; to bool is
                    // != 0; bool to a number is 0 or 1)
     kBroadcast,    // operands {scalar}: to type.width
-    // Component-wise arithmetic; operands have the result's type (comparisons: the operands' type, bool result).
-    // On int and uint, kDiv truncates toward zero and kMod has the dividend's sign (C's rules).
-    kNeg, kAdd, kSub, kMul, kDiv, kMod,  // kMod on floats: fmod's sign (truncated), not GLSL mod
-    kLess, kLessEqual, kGreater, kGreaterEqual, kEqual, kNotEqual,
-    kLogicalAnd, kLogicalOr, kLogicalNot,  // bool operands
-    kSelect,       // operands {condition (bool, same width or 1), if_true, if_false}
-    kIntrinsic,    // intrinsic; operands as the intrinsic's table entry says
-    kSample,       // sampler; operands as `sample` says
+    // Component-wise arithmetic; operands have the result's type (comparisons: the operands' type,
+    // bool result). On int and uint, kDiv truncates toward zero and kMod has the dividend's sign
+    // (C's rules).
+    kNeg,
+    kAdd,
+    kSub,
+    kMul,
+    kDiv,
+    kMod,  // kMod on floats: fmod's sign (truncated), not GLSL mod
+    kLess,
+    kLessEqual,
+    kGreater,
+    kGreaterEqual,
+    kEqual,
+    kNotEqual,
+    kLogicalAnd,
+    kLogicalOr,
+    kLogicalNot,  // bool operands
+    kSelect,      // operands {condition (bool, same width or 1), if_true, if_false}
+    kIntrinsic,   // intrinsic; operands as the intrinsic's table entry says
+    kSample,      // sampler; operands as `sample` says
 };
 
 enum class Intrinsic : uint16_t {
@@ -69,30 +82,59 @@ enum class Intrinsic : uint16_t {
     // unless noted: kAbs, kSign, kMin, kMax and kClamp also take int and uint (result of the
     // operands' kind); kAny and kAll take bool vectors of width 2..4 (lowering never emits them
     // on one component). kSmoothstep's operands are in GLSL's order, as HLSL writes them.
-    kAbs, kSign, kFloor, kCeil, kFrac, kRound, kTrunc,
-    kSqrt, kRsqrt, kRcp, kExp, kExp2, kLog, kLog2, kLog10,
-    kSin, kCos, kTan, kAsin, kAcos, kAtan, kSinh, kCosh, kTanh,
-    kAtan2,                 // {y, x}
-    kPow,                   // {x, y}
-    kMin, kMax,             // {a, b}
-    kClamp,                 // {x, lo, hi}
+    kAbs,
+    kSign,
+    kFloor,
+    kCeil,
+    kFrac,
+    kRound,
+    kTrunc,
+    kSqrt,
+    kRsqrt,
+    kRcp,
+    kExp,
+    kExp2,
+    kLog,
+    kLog2,
+    kLog10,
+    kSin,
+    kCos,
+    kTan,
+    kAsin,
+    kAcos,
+    kAtan,
+    kSinh,
+    kCosh,
+    kTanh,
+    kAtan2,  // {y, x}
+    kPow,    // {x, y}
+    kMin,
+    kMax,    // {a, b}
+    kClamp,  // {x, lo, hi}
     kSaturate,
-    kLerp,                  // {a, b, t}
-    kStep,                  // {edge, x}
-    kSmoothstep,            // {lo, hi, x}
-    kFma, kMad,             // {a, b, c}
-    kDot,                   // {a, b}: result width 1
-    kCross,                 // {a, b}, width 3
-    kLength, kDistance,     // result width 1
+    kLerp,        // {a, b, t}
+    kStep,        // {edge, x}
+    kSmoothstep,  // {lo, hi, x}
+    kFma,
+    kMad,    // {a, b, c}
+    kDot,    // {a, b}: result width 1
+    kCross,  // {a, b}, width 3
+    kLength,
+    kDistance,  // result width 1
     kNormalize,
-    kReflect,               // {i, n}
-    kRefract,               // {i, n, eta (width 1)}
-    kFaceforward,           // {n, i, ng}
-    kDdx, kDdy, kFwidth,
-    kIsNan, kIsInf, kIsFinite,  // bool result
-    kAny, kAll,             // bool result, width 1
-    kLdexp,                 // {x, exp}
-    kFmod,                  // {x, y}
+    kReflect,      // {i, n}
+    kRefract,      // {i, n, eta (width 1)}
+    kFaceforward,  // {n, i, ng}
+    kDdx,
+    kDdy,
+    kFwidth,
+    kIsNan,
+    kIsInf,
+    kIsFinite,  // bool result
+    kAny,
+    kAll,    // bool result, width 1
+    kLdexp,  // {x, exp}
+    kFmod,   // {x, y}
 };
 
 enum class SampleKind : uint8_t {
@@ -111,22 +153,24 @@ struct Instruction {
     Op op = Op::kConstant;
     ValueId result = kNoValue;
     std::vector<ValueId> operands;
-    ConstantValue constant;              // kConstant
-    uint32_t variable = 0;               // kLoad
-    uint32_t uniform = 0;                // kLoadUniform: index into Program::uniforms
+    ConstantValue constant;  // kConstant
+    uint32_t variable = 0;   // kLoad
+    uint32_t uniform = 0;    // kLoadUniform: index into Program::uniforms
     // kLoadUniform reads register `register_offset + index * index_stride` of the uniform, where
     // `index` is the dynamic operand (0 when there is none); lowering clamps it into
     // [0, index_limit), so the registers it may reach are register_offset + k * index_stride
     // for k < index_limit.
-    uint32_t register_offset = 0;        // kLoadUniform: register within the uniform (constant part)
-    uint32_t index_stride = 1;           // kLoadUniform: registers per dynamic index step
-    uint32_t index_limit = 0;            // kLoadUniform/kLoad: elements the dynamic index may reach
-    uint32_t input = 0;                  // kLoadInput: index into Program::inputs
-    uint8_t components[4] = {0, 1, 2, 3};  // kLoad, kLoadUniform, kLoadInput, kSwizzle: which, in order (type.width of them)
+    uint32_t register_offset = 0;  // kLoadUniform: register within the uniform (constant part)
+    uint32_t index_stride = 1;     // kLoadUniform: registers per dynamic index step
+    uint32_t index_limit = 0;      // kLoadUniform/kLoad: elements the dynamic index may reach
+    uint32_t input = 0;            // kLoadInput: index into Program::inputs
+    uint8_t components[4] = {
+        0, 1, 2,
+        3};  // kLoad, kLoadUniform, kLoadInput, kSwizzle: which, in order (type.width of them)
     Intrinsic intrinsic = Intrinsic::kAbs;
     SampleKind sample = SampleKind::kPlain;
-    uint32_t sampler = 0;                // kSample: index into Program::samplers
-    uint32_t sampler_element = 0;        // kSample: element of a sampler array (constant)
+    uint32_t sampler = 0;          // kSample: index into Program::samplers
+    uint32_t sampler_element = 0;  // kSample: element of a sampler array (constant)
     SourceLocation where;
 };
 
@@ -137,13 +181,14 @@ struct IfNode {
     ValueId condition = kNoValue;  // bool, width 1
     Block then_block;
     Block else_block;
-    bool flatten = false;          // [flatten]: a hint, both branches may run
+    bool flatten = false;  // [flatten]: a hint, both branches may run
 };
 
-// for(init; cond; step) lowers to init, then Loop{ body = { if (!cond) break; ... }, continuing = step }.
+// for(init; cond; step) lowers to init, then Loop{ body = { if (!cond) break; ... }, continuing =
+// step }.
 struct LoopNode {
     Block body;
-    Block continuing;      // runs after the body and on `continue`
+    Block continuing;  // runs after the body and on `continue`
     // [unroll(n)]: n; [unroll]: ~0u; 0: none. A hint: Windows runs an [unroll(n)] loop n
     // times at most, and lowering already counts that in the IR.
     uint32_t unroll = 0;
@@ -153,17 +198,27 @@ struct LoopNode {
 // [0, array_length).
 struct StoreNode {
     uint32_t variable = 0;
-    ValueId index = kNoValue;    // array element, when the variable is an array
-    ValueId value = kNoValue;    // width = number of components written
-    uint8_t components[4] = {0, 1, 2, 3};  // which components of the element receive value's, in order
+    ValueId index = kNoValue;  // array element, when the variable is an array
+    ValueId value = kNoValue;  // width = number of components written
+    uint8_t components[4] = {0, 1, 2,
+                             3};  // which components of the element receive value's, in order
 };
 
 struct Node {
-    enum class Kind : uint8_t { kInstruction, kStore, kIf, kLoop, kBreak, kContinue, kDiscard, kReturn } kind;
-    Instruction instruction;            // kInstruction
-    StoreNode store;                    // kStore
-    std::unique_ptr<IfNode> if_node;    // kIf
-    std::unique_ptr<LoopNode> loop;     // kLoop
+    enum class Kind : uint8_t {
+        kInstruction,
+        kStore,
+        kIf,
+        kLoop,
+        kBreak,
+        kContinue,
+        kDiscard,
+        kReturn
+    } kind;
+    Instruction instruction;          // kInstruction
+    StoreNode store;                  // kStore
+    std::unique_ptr<IfNode> if_node;  // kIf
+    std::unique_ptr<LoopNode> loop;   // kLoop
     // kDiscard: when `discard_condition` is a value, discards only where it
     // is true (clip(x) is kDiscard of x < 0 any-component).
     ValueId discard_condition = kNoValue;
@@ -175,7 +230,7 @@ struct Value {
 };
 
 struct Variable {
-    std::string name;       // for the GLSL's readability only
+    std::string name;  // for the GLSL's readability only
     Type type;
     uint32_t array_length = 0;  // 0: not an array
     enum class Role : uint8_t { kLocal, kOutput } role = Role::kLocal;
@@ -188,7 +243,7 @@ struct Variable {
 
 // A global the application sets, as the constant table of Windows lists it.
 struct Uniform {
-    std::string name;            // HLSL name, for messages and the GLSL's comments
+    std::string name;  // HLSL name, for messages and the GLSL's comments
     SourceLocation where;
     // The declared type's scalar kind (the constant table's). Loads stay float; lowering adds
     // the kConvert (int truncates, bool is != 0).
@@ -196,8 +251,9 @@ struct Uniform {
     uint32_t register_count = 1;     // registers the whole uniform spans
     int32_t explicit_register = -1;  // register(cN) (with its offset), or -1
     uint32_t declaration_order = 0;
-    bool used = false;               // passes: read after optimisation
-    uint32_t used_registers = 0;     // passes: registers up to the last one read (Windows trims arrays so)
+    bool used = false;  // passes: read after optimisation
+    uint32_t used_registers =
+        0;  // passes: registers up to the last one read (Windows trims arrays so)
     int32_t assigned_register = -1;  // placement: first register, when used
 };
 

@@ -101,9 +101,9 @@ void Lowerer::LowerStatement(const Stmt* stmt, bool tail) {
         case StmtKind::kSwitch: LowerSwitch(static_cast<const SwitchStmt*>(stmt), tail); break;
         case StmtKind::kBreak: LowerBreak(stmt); break;
         case StmtKind::kContinue: {
-            const bool in_loop = std::any_of(break_targets_.begin() + break_base_,
-                                             break_targets_.end(),
-                                             [](const BreakTarget& t) { return !t.is_switch; });
+            const bool in_loop =
+                std::any_of(break_targets_.begin() + break_base_, break_targets_.end(),
+                            [](const BreakTarget& t) { return !t.is_switch; });
             if (in_loop)
                 b_.Jump(ir::Node::Kind::kContinue);
             else

@@ -12,7 +12,7 @@ namespace hlsl {
 class ConditionalStack {
 public:
     struct Group {
-        SourceLocation where;       // of the opening directive's '#'
+        SourceLocation where;        // of the opening directive's '#'
         std::string_view directive;  // "#if", "#ifdef" or "#ifndef"
         bool dead = false;           // inside a skipped group: no branch is ever live
         bool taken = false;          // some branch was live

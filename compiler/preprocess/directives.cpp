@@ -50,7 +50,8 @@ void Driver::Directive(OpenFile& file, const PpToken& hash) {
     } else if (word == "pragma") {
         Pragma(file, hash);
     } else {
-        reporter_.Error(name.where, "unknown preprocessor directive '#" + std::string(name.text) + "'");
+        reporter_.Error(name.where,
+                        "unknown preprocessor directive '#" + std::string(name.text) + "'");
         SkipLine(file);
     }
 }
@@ -97,13 +98,15 @@ void Driver::Ifdef(OpenFile& file, const PpToken& hash, std::string_view directi
     const PpToken* name = MacroName(line_, hash, directive);
     bool defined = name != nullptr && macros_.Find(name->text) != nullptr;
     if (name != nullptr) WarnExtra(line_, 1, directive);
-    file.conditionals.Open(hash.where, directive, name != nullptr && defined == (directive == "#ifdef"));
+    file.conditionals.Open(hash.where, directive,
+                           name != nullptr && defined == (directive == "#ifdef"));
 }
 
 void Driver::Elif(OpenFile& file, const PpToken& hash) {
     ConditionalStack& conditionals = file.conditionals;
     if (conditionals.empty() || conditionals.top().in_else) {
-        reporter_.Error(hash.where, conditionals.empty() ? "#elif without #if" : "#elif after #else");
+        reporter_.Error(hash.where,
+                        conditionals.empty() ? "#elif without #if" : "#elif after #else");
         SkipLine(file);
         return;
     }
@@ -125,7 +128,8 @@ void Driver::Elif(OpenFile& file, const PpToken& hash) {
 void Driver::Else(OpenFile& file, const PpToken& hash) {
     ConditionalStack& conditionals = file.conditionals;
     if (conditionals.empty() || conditionals.top().in_else) {
-        reporter_.Error(hash.where, conditionals.empty() ? "#else without #if" : "#else after #else");
+        reporter_.Error(hash.where,
+                        conditionals.empty() ? "#else without #if" : "#else after #else");
         SkipLine(file);
         return;
     }
@@ -171,7 +175,8 @@ const PpToken* Driver::MacroName(const std::vector<PpToken>& line, const PpToken
 
 void Driver::WarnExtra(const std::vector<PpToken>& line, size_t used, std::string_view directive) {
     if (line.size() > used) {
-        reporter_.Warning(line[used].where, "extra tokens after " + std::string(directive) + " ignored");
+        reporter_.Warning(line[used].where,
+                          "extra tokens after " + std::string(directive) + " ignored");
     }
 }
 
@@ -311,9 +316,8 @@ void Driver::Error(OpenFile& file, const PpToken& hash) {
 
 void Driver::Pragma(OpenFile& file, const PpToken& hash) {
     ReadLine(file, &line_);
-    std::string_view word = !line_.empty() && line_[0].kind == PpKind::kIdentifier
-                                ? line_[0].text
-                                : std::string_view{};
+    std::string_view word =
+        !line_.empty() && line_[0].kind == PpKind::kIdentifier ? line_[0].text : std::string_view{};
     if (word == "once") {
         once_.insert(file.path);
         return;

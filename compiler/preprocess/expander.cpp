@@ -186,7 +186,8 @@ bool Expander::CollectArguments(Run& run, const Macro& macro, const PpToken& nam
         PpToken token;
         From from;
         if (!Pull(run, &token, &from)) {
-            reporter_->Error(name.where, "unterminated call to macro '" + std::string(name.text) + "'");
+            reporter_->Error(name.where,
+                             "unterminated call to macro '" + std::string(name.text) + "'");
             return false;
         }
         if (!CountWork(1, name.where)) return false;
@@ -280,7 +281,8 @@ std::vector<PpToken> Expander::Substitute(const Macro& macro, const Arguments& a
         result.insert(result.end(), begin, end);
         if (from_argument) {
             // An argument is spaced as its parameter was, for a later #.
-            result[first].flags = (result[first].flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
+            result[first].flags =
+                (result[first].flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
         }
         paste_next = false;
         left_empty = false;
@@ -293,7 +295,8 @@ std::vector<PpToken> Expander::Substitute(const Macro& macro, const Arguments& a
 
 bool Expander::NeedsExpansion(const std::vector<PpToken>& tokens) const {
     for (const PpToken& t : tokens) {
-        if (t.kind == PpKind::kIdentifier && !(t.flags & kNoExpand) && macros_->MaybeDefined(t.text)) {
+        if (t.kind == PpKind::kIdentifier && !(t.flags & kNoExpand) &&
+            macros_->MaybeDefined(t.text)) {
             return true;
         }
     }

@@ -50,7 +50,8 @@ private:
 
     void ExpandFunctionLike(Run& run, Macro* macro, const PpToken& name);
     bool CollectArguments(Run& run, const Macro& macro, const PpToken& name, Arguments* args);
-    std::vector<PpToken> Substitute(const Macro& macro, const Arguments& args, SourceLocation where);
+    std::vector<PpToken> Substitute(const Macro& macro, const Arguments& args,
+                                    SourceLocation where);
     // `arg` fully expanded on its own; `storage` holds it unless nothing changes.
     const std::vector<PpToken>& ExpandedArgument(const std::vector<PpToken>& arg,
                                                  std::vector<PpToken>* storage);

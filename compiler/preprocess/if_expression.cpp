@@ -25,9 +25,9 @@ int Precedence(const PpToken& t) {
         std::string_view op;
         int precedence;
     } kTable[] = {
-        {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6},
-        {"<", 7},  {">", 7},  {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},
-        {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10},
+        {"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},  {"&", 5},  {"==", 6},
+        {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
+        {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10},
     };
     for (const auto& entry : kTable) {
         if (entry.op == t.text) return entry.precedence;
@@ -95,8 +95,8 @@ private:
                           " expression");
     }
     void MissingAtEnd() {
-        Fail(tokens_.back().where, "missing value at the end of " + std::string(directive_) +
-                                       " expression");
+        Fail(tokens_.back().where,
+             "missing value at the end of " + std::string(directive_) + " expression");
     }
     bool TooDeep() {
         if (depth_ <= bounds::kMaxExpressionDepth) return false;
@@ -115,7 +115,8 @@ private:
         if (failed_) return {};
         if (!PeekIs(":")) {
             if (Peek() == nullptr) {
-                Fail(tokens_.back().where, "expected ':' in " + std::string(directive_) + " expression");
+                Fail(tokens_.back().where,
+                     "expected ':' in " + std::string(directive_) + " expression");
             } else {
                 Unexpected(*Peek());
             }
@@ -161,7 +162,8 @@ private:
         if (o == "|") return {a.bits | b.bits, uns};
         // / and %
         if (b.bits == 0) {
-            if (eval) Fail(op.where, "division by zero in " + std::string(directive_) + " expression");
+            if (eval)
+                Fail(op.where, "division by zero in " + std::string(directive_) + " expression");
             return {0, uns};
         }
         bool divide = o == "/";
@@ -193,26 +195,23 @@ private:
     Value Primary(bool eval) {
         const PpToken& t = tokens_[pos_++];
         switch (t.kind) {
-        case PpKind::kNumber:
-            return Number(t);
-        case PpKind::kIdentifier:
-            return t.text == "defined" ? Defined(t) : Value{};
-        case PpKind::kPunctuator:
-            if (t.Is("(")) {
-                Value v = Conditional(eval);
-                if (failed_) return {};
-                if (PeekIs(")")) {
-                    ++pos_;
-                } else if (Peek() == nullptr) {
-                    Fail(t.where, "missing ')' in " + std::string(directive_) + " expression");
-                } else {
-                    Unexpected(*Peek());
+            case PpKind::kNumber: return Number(t);
+            case PpKind::kIdentifier: return t.text == "defined" ? Defined(t) : Value{};
+            case PpKind::kPunctuator:
+                if (t.Is("(")) {
+                    Value v = Conditional(eval);
+                    if (failed_) return {};
+                    if (PeekIs(")")) {
+                        ++pos_;
+                    } else if (Peek() == nullptr) {
+                        Fail(t.where, "missing ')' in " + std::string(directive_) + " expression");
+                    } else {
+                        Unexpected(*Peek());
+                    }
+                    return v;
                 }
-                return v;
-            }
-            break;
-        default:
-            break;
+                break;
+            default: break;
         }
         Unexpected(t);
         return {};

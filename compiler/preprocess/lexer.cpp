@@ -23,7 +23,15 @@ bool IsInvalid(int c) {
 
 // What a token's first byte says about it: one dispatch per token.
 enum class Start : uint8_t {
-    kInvalid, kSpace, kNewline, kLetter, kDigit, kDot, kQuote, kSlash, kPunctuator,
+    kInvalid,
+    kSpace,
+    kNewline,
+    kLetter,
+    kDigit,
+    kDot,
+    kQuote,
+    kSlash,
+    kPunctuator,
 };
 
 constexpr std::array<Start, 256> MakeStartTable() {
@@ -160,42 +168,42 @@ void Lexer::Next(PpToken* token) {
         token->where = Here();
         size_t start = pos_;
         switch (start_kind) {
-        case Start::kNewline:
-            token->kind = PpKind::kNewline;
-            token->text = {};
-            ConsumeNewline();
-            at_line_start_ = true;
-            return;
-        case Start::kLetter:
-            LexIdentifier();
-            token->kind = PpKind::kIdentifier;
-            break;
-        case Start::kDot:
-            if (IsDigit(Peek(1))) {
+            case Start::kNewline:
+                token->kind = PpKind::kNewline;
+                token->text = {};
+                ConsumeNewline();
+                at_line_start_ = true;
+                return;
+            case Start::kLetter:
+                LexIdentifier();
+                token->kind = PpKind::kIdentifier;
+                break;
+            case Start::kDot:
+                if (IsDigit(Peek(1))) {
+                    LexNumber();
+                    token->kind = PpKind::kNumber;
+                } else {
+                    LexPunctuator();
+                    token->kind = PpKind::kPunctuator;
+                }
+                break;
+            case Start::kDigit:
                 LexNumber();
                 token->kind = PpKind::kNumber;
-            } else {
+                break;
+            case Start::kQuote:
+                LexQuoted(c);
+                token->kind = c == '"' ? PpKind::kString : PpKind::kChar;
+                break;
+            case Start::kSlash:
+            case Start::kPunctuator:
                 LexPunctuator();
                 token->kind = PpKind::kPunctuator;
-            }
-            break;
-        case Start::kDigit:
-            LexNumber();
-            token->kind = PpKind::kNumber;
-            break;
-        case Start::kQuote:
-            LexQuoted(c);
-            token->kind = c == '"' ? PpKind::kString : PpKind::kChar;
-            break;
-        case Start::kSlash:
-        case Start::kPunctuator:
-            LexPunctuator();
-            token->kind = PpKind::kPunctuator;
-            break;
-        default:
-            SkipInvalid();
-            space = true;
-            continue;
+                break;
+            default:
+                SkipInvalid();
+                space = true;
+                continue;
         }
         token->text = TokenText(start);
         if (space) token->flags |= kSpaceBefore;
@@ -256,35 +264,35 @@ bool Lexer::LexPunctuator() {
     int c1 = Peek(1);
     size_t length = 0;
     switch (c0) {
-    case '{': case '}': case '[': case ']': case '(': case ')': case ';': case ',':
-    case '?': case '~':
-        length = 1;
-        break;
-    case '.':
-        length = (c1 == '.' && Peek(2) == '.') ? 3 : 1;
-        break;
-    case '<':
-    case '>':
-        // << <<= <= and the same facing right
-        length = c1 == c0 ? (Peek(2) == '=' ? 3 : 2) : (c1 == '=' ? 2 : 1);
-        break;
-    case '+': case '&': case '|':
-        length = (c1 == c0 || c1 == '=') ? 2 : 1;
-        break;
-    case '-':
-        length = (c1 == '-' || c1 == '=' || c1 == '>') ? 2 : 1;
-        break;
-    case '=': case '!': case '*': case '/': case '%': case '^':
-        length = c1 == '=' ? 2 : 1;
-        break;
-    case ':':
-        length = c1 == ':' ? 2 : 1;
-        break;
-    case '#':
-        length = c1 == '#' ? 2 : 1;
-        break;
-    default:
-        return false;
+        case '{':
+        case '}':
+        case '[':
+        case ']':
+        case '(':
+        case ')':
+        case ';':
+        case ',':
+        case '?':
+        case '~': length = 1; break;
+        case '.': length = (c1 == '.' && Peek(2) == '.') ? 3 : 1; break;
+        case '<':
+        case '>':
+            // << <<= <= and the same facing right
+            length = c1 == c0 ? (Peek(2) == '=' ? 3 : 2) : (c1 == '=' ? 2 : 1);
+            break;
+        case '+':
+        case '&':
+        case '|': length = (c1 == c0 || c1 == '=') ? 2 : 1; break;
+        case '-': length = (c1 == '-' || c1 == '=' || c1 == '>') ? 2 : 1; break;
+        case '=':
+        case '!':
+        case '*':
+        case '/':
+        case '%':
+        case '^': length = c1 == '=' ? 2 : 1; break;
+        case ':': length = c1 == ':' ? 2 : 1; break;
+        case '#': length = c1 == '#' ? 2 : 1; break;
+        default: return false;
     }
     for (size_t i = 0; i < length; ++i) Advance();
     return true;

@@ -84,18 +84,22 @@ private:
         return {file_, line + line_offset_, column};
     }
     Cursor Save() const { return {pos_, line_, column_}; }
-    void Restore(const Cursor& c) { pos_ = c.pos; line_ = c.line; column_ = c.column; }
+    void Restore(const Cursor& c) {
+        pos_ = c.pos;
+        line_ = c.line;
+        column_ = c.column;
+    }
 
     std::string_view text_;
     uint32_t file_;
     TextArena* arena_;
     Reporter* reporter_;
     size_t pos_ = 0;
-    size_t token_end_ = 0;         // just past the last byte of the token being lexed
+    size_t token_end_ = 0;           // just past the last byte of the token being lexed
     size_t last_splice_ = SIZE_MAX;  // where the latest splice began
-    uint32_t line_ = 1;            // physical
+    uint32_t line_ = 1;              // physical
     uint32_t column_ = 1;
-    uint32_t line_offset_ = 0;     // reported = physical + offset, wrapping like #line does
+    uint32_t line_offset_ = 0;  // reported = physical + offset, wrapping like #line does
     bool at_line_start_ = true;
     bool quiet_ = false;
 };

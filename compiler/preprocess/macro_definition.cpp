@@ -34,7 +34,8 @@ bool ParseParameters(const std::vector<PpToken>& line, size_t* i, Reporter* repo
             }
             macro->params.push_back(t.text);
         } else {
-            reporter->Error(t.where, "expected a parameter name, found '" + std::string(t.text) + "'");
+            reporter->Error(t.where,
+                            "expected a parameter name, found '" + std::string(t.text) + "'");
             return false;
         }
         if (macro->params.size() > kMaxParameters) {
@@ -103,7 +104,8 @@ bool ParseMacroDefinition(const std::vector<PpToken>& line, SourceLocation where
         if (t.Is("##")) macro->has_paste = true;
         if (t.kind != PpKind::kIdentifier) continue;
         auto p = std::find(macro->params.begin(), macro->params.end(), t.text);
-        if (p != macro->params.end()) t.param = static_cast<uint16_t>(p - macro->params.begin() + 1);
+        if (p != macro->params.end())
+            t.param = static_cast<uint16_t>(p - macro->params.begin() + 1);
     }
     return CheckOperators(*macro, reporter);
 }

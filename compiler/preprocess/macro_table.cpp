@@ -35,8 +35,8 @@ Macro* MacroTable::Define(Macro macro) {
 }
 
 bool SameDefinition(const Macro& a, const Macro& b) {
-    if (a.function_like != b.function_like || a.variadic != b.variadic ||
-        a.params != b.params || a.body.size() != b.body.size()) {
+    if (a.function_like != b.function_like || a.variadic != b.variadic || a.params != b.params ||
+        a.body.size() != b.body.size()) {
         return false;
     }
     for (size_t i = 0; i < a.body.size(); ++i) {

@@ -18,9 +18,9 @@ struct Macro {
     SourceLocation where;
     Builtin builtin = Builtin::kNone;
     bool function_like = false;
-    bool variadic = false;     // the last parameter is __VA_ARGS__
-    bool has_paste = false;    // body holds ##: needs substitution even object-like
-    bool active = false;       // being expanded: its name is not expanded again
+    bool variadic = false;   // the last parameter is __VA_ARGS__
+    bool has_paste = false;  // body holds ##: needs substitution even object-like
+    bool active = false;     // being expanded: its name is not expanded again
     std::vector<std::string_view> params;
     std::vector<PpToken> body;  // '#'/'##' operators kept; parameters marked in `param`
 };

@@ -11,9 +11,9 @@ namespace hlsl {
 
 enum class PpKind : uint8_t {
     kIdentifier,
-    kNumber,      // any pp-number; classified only when it reaches the output
-    kString,      // "..." with the quotes
-    kChar,        // '...': lexed so skipped code and macro bodies can hold one
+    kNumber,  // any pp-number; classified only when it reaches the output
+    kString,  // "..." with the quotes
+    kChar,    // '...': lexed so skipped code and macro bodies can hold one
     kPunctuator,
     kHeaderName,  // <file> or "file" right after #include, delimiters kept
     kNewline,
@@ -21,10 +21,10 @@ enum class PpKind : uint8_t {
 };
 
 enum PpFlag : uint8_t {
-    kAtLineStart = 1,   // first token of a logical line
-    kSpaceBefore = 2,   // whitespace or a comment precedes it
-    kNoExpand = 4,      // named a macro that was being expanded: stays as is
-    kFromMacro = 8,     // produced by a macro expansion
+    kAtLineStart = 1,  // first token of a logical line
+    kSpaceBefore = 2,  // whitespace or a comment precedes it
+    kNoExpand = 4,     // named a macro that was being expanded: stays as is
+    kFromMacro = 8,    // produced by a macro expansion
 };
 
 struct PpToken {

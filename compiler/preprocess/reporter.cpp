@@ -12,7 +12,8 @@ void Reporter::Error(SourceLocation where, std::string text) {
 
 void Reporter::Warning(SourceLocation where, std::string text) {
     // Past the cap, warnings are dropped: they never stop the run.
-    if (!stopped_ && ++warnings_ <= bounds::kMaxWarnings) diagnostics_->Warning(where, std::move(text));
+    if (!stopped_ && ++warnings_ <= bounds::kMaxWarnings)
+        diagnostics_->Warning(where, std::move(text));
 }
 
 void Reporter::Fatal(SourceLocation where, std::string text) {

@@ -10,13 +10,13 @@
 namespace hlsl {
 
 enum class TokenKind : uint8_t {
-    kIdentifier,     // keywords too: the parser tells them apart
-    kIntLiteral,     // 12, 0x1F, 017, 12u, 12L (text as written)
-    kFloatLiteral,   // 1.0, .5, 1e3, 1.5f, 2.0h, 1.0L (text as written)
-    kStringLiteral,  // "..." with the quotes
-    kPunctuator,     // the longest operator or separator: ">>=", "::", "{", ...
+    kIdentifier,        // keywords too: the parser tells them apart
+    kIntLiteral,        // 12, 0x1F, 017, 12u, 12L (text as written)
+    kFloatLiteral,      // 1.0, .5, 1e3, 1.5f, 2.0h, 1.0L (text as written)
+    kStringLiteral,     // "..." with the quotes
+    kPunctuator,        // the longest operator or separator: ">>=", "::", "{", ...
     kPragmaPackMatrix,  // #pragma pack_matrix(row_major|column_major): text is the majority
-    kEnd,            // once, last
+    kEnd,               // once, last
 };
 
 struct Token {

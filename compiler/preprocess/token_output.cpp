@@ -32,29 +32,22 @@ void TokenOutput::Push(TokenKind kind, std::string_view text, SourceLocation whe
 
 void TokenOutput::Emit(const PpToken& token) {
     switch (token.kind) {
-    case PpKind::kIdentifier:
-        Push(TokenKind::kIdentifier, token.text, token.where);
-        return;
-    case PpKind::kNumber:
-        EmitNumber(token);
-        return;
-    case PpKind::kString:
-    case PpKind::kHeaderName:
-        Push(TokenKind::kStringLiteral, token.text, token.where);
-        return;
-    case PpKind::kChar:
-        reporter_->Error(token.where, "character literals are not supported");
-        return;
-    case PpKind::kPunctuator:
-        if (token.text == "#" || token.text == "##" || token.text == "...") {
-            reporter_->Error(token.where, "unexpected '" + std::string(token.text) + "'");
+        case PpKind::kIdentifier: Push(TokenKind::kIdentifier, token.text, token.where); return;
+        case PpKind::kNumber: EmitNumber(token); return;
+        case PpKind::kString:
+        case PpKind::kHeaderName: Push(TokenKind::kStringLiteral, token.text, token.where); return;
+        case PpKind::kChar:
+            reporter_->Error(token.where, "character literals are not supported");
             return;
-        }
-        Push(TokenKind::kPunctuator, token.text, token.where);
-        return;
-    case PpKind::kNewline:
-    case PpKind::kEof:
-        return;
+        case PpKind::kPunctuator:
+            if (token.text == "#" || token.text == "##" || token.text == "...") {
+                reporter_->Error(token.where, "unexpected '" + std::string(token.text) + "'");
+                return;
+            }
+            Push(TokenKind::kPunctuator, token.text, token.where);
+            return;
+        case PpKind::kNewline:
+        case PpKind::kEof: return;
     }
 }
 

@@ -19,20 +19,20 @@ AnalyzedShader Analysis::Run(const std::string& entry) {
     // HLSL reads in one pass: every name is declared before its use.
     for (TopLevel& item : unit_->items) {
         switch (item.kind) {
-        case TopLevel::Kind::kPackMatrix: pack_row_major_ = item.pack_row_major; break;
-        case TopLevel::Kind::kStruct:
-            if (item.structure) ResolveStruct(item.structure);
-            break;
-        case TopLevel::Kind::kTypedef:
-            if (item.type_alias) DeclareTypedef(item.type_alias.get());
-            break;
-        case TopLevel::Kind::kVariables:
-            if (item.variables)
-                for (auto& var : item.variables->vars) DeclareGlobal(var.get());
-            break;
-        case TopLevel::Kind::kFunction:
-            if (item.function) DeclareFunction(item.function.get());
-            break;
+            case TopLevel::Kind::kPackMatrix: pack_row_major_ = item.pack_row_major; break;
+            case TopLevel::Kind::kStruct:
+                if (item.structure) ResolveStruct(item.structure);
+                break;
+            case TopLevel::Kind::kTypedef:
+                if (item.type_alias) DeclareTypedef(item.type_alias.get());
+                break;
+            case TopLevel::Kind::kVariables:
+                if (item.variables)
+                    for (auto& var : item.variables->vars) DeclareGlobal(var.get());
+                break;
+            case TopLevel::Kind::kFunction:
+                if (item.function) DeclareFunction(item.function.get());
+                break;
         }
     }
     for (CallExpr* call : prototype_calls_)

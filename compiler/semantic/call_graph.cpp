@@ -9,11 +9,11 @@ namespace {
 
 const char* DimWord(SamplerDim dim) {
     switch (dim) {
-    case SamplerDim::k1D: return "1D";
-    case SamplerDim::k2D: return "2D";
-    case SamplerDim::k3D: return "3D";
-    case SamplerDim::kCube: return "CUBE";
-    case SamplerDim::kAny: break;
+        case SamplerDim::k1D: return "1D";
+        case SamplerDim::k2D: return "2D";
+        case SamplerDim::k3D: return "3D";
+        case SamplerDim::kCube: return "CUBE";
+        case SamplerDim::kAny: break;
     }
     return "any";
 }

@@ -16,19 +16,19 @@ uint64_t Count(const Type* type) { return uint64_t{type->rows} * type->cols; }
 // round to single precision.
 double Normalize(double x, ScalarKind kind) {
     switch (kind) {
-    case ScalarKind::kBool: return x != 0 ? 1 : 0;
-    case ScalarKind::kInt:
-    case ScalarKind::kUint: {
-        if (!std::isfinite(x)) return 0;
-        const double truncated = std::trunc(x);
-        if (std::fabs(truncated) >= 9.2e18) return 0;
-        const auto bits = static_cast<uint32_t>(static_cast<int64_t>(truncated));
-        return kind == ScalarKind::kInt ? static_cast<double>(static_cast<int32_t>(bits))
-                                        : static_cast<double>(bits);
-    }
-    case ScalarKind::kHalf:
-    case ScalarKind::kFloat: return static_cast<double>(static_cast<float>(x));
-    case ScalarKind::kDouble: return x;
+        case ScalarKind::kBool: return x != 0 ? 1 : 0;
+        case ScalarKind::kInt:
+        case ScalarKind::kUint: {
+            if (!std::isfinite(x)) return 0;
+            const double truncated = std::trunc(x);
+            if (std::fabs(truncated) >= 9.2e18) return 0;
+            const auto bits = static_cast<uint32_t>(static_cast<int64_t>(truncated));
+            return kind == ScalarKind::kInt ? static_cast<double>(static_cast<int32_t>(bits))
+                                            : static_cast<double>(bits);
+        }
+        case ScalarKind::kHalf:
+        case ScalarKind::kFloat: return static_cast<double>(static_cast<float>(x));
+        case ScalarKind::kDouble: return x;
     }
     return x;
 }
@@ -37,27 +37,27 @@ bool IsInteger(ScalarKind kind) { return kind == ScalarKind::kInt || kind == Sca
 
 std::optional<double> Arithmetic(BinaryOp op, double a, double b, ScalarKind kind) {
     switch (op) {
-    case BinaryOp::kAdd: return a + b;
-    case BinaryOp::kSub: return a - b;
-    case BinaryOp::kMul: return a * b;
-    case BinaryOp::kDiv:
-        if (IsInteger(kind)) {
-            if (b == 0) return std::nullopt;
-            return std::trunc(a / b);
-        }
-        return a / b;
-    case BinaryOp::kMod:
-        if (IsInteger(kind) && b == 0) return std::nullopt;
-        return std::fmod(a, b);
-    case BinaryOp::kLess: return a < b;
-    case BinaryOp::kGreater: return a > b;
-    case BinaryOp::kLessEqual: return a <= b;
-    case BinaryOp::kGreaterEqual: return a >= b;
-    case BinaryOp::kEqual: return a == b;
-    case BinaryOp::kNotEqual: return a != b;
-    case BinaryOp::kLogicalAnd: return a != 0 && b != 0;
-    case BinaryOp::kLogicalOr: return a != 0 || b != 0;
-    default: return std::nullopt;
+        case BinaryOp::kAdd: return a + b;
+        case BinaryOp::kSub: return a - b;
+        case BinaryOp::kMul: return a * b;
+        case BinaryOp::kDiv:
+            if (IsInteger(kind)) {
+                if (b == 0) return std::nullopt;
+                return std::trunc(a / b);
+            }
+            return a / b;
+        case BinaryOp::kMod:
+            if (IsInteger(kind) && b == 0) return std::nullopt;
+            return std::fmod(a, b);
+        case BinaryOp::kLess: return a < b;
+        case BinaryOp::kGreater: return a > b;
+        case BinaryOp::kLessEqual: return a <= b;
+        case BinaryOp::kGreaterEqual: return a >= b;
+        case BinaryOp::kEqual: return a == b;
+        case BinaryOp::kNotEqual: return a != b;
+        case BinaryOp::kLogicalAnd: return a != 0 && b != 0;
+        case BinaryOp::kLogicalOr: return a != 0 || b != 0;
+        default: return std::nullopt;
     }
 }
 
@@ -103,30 +103,30 @@ std::optional<int64_t> Analysis::WideInteger(const Expr& expr) const {
     if (!expr.type || expr.type->cls != TypeClass::kScalar || expr.type->scalar != ScalarKind::kInt)
         return std::nullopt;
     switch (expr.kind) {
-    case ExprKind::kLiteral: {
-        const auto& literal = static_cast<const LiteralExpr&>(expr);
-        if (literal.literal_kind != LiteralExpr::Kind::kInt) return std::nullopt;
-        return static_cast<int64_t>(literal.int_value);
-    }
-    case ExprKind::kUnary: {
-        const auto& unary = static_cast<const UnaryExpr&>(expr);
-        const std::optional<int64_t> value = WideInteger(*unary.operand);
-        if (!value || (unary.op != UnaryOp::kMinus && unary.op != UnaryOp::kPlus))
-            return std::nullopt;
-        return unary.op == UnaryOp::kMinus ? -*value : *value;
-    }
-    case ExprKind::kBinary: {
-        const auto& binary = static_cast<const BinaryExpr&>(expr);
-        const std::optional<int64_t> a = WideInteger(*binary.left);
-        const std::optional<int64_t> b = WideInteger(*binary.right);
-        if (!a || !b) return std::nullopt;
-        switch (binary.op) {
-        case BinaryOp::kAdd: return *a + *b;
-        case BinaryOp::kSub: return *a - *b;
-        default: return std::nullopt;
+        case ExprKind::kLiteral: {
+            const auto& literal = static_cast<const LiteralExpr&>(expr);
+            if (literal.literal_kind != LiteralExpr::Kind::kInt) return std::nullopt;
+            return static_cast<int64_t>(literal.int_value);
         }
-    }
-    default: return std::nullopt;
+        case ExprKind::kUnary: {
+            const auto& unary = static_cast<const UnaryExpr&>(expr);
+            const std::optional<int64_t> value = WideInteger(*unary.operand);
+            if (!value || (unary.op != UnaryOp::kMinus && unary.op != UnaryOp::kPlus))
+                return std::nullopt;
+            return unary.op == UnaryOp::kMinus ? -*value : *value;
+        }
+        case ExprKind::kBinary: {
+            const auto& binary = static_cast<const BinaryExpr&>(expr);
+            const std::optional<int64_t> a = WideInteger(*binary.left);
+            const std::optional<int64_t> b = WideInteger(*binary.right);
+            if (!a || !b) return std::nullopt;
+            switch (binary.op) {
+                case BinaryOp::kAdd: return *a + *b;
+                case BinaryOp::kSub: return *a - *b;
+                default: return std::nullopt;
+            }
+        }
+        default: return std::nullopt;
     }
 }
 
@@ -149,91 +149,92 @@ std::optional<ConstantValue> Analysis::Evaluate(const Expr& expr) const {
     if (!type || !(type->IsNumeric() || type->IsComposite())) return std::nullopt;
     if (type->IsComposite() && SlotCount(type) > kMaxConstantComponents) return std::nullopt;
     switch (expr.kind) {
-    case ExprKind::kLiteral: {
-        const auto& literal = static_cast<const LiteralExpr&>(expr);
-        double x = 0;
-        switch (literal.literal_kind) {
-        case LiteralExpr::Kind::kInt:
-        case LiteralExpr::Kind::kUint: x = static_cast<double>(literal.int_value); break;
-        case LiteralExpr::Kind::kBool: x = literal.bool_value ? 1 : 0; break;
-        case LiteralExpr::Kind::kString: return std::nullopt;
-        default: x = literal.float_value; break;
-        }
-        return ConstantValue{type, {Normalize(x, type->scalar)}};
-    }
-    case ExprKind::kName: {
-        const auto found = constants_.find(static_cast<const NameExpr&>(expr).decl);
-        if (found == constants_.end()) return std::nullopt;
-        return found->second;
-    }
-    case ExprKind::kCast: {
-        const std::optional<ConstantValue> operand =
-            Evaluate(*static_cast<const CastExpr&>(expr).operand);
-        if (!operand) return std::nullopt;
-        return ConvertValue(*operand, type);
-    }
-    case ExprKind::kUnary: {
-        const auto& unary = static_cast<const UnaryExpr&>(expr);
-        std::optional<ConstantValue> value = Evaluate(*unary.operand);
-        if (!value || !type->IsNumeric()) return std::nullopt;
-        value->type = type;
-        for (double& x : value->components) {
-            switch (unary.op) {
-            case UnaryOp::kPlus: break;
-            case UnaryOp::kMinus: x = Normalize(-x, type->scalar); break;
-            case UnaryOp::kNot: x = x == 0 ? 1 : 0; break;
-            default: return std::nullopt;
+        case ExprKind::kLiteral: {
+            const auto& literal = static_cast<const LiteralExpr&>(expr);
+            double x = 0;
+            switch (literal.literal_kind) {
+                case LiteralExpr::Kind::kInt:
+                case LiteralExpr::Kind::kUint: x = static_cast<double>(literal.int_value); break;
+                case LiteralExpr::Kind::kBool: x = literal.bool_value ? 1 : 0; break;
+                case LiteralExpr::Kind::kString: return std::nullopt;
+                default: x = literal.float_value; break;
             }
+            return ConstantValue{type, {Normalize(x, type->scalar)}};
         }
-        return value;
-    }
-    case ExprKind::kBinary: return EvaluateBinary(static_cast<const BinaryExpr&>(expr));
-    case ExprKind::kConditional: {
-        const auto& conditional = static_cast<const ConditionalExpr&>(expr);
-        const std::optional<ConstantValue> condition = Evaluate(*conditional.condition);
-        const std::optional<ConstantValue> a = Evaluate(*conditional.if_true);
-        const std::optional<ConstantValue> b = Evaluate(*conditional.if_false);
-        if (!condition || !a || !b) return std::nullopt;
-        if (condition->components.size() == 1) return condition->components[0] != 0 ? a : b;
-        if (a->components.size() != condition->components.size()) return std::nullopt;
-        ConstantValue out{type, {}};
-        for (size_t i = 0; i < a->components.size(); ++i)
-            out.components.push_back(condition->components[i] != 0 ? a->components[i]
-                                                                   : b->components[i]);
-        return out;
-    }
-    case ExprKind::kCall: return EvaluateCall(static_cast<const CallExpr&>(expr));
-    case ExprKind::kInitList: {
-        // The leaves' components in order, each converted to its slot's kind.
-        ConstantValue flat{type, {}};
-        const auto& list = static_cast<const InitListExpr&>(expr);
-        std::vector<const Expr*> pending;
-        for (size_t i = list.elements.size(); i-- > 0;) pending.push_back(list.elements[i].get());
-        while (!pending.empty()) {
-            const Expr* element = pending.back();
-            pending.pop_back();
-            if (element->kind == ExprKind::kInitList) {
-                const auto& inner = static_cast<const InitListExpr&>(*element);
-                for (size_t i = inner.elements.size(); i-- > 0;)
-                    pending.push_back(inner.elements[i].get());
-                continue;
+        case ExprKind::kName: {
+            const auto found = constants_.find(static_cast<const NameExpr&>(expr).decl);
+            if (found == constants_.end()) return std::nullopt;
+            return found->second;
+        }
+        case ExprKind::kCast: {
+            const std::optional<ConstantValue> operand =
+                Evaluate(*static_cast<const CastExpr&>(expr).operand);
+            if (!operand) return std::nullopt;
+            return ConvertValue(*operand, type);
+        }
+        case ExprKind::kUnary: {
+            const auto& unary = static_cast<const UnaryExpr&>(expr);
+            std::optional<ConstantValue> value = Evaluate(*unary.operand);
+            if (!value || !type->IsNumeric()) return std::nullopt;
+            value->type = type;
+            for (double& x : value->components) {
+                switch (unary.op) {
+                    case UnaryOp::kPlus: break;
+                    case UnaryOp::kMinus: x = Normalize(-x, type->scalar); break;
+                    case UnaryOp::kNot: x = x == 0 ? 1 : 0; break;
+                    default: return std::nullopt;
+                }
             }
-            const std::optional<ConstantValue> leaf = Evaluate(*element);
-            if (!leaf) return std::nullopt;
-            flat.components.insert(flat.components.end(), leaf->components.begin(),
-                                   leaf->components.end());
+            return value;
         }
-        if (flat.components.size() != SlotCount(type)) return std::nullopt;
-        for (size_t i = 0; i < flat.components.size(); ++i) {
-            const Type* slot = SlotType(type, i);
-            if (!slot->IsNumeric()) return std::nullopt;
-            flat.components[i] = Normalize(flat.components[i], slot->scalar);
+        case ExprKind::kBinary: return EvaluateBinary(static_cast<const BinaryExpr&>(expr));
+        case ExprKind::kConditional: {
+            const auto& conditional = static_cast<const ConditionalExpr&>(expr);
+            const std::optional<ConstantValue> condition = Evaluate(*conditional.condition);
+            const std::optional<ConstantValue> a = Evaluate(*conditional.if_true);
+            const std::optional<ConstantValue> b = Evaluate(*conditional.if_false);
+            if (!condition || !a || !b) return std::nullopt;
+            if (condition->components.size() == 1) return condition->components[0] != 0 ? a : b;
+            if (a->components.size() != condition->components.size()) return std::nullopt;
+            ConstantValue out{type, {}};
+            for (size_t i = 0; i < a->components.size(); ++i)
+                out.components.push_back(condition->components[i] != 0 ? a->components[i]
+                                                                       : b->components[i]);
+            return out;
         }
-        return flat;
-    }
-    case ExprKind::kMember: return EvaluateMember(static_cast<const MemberExpr&>(expr));
-    case ExprKind::kIndex: return EvaluateIndex(static_cast<const IndexExpr&>(expr));
-    default: return std::nullopt;
+        case ExprKind::kCall: return EvaluateCall(static_cast<const CallExpr&>(expr));
+        case ExprKind::kInitList: {
+            // The leaves' components in order, each converted to its slot's kind.
+            ConstantValue flat{type, {}};
+            const auto& list = static_cast<const InitListExpr&>(expr);
+            std::vector<const Expr*> pending;
+            for (size_t i = list.elements.size(); i-- > 0;)
+                pending.push_back(list.elements[i].get());
+            while (!pending.empty()) {
+                const Expr* element = pending.back();
+                pending.pop_back();
+                if (element->kind == ExprKind::kInitList) {
+                    const auto& inner = static_cast<const InitListExpr&>(*element);
+                    for (size_t i = inner.elements.size(); i-- > 0;)
+                        pending.push_back(inner.elements[i].get());
+                    continue;
+                }
+                const std::optional<ConstantValue> leaf = Evaluate(*element);
+                if (!leaf) return std::nullopt;
+                flat.components.insert(flat.components.end(), leaf->components.begin(),
+                                       leaf->components.end());
+            }
+            if (flat.components.size() != SlotCount(type)) return std::nullopt;
+            for (size_t i = 0; i < flat.components.size(); ++i) {
+                const Type* slot = SlotType(type, i);
+                if (!slot->IsNumeric()) return std::nullopt;
+                flat.components[i] = Normalize(flat.components[i], slot->scalar);
+            }
+            return flat;
+        }
+        case ExprKind::kMember: return EvaluateMember(static_cast<const MemberExpr&>(expr));
+        case ExprKind::kIndex: return EvaluateIndex(static_cast<const IndexExpr&>(expr));
+        default: return std::nullopt;
     }
 }
 

@@ -25,73 +25,73 @@ bool SameObjectKind(const Type* from, const Type* to) {
 
 uint64_t Analysis::SlotCount(const Type* type) const {
     switch (type->cls) {
-    case TypeClass::kScalar:
-    case TypeClass::kVector:
-    case TypeClass::kMatrix: return uint64_t{type->rows} * type->cols;
-    case TypeClass::kArray: return SlotCount(type->element) * type->array_length;
-    case TypeClass::kStruct: {
-        uint64_t count = 0;
-        for (const StructField& field : type->structure->fields) count += SlotCount(field.type);
-        return count;
-    }
-    case TypeClass::kSampler:
-    case TypeClass::kTexture:
-    case TypeClass::kString: return 1;
-    default: return 0;
+        case TypeClass::kScalar:
+        case TypeClass::kVector:
+        case TypeClass::kMatrix: return uint64_t{type->rows} * type->cols;
+        case TypeClass::kArray: return SlotCount(type->element) * type->array_length;
+        case TypeClass::kStruct: {
+            uint64_t count = 0;
+            for (const StructField& field : type->structure->fields) count += SlotCount(field.type);
+            return count;
+        }
+        case TypeClass::kSampler:
+        case TypeClass::kTexture:
+        case TypeClass::kString: return 1;
+        default: return 0;
     }
 }
 
 const Type* Analysis::SlotType(const Type* type, uint64_t index) const {
     while (true) {
         switch (type->cls) {
-        case TypeClass::kScalar:
-        case TypeClass::kVector:
-        case TypeClass::kMatrix: return types_->Scalar(type->scalar);
-        case TypeClass::kArray: {
-            const uint64_t per = SlotCount(type->element);
-            if (per == 0) return types_->Error();
-            index %= per;
-            type = type->element;
-            break;
-        }
-        case TypeClass::kStruct: {
-            const Type* next = nullptr;
-            for (const StructField& field : type->structure->fields) {
-                const uint64_t count = SlotCount(field.type);
-                if (index < count) {
-                    next = field.type;
-                    break;
-                }
-                index -= count;
+            case TypeClass::kScalar:
+            case TypeClass::kVector:
+            case TypeClass::kMatrix: return types_->Scalar(type->scalar);
+            case TypeClass::kArray: {
+                const uint64_t per = SlotCount(type->element);
+                if (per == 0) return types_->Error();
+                index %= per;
+                type = type->element;
+                break;
             }
-            if (!next) return types_->Error();
-            type = next;
-            break;
-        }
-        default: return type;
+            case TypeClass::kStruct: {
+                const Type* next = nullptr;
+                for (const StructField& field : type->structure->fields) {
+                    const uint64_t count = SlotCount(field.type);
+                    if (index < count) {
+                        next = field.type;
+                        break;
+                    }
+                    index -= count;
+                }
+                if (!next) return types_->Error();
+                type = next;
+                break;
+            }
+            default: return type;
         }
     }
 }
 
 bool Analysis::HasObjects(const Type* type) const {
     switch (type->cls) {
-    case TypeClass::kArray: return HasObjects(type->element);
-    case TypeClass::kStruct:
-        for (const StructField& field : type->structure->fields)
-            if (HasObjects(field.type)) return true;
-        return false;
-    default: return type->IsObject();
+        case TypeClass::kArray: return HasObjects(type->element);
+        case TypeClass::kStruct:
+            for (const StructField& field : type->structure->fields)
+                if (HasObjects(field.type)) return true;
+            return false;
+        default: return type->IsObject();
     }
 }
 
 bool Analysis::HasNumeric(const Type* type) const {
     switch (type->cls) {
-    case TypeClass::kArray: return HasNumeric(type->element);
-    case TypeClass::kStruct:
-        for (const StructField& field : type->structure->fields)
-            if (HasNumeric(field.type)) return true;
-        return false;
-    default: return type->IsNumeric();
+        case TypeClass::kArray: return HasNumeric(type->element);
+        case TypeClass::kStruct:
+            for (const StructField& field : type->structure->fields)
+                if (HasNumeric(field.type)) return true;
+            return false;
+        default: return type->IsNumeric();
     }
 }
 
@@ -217,12 +217,12 @@ bool Analysis::Coerce(ExprPtr& slot, const Type* to) {
         }
     }
     switch (ClassifyImplicit(from, to)) {
-    case Conversion::kImpossible:
-        Error(slot->where, "cannot convert '" + TypeName(from) + "' to '" + TypeName(to) + "'");
-        return false;
-    case Conversion::kIdentity: return true;
-    case Conversion::kTruncate: WarnTruncation(slot->where); break;
-    case Conversion::kConvert: break;
+        case Conversion::kImpossible:
+            Error(slot->where, "cannot convert '" + TypeName(from) + "' to '" + TypeName(to) + "'");
+            return false;
+        case Conversion::kIdentity: return true;
+        case Conversion::kTruncate: WarnTruncation(slot->where); break;
+        case Conversion::kConvert: break;
     }
     WrapCast(slot, to);
     return true;

@@ -23,11 +23,11 @@ bool IsLogical(BinaryOp op) { return op == BinaryOp::kLogicalAnd || op == Binary
 // The arithmetic operator of a compound assignment.
 BinaryOp Arithmetic(BinaryOp op) {
     switch (op) {
-    case BinaryOp::kAddAssign: return BinaryOp::kAdd;
-    case BinaryOp::kSubAssign: return BinaryOp::kSub;
-    case BinaryOp::kMulAssign: return BinaryOp::kMul;
-    case BinaryOp::kDivAssign: return BinaryOp::kDiv;
-    default: return BinaryOp::kMod;
+        case BinaryOp::kAddAssign: return BinaryOp::kAdd;
+        case BinaryOp::kSubAssign: return BinaryOp::kSub;
+        case BinaryOp::kMulAssign: return BinaryOp::kMul;
+        case BinaryOp::kDivAssign: return BinaryOp::kDiv;
+        default: return BinaryOp::kMod;
     }
 }
 
@@ -61,35 +61,35 @@ const Type* Analysis::Check(Expr& expr) {
     ++expression_depth_;
     const Type* type = types_->Error();
     switch (expr.kind) {
-    case ExprKind::kLiteral: {
-        const auto& literal = static_cast<LiteralExpr&>(expr);
-        switch (literal.literal_kind) {
-        case LiteralExpr::Kind::kInt: type = types_->Scalar(ScalarKind::kInt); break;
-        case LiteralExpr::Kind::kUint: type = types_->Scalar(ScalarKind::kUint); break;
-        case LiteralExpr::Kind::kFloat: type = types_->Scalar(ScalarKind::kFloat); break;
-        case LiteralExpr::Kind::kHalf: type = types_->Scalar(ScalarKind::kHalf); break;
-        case LiteralExpr::Kind::kDouble: type = types_->Scalar(ScalarKind::kDouble); break;
-        case LiteralExpr::Kind::kBool: type = types_->Scalar(ScalarKind::kBool); break;
-        case LiteralExpr::Kind::kString: type = types_->String(); break;
+        case ExprKind::kLiteral: {
+            const auto& literal = static_cast<LiteralExpr&>(expr);
+            switch (literal.literal_kind) {
+                case LiteralExpr::Kind::kInt: type = types_->Scalar(ScalarKind::kInt); break;
+                case LiteralExpr::Kind::kUint: type = types_->Scalar(ScalarKind::kUint); break;
+                case LiteralExpr::Kind::kFloat: type = types_->Scalar(ScalarKind::kFloat); break;
+                case LiteralExpr::Kind::kHalf: type = types_->Scalar(ScalarKind::kHalf); break;
+                case LiteralExpr::Kind::kDouble: type = types_->Scalar(ScalarKind::kDouble); break;
+                case LiteralExpr::Kind::kBool: type = types_->Scalar(ScalarKind::kBool); break;
+                case LiteralExpr::Kind::kString: type = types_->String(); break;
+            }
+            break;
         }
-        break;
-    }
-    case ExprKind::kName: type = CheckName(static_cast<NameExpr&>(expr)); break;
-    case ExprKind::kUnary: type = CheckUnary(static_cast<UnaryExpr&>(expr)); break;
-    case ExprKind::kBinary: type = CheckBinary(static_cast<BinaryExpr&>(expr)); break;
-    case ExprKind::kConditional:
-        type = CheckConditional(static_cast<ConditionalExpr&>(expr));
-        break;
-    case ExprKind::kCall: type = CheckCall(static_cast<CallExpr&>(expr)); break;
-    case ExprKind::kCast: type = CheckCast(static_cast<CastExpr&>(expr)); break;
-    case ExprKind::kMember: type = CheckMember(static_cast<MemberExpr&>(expr)); break;
-    case ExprKind::kIndex: type = CheckIndex(static_cast<IndexExpr&>(expr)); break;
-    case ExprKind::kInitList:
-        Error(expr.where, "a { } list can only initialize a declaration");
-        break;
-    case ExprKind::kSamplerState:
-        Error(expr.where, "sampler_state can only initialize a sampler");
-        break;
+        case ExprKind::kName: type = CheckName(static_cast<NameExpr&>(expr)); break;
+        case ExprKind::kUnary: type = CheckUnary(static_cast<UnaryExpr&>(expr)); break;
+        case ExprKind::kBinary: type = CheckBinary(static_cast<BinaryExpr&>(expr)); break;
+        case ExprKind::kConditional:
+            type = CheckConditional(static_cast<ConditionalExpr&>(expr));
+            break;
+        case ExprKind::kCall: type = CheckCall(static_cast<CallExpr&>(expr)); break;
+        case ExprKind::kCast: type = CheckCast(static_cast<CastExpr&>(expr)); break;
+        case ExprKind::kMember: type = CheckMember(static_cast<MemberExpr&>(expr)); break;
+        case ExprKind::kIndex: type = CheckIndex(static_cast<IndexExpr&>(expr)); break;
+        case ExprKind::kInitList:
+            Error(expr.where, "a { } list can only initialize a declaration");
+            break;
+        case ExprKind::kSamplerState:
+            Error(expr.where, "sampler_state can only initialize a sampler");
+            break;
     }
     --expression_depth_;
     expr.type = type;
@@ -119,14 +119,14 @@ const Type* Analysis::CheckName(NameExpr& expr) {
 
 VarDecl* Analysis::RootVariable(const Expr& expr) {
     switch (expr.kind) {
-    case ExprKind::kName: return static_cast<const NameExpr&>(expr).decl;
-    case ExprKind::kMember: return RootVariable(*static_cast<const MemberExpr&>(expr).object);
-    case ExprKind::kIndex: return RootVariable(*static_cast<const IndexExpr&>(expr).object);
-    case ExprKind::kCast: {
-        const auto& cast = static_cast<const CastExpr&>(expr);
-        return cast.implicit ? nullptr : RootVariable(*cast.operand);
-    }
-    default: return nullptr;
+        case ExprKind::kName: return static_cast<const NameExpr&>(expr).decl;
+        case ExprKind::kMember: return RootVariable(*static_cast<const MemberExpr&>(expr).object);
+        case ExprKind::kIndex: return RootVariable(*static_cast<const IndexExpr&>(expr).object);
+        case ExprKind::kCast: {
+            const auto& cast = static_cast<const CastExpr&>(expr);
+            return cast.implicit ? nullptr : RootVariable(*cast.operand);
+        }
+        default: return nullptr;
     }
 }
 
@@ -175,23 +175,24 @@ const Type* Analysis::CheckUnary(UnaryExpr& expr) {
         return types_->Error();
     }
     switch (expr.op) {
-    case UnaryOp::kPlus:
-    case UnaryOp::kMinus:
-        if (type->scalar == ScalarKind::kBool) {
-            type = types_->WithScalar(type, ScalarKind::kInt);
-            WrapCast(expr.operand, type);
+        case UnaryOp::kPlus:
+        case UnaryOp::kMinus:
+            if (type->scalar == ScalarKind::kBool) {
+                type = types_->WithScalar(type, ScalarKind::kInt);
+                WrapCast(expr.operand, type);
+            }
+            return type;
+        case UnaryOp::kNot: {
+            const Type* result = BoolOfShape(type);
+            Coerce(expr.operand, result);
+            return result;
         }
-        return type;
-    case UnaryOp::kNot: {
-        const Type* result = BoolOfShape(type);
-        Coerce(expr.operand, result);
-        return result;
-    }
-    default:
-        NoteWrite(*expr.operand);
-        RequireWritable(*expr.operand, expr.where, "the operand",
-                        expr.op == UnaryOp::kPreInc || expr.op == UnaryOp::kPostInc ? "++" : "--");
-        return type;
+        default:
+            NoteWrite(*expr.operand);
+            RequireWritable(
+                *expr.operand, expr.where, "the operand",
+                expr.op == UnaryOp::kPreInc || expr.op == UnaryOp::kPostInc ? "++" : "--");
+            return type;
     }
 }
 
@@ -206,8 +207,9 @@ const Type* Analysis::CheckBinary(BinaryExpr& expr) {
         return types_->Error();
     }
     if (!left->IsNumeric() || !right->IsNumeric()) {
-        Error(expr.operator_where, "'" + std::string(BinaryOperatorText(expr.op)) + "' cannot apply to '" +
-                                       TypeName(left) + "' and '" + TypeName(right) + "'");
+        Error(expr.operator_where, "'" + std::string(BinaryOperatorText(expr.op)) +
+                                       "' cannot apply to '" + TypeName(left) + "' and '" +
+                                       TypeName(right) + "'");
         return types_->Error();
     }
     const Type* common = CommonType(left, right, expr.operator_where, BinaryOperatorText(expr.op));
@@ -437,21 +439,21 @@ const Type* Analysis::CheckIndex(IndexExpr& expr) {
     uint32_t length = 0;
     const Type* result = nullptr;
     switch (object->cls) {
-    case TypeClass::kArray:
-        length = object->array_length;
-        result = object->element;
-        break;
-    case TypeClass::kVector:
-        length = object->cols;
-        result = types_->Scalar(object->scalar);
-        break;
-    case TypeClass::kMatrix:
-        length = object->rows;
-        result = types_->Vector(object->scalar, object->cols);
-        break;
-    default:
-        Error(expr.where, "'" + TypeName(object) + "' cannot be indexed");
-        return types_->Error();
+        case TypeClass::kArray:
+            length = object->array_length;
+            result = object->element;
+            break;
+        case TypeClass::kVector:
+            length = object->cols;
+            result = types_->Scalar(object->scalar);
+            break;
+        case TypeClass::kMatrix:
+            length = object->rows;
+            result = types_->Vector(object->scalar, object->cols);
+            break;
+        default:
+            Error(expr.where, "'" + TypeName(object) + "' cannot be indexed");
+            return types_->Error();
     }
     if (index->cls != TypeClass::kScalar) {
         Error(expr.index->where, "an index must be a scalar, not '" + TypeName(index) + "'");

@@ -16,37 +16,37 @@ bool IsNull(const Expr& expr) {
 template <typename Visit>
 void ForEachChild(const Expr& expr, Visit&& visit) {
     switch (expr.kind) {
-    case ExprKind::kUnary: visit(*static_cast<const UnaryExpr&>(expr).operand); break;
-    case ExprKind::kBinary: {
-        const auto& binary = static_cast<const BinaryExpr&>(expr);
-        visit(*binary.left);
-        visit(*binary.right);
-        break;
-    }
-    case ExprKind::kConditional: {
-        const auto& conditional = static_cast<const ConditionalExpr&>(expr);
-        visit(*conditional.condition);
-        visit(*conditional.if_true);
-        visit(*conditional.if_false);
-        break;
-    }
-    case ExprKind::kCall:
-        for (const ExprPtr& argument : static_cast<const CallExpr&>(expr).arguments)
-            visit(*argument);
-        break;
-    case ExprKind::kCast: visit(*static_cast<const CastExpr&>(expr).operand); break;
-    case ExprKind::kMember: visit(*static_cast<const MemberExpr&>(expr).object); break;
-    case ExprKind::kIndex: {
-        const auto& index = static_cast<const IndexExpr&>(expr);
-        visit(*index.object);
-        visit(*index.index);
-        break;
-    }
-    case ExprKind::kInitList:
-        for (const ExprPtr& element : static_cast<const InitListExpr&>(expr).elements)
-            visit(*element);
-        break;
-    default: break;
+        case ExprKind::kUnary: visit(*static_cast<const UnaryExpr&>(expr).operand); break;
+        case ExprKind::kBinary: {
+            const auto& binary = static_cast<const BinaryExpr&>(expr);
+            visit(*binary.left);
+            visit(*binary.right);
+            break;
+        }
+        case ExprKind::kConditional: {
+            const auto& conditional = static_cast<const ConditionalExpr&>(expr);
+            visit(*conditional.condition);
+            visit(*conditional.if_true);
+            visit(*conditional.if_false);
+            break;
+        }
+        case ExprKind::kCall:
+            for (const ExprPtr& argument : static_cast<const CallExpr&>(expr).arguments)
+                visit(*argument);
+            break;
+        case ExprKind::kCast: visit(*static_cast<const CastExpr&>(expr).operand); break;
+        case ExprKind::kMember: visit(*static_cast<const MemberExpr&>(expr).object); break;
+        case ExprKind::kIndex: {
+            const auto& index = static_cast<const IndexExpr&>(expr);
+            visit(*index.object);
+            visit(*index.index);
+            break;
+        }
+        case ExprKind::kInitList:
+            for (const ExprPtr& element : static_cast<const InitListExpr&>(expr).elements)
+                visit(*element);
+            break;
+        default: break;
     }
 }
 
@@ -149,16 +149,16 @@ void Analysis::CheckInitializer(VarDecl& var) {
     }
     if (!init || type->cls == TypeClass::kError) return;
     switch (init->kind) {
-    case ExprKind::kInitList:
-        CheckInitListAgainst(static_cast<InitListExpr&>(*init), type, var);
-        return;
-    case ExprKind::kSamplerState:
-        init->type = type;
-        if (type->cls != TypeClass::kSampler)
-            Error(init->where,
-                  "sampler_state can only initialize a sampler, not '" + TypeName(type) + "'");
-        return;
-    default: break;
+        case ExprKind::kInitList:
+            CheckInitListAgainst(static_cast<InitListExpr&>(*init), type, var);
+            return;
+        case ExprKind::kSamplerState:
+            init->type = type;
+            if (type->cls != TypeClass::kSampler)
+                Error(init->where,
+                      "sampler_state can only initialize a sampler, not '" + TypeName(type) + "'");
+            return;
+        default: break;
     }
     if (IsNull(*init)) {
         if (!type->IsObject()) {

@@ -166,174 +166,177 @@ const Type* Analysis::CheckIntrinsic(CallExpr& call, IntrinsicId id) {
     if (IsTextureFunction(id)) return CheckTextureIntrinsic(call, id);
     const Type* float1 = types_->Scalar(ScalarKind::kFloat);
     switch (id) {
-    case IntrinsicId::kAbs:
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        return Templated(call, 0, 1, false);
-    case IntrinsicId::kSign: {
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        const Type* t = Templated(call, 0, 1, false);
-        return t->IsNumeric() ? types_->WithScalar(t, ScalarKind::kInt) : t;
-    }
-    case IntrinsicId::kIsNan:
-    case IntrinsicId::kIsInf:
-    case IntrinsicId::kIsFinite: {
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        const Type* t = Templated(call, 0, 1, true);
-        return t->IsNumeric() ? BoolOfShape(t) : t;
-    }
-    case IntrinsicId::kAll:
-    case IntrinsicId::kAny:
-    case IntrinsicId::kClip: {
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        const Type* t = call.arguments[0]->type;
-        if (!t->IsNumeric()) {
-            Error(call.arguments[0]->where,
-                  Quoted(id) + " needs a numeric argument, not '" + TypeName(t) + "'");
-            return types_->Error();
+        case IntrinsicId::kAbs:
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            return Templated(call, 0, 1, false);
+        case IntrinsicId::kSign: {
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            const Type* t = Templated(call, 0, 1, false);
+            return t->IsNumeric() ? types_->WithScalar(t, ScalarKind::kInt) : t;
         }
-        if (id != IntrinsicId::kClip) return types_->Scalar(ScalarKind::kBool);
-        if (function_.info) function_.info->has_effects = true;
-        return types_->Void();
-    }
-    case IntrinsicId::kAtan2:
-    case IntrinsicId::kFmod:
-    case IntrinsicId::kPow:
-    case IntrinsicId::kStep:
-    case IntrinsicId::kLdexp:
-        if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-        return Templated(call, 0, 2, true);
-    case IntrinsicId::kMin:
-    case IntrinsicId::kMax:
-        if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-        return Templated(call, 0, 2, false);
-    case IntrinsicId::kLerp:
-    case IntrinsicId::kSmoothstep:
-        if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-        return Templated(call, 0, 3, true);
-    case IntrinsicId::kClamp:
-    case IntrinsicId::kMad:
-        if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-        return Templated(call, 0, 3, false);
-    case IntrinsicId::kDot: {
-        if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-        const Type* t = VectorArguments(call, 0, 2, false);
-        return t->IsNumeric() ? types_->Scalar(t->scalar) : t;
-    }
-    case IntrinsicId::kLength:
-    case IntrinsicId::kDistance: {
-        const size_t count = id == IntrinsicId::kLength ? 1 : 2;
-        if (!RequireArgumentCount(call, count, count)) return types_->Error();
-        const Type* t = VectorArguments(call, 0, count, true);
-        return t->IsNumeric() ? types_->Scalar(t->scalar) : t;
-    }
-    case IntrinsicId::kNormalize:
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        return VectorArguments(call, 0, 1, true);
-    case IntrinsicId::kReflect:
-        if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-        return VectorArguments(call, 0, 2, true);
-    case IntrinsicId::kFaceforward:
-        if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-        return VectorArguments(call, 0, 3, true);
-    case IntrinsicId::kRefract: {
-        if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-        const Type* eta = call.arguments[2]->type;
-        if (!eta->IsNumeric() || eta->cls == TypeClass::kMatrix) {
-            Error(call.arguments[2]->where,
-                  "the index of 'refract' must be a scalar, not '" + TypeName(eta) + "'");
-            return types_->Error();
+        case IntrinsicId::kIsNan:
+        case IntrinsicId::kIsInf:
+        case IntrinsicId::kIsFinite: {
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            const Type* t = Templated(call, 0, 1, true);
+            return t->IsNumeric() ? BoolOfShape(t) : t;
         }
-        const Type* t = VectorArguments(call, 0, 2, true);
-        if (t->IsNumeric()) Coerce(call.arguments[2], types_->Scalar(FloatKind(eta->scalar)));
-        return t;
-    }
-    case IntrinsicId::kCross: {
-        if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-        ScalarKind kind = ScalarKind::kFloat;
-        for (const ExprPtr& argument : call.arguments) {
-            const Type* t = argument->type;
-            if (!t->IsNumeric() || t->cls == TypeClass::kMatrix ||
-                (t->cls == TypeClass::kVector && t->cols < 3)) {
-                Error(argument->where, "'cross' needs float3 arguments, not '" + TypeName(t) + "'");
+        case IntrinsicId::kAll:
+        case IntrinsicId::kAny:
+        case IntrinsicId::kClip: {
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            const Type* t = call.arguments[0]->type;
+            if (!t->IsNumeric()) {
+                Error(call.arguments[0]->where,
+                      Quoted(id) + " needs a numeric argument, not '" + TypeName(t) + "'");
                 return types_->Error();
             }
-            kind = std::max(kind, t->scalar);
+            if (id != IntrinsicId::kClip) return types_->Scalar(ScalarKind::kBool);
+            if (function_.info) function_.info->has_effects = true;
+            return types_->Void();
         }
-        const Type* float3 = types_->Vector(kind, 3);
-        Coerce(call.arguments[0], float3);
-        Coerce(call.arguments[1], float3);
-        return float3;
-    }
-    case IntrinsicId::kLit: {
-        if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-        for (ExprPtr& argument : call.arguments) {
-            const Type* t = argument->type;
-            if (!t->IsNumeric() || t->cls == TypeClass::kMatrix || t->cols != 1) {
-                Error(argument->where, "'lit' needs scalar arguments, not '" + TypeName(t) + "'");
+        case IntrinsicId::kAtan2:
+        case IntrinsicId::kFmod:
+        case IntrinsicId::kPow:
+        case IntrinsicId::kStep:
+        case IntrinsicId::kLdexp:
+            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
+            return Templated(call, 0, 2, true);
+        case IntrinsicId::kMin:
+        case IntrinsicId::kMax:
+            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
+            return Templated(call, 0, 2, false);
+        case IntrinsicId::kLerp:
+        case IntrinsicId::kSmoothstep:
+            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
+            return Templated(call, 0, 3, true);
+        case IntrinsicId::kClamp:
+        case IntrinsicId::kMad:
+            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
+            return Templated(call, 0, 3, false);
+        case IntrinsicId::kDot: {
+            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
+            const Type* t = VectorArguments(call, 0, 2, false);
+            return t->IsNumeric() ? types_->Scalar(t->scalar) : t;
+        }
+        case IntrinsicId::kLength:
+        case IntrinsicId::kDistance: {
+            const size_t count = id == IntrinsicId::kLength ? 1 : 2;
+            if (!RequireArgumentCount(call, count, count)) return types_->Error();
+            const Type* t = VectorArguments(call, 0, count, true);
+            return t->IsNumeric() ? types_->Scalar(t->scalar) : t;
+        }
+        case IntrinsicId::kNormalize:
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            return VectorArguments(call, 0, 1, true);
+        case IntrinsicId::kReflect:
+            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
+            return VectorArguments(call, 0, 2, true);
+        case IntrinsicId::kFaceforward:
+            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
+            return VectorArguments(call, 0, 3, true);
+        case IntrinsicId::kRefract: {
+            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
+            const Type* eta = call.arguments[2]->type;
+            if (!eta->IsNumeric() || eta->cls == TypeClass::kMatrix) {
+                Error(call.arguments[2]->where,
+                      "the index of 'refract' must be a scalar, not '" + TypeName(eta) + "'");
                 return types_->Error();
             }
-            Coerce(argument, float1);
+            const Type* t = VectorArguments(call, 0, 2, true);
+            if (t->IsNumeric()) Coerce(call.arguments[2], types_->Scalar(FloatKind(eta->scalar)));
+            return t;
         }
-        return types_->Vector(ScalarKind::kFloat, 4);
-    }
-    case IntrinsicId::kMul:
-        if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-        return CheckMul(call);
-    case IntrinsicId::kTranspose: {
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        const Type* t = call.arguments[0]->type;
-        if (t->cls == TypeClass::kScalar) return t;
-        if (t->cls != TypeClass::kMatrix) {
-            Error(call.arguments[0]->where,
-                  "'transpose' needs a matrix, not '" + TypeName(t) + "'");
-            return types_->Error();
+        case IntrinsicId::kCross: {
+            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
+            ScalarKind kind = ScalarKind::kFloat;
+            for (const ExprPtr& argument : call.arguments) {
+                const Type* t = argument->type;
+                if (!t->IsNumeric() || t->cls == TypeClass::kMatrix ||
+                    (t->cls == TypeClass::kVector && t->cols < 3)) {
+                    Error(argument->where,
+                          "'cross' needs float3 arguments, not '" + TypeName(t) + "'");
+                    return types_->Error();
+                }
+                kind = std::max(kind, t->scalar);
+            }
+            const Type* float3 = types_->Vector(kind, 3);
+            Coerce(call.arguments[0], float3);
+            Coerce(call.arguments[1], float3);
+            return float3;
         }
-        return types_->Matrix(t->scalar, t->cols, t->rows, false);
-    }
-    case IntrinsicId::kDeterminant: {
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        const Type* t = call.arguments[0]->type;
-        if (t->cls != TypeClass::kScalar && t->cls != TypeClass::kMatrix) {
-            Error(call.arguments[0]->where,
-                  "'determinant' needs a matrix, not '" + TypeName(t) + "'");
-            return types_->Error();
+        case IntrinsicId::kLit: {
+            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
+            for (ExprPtr& argument : call.arguments) {
+                const Type* t = argument->type;
+                if (!t->IsNumeric() || t->cls == TypeClass::kMatrix || t->cols != 1) {
+                    Error(argument->where,
+                          "'lit' needs scalar arguments, not '" + TypeName(t) + "'");
+                    return types_->Error();
+                }
+                Coerce(argument, float1);
+            }
+            return types_->Vector(ScalarKind::kFloat, 4);
         }
-        // A matrix that is not square gives its leading square's determinant.
-        const ScalarKind kind = FloatKind(t->scalar);
-        const uint32_t size = std::min(t->rows, t->cols);
-        const Type* square = types_->Matrix(kind, size, size, t->row_major);
-        if (t != square) WrapCast(call.arguments[0], square);
-        return types_->Scalar(kind);
-    }
-    case IntrinsicId::kSincos:
-    case IntrinsicId::kModf:
-    case IntrinsicId::kFrexp: {
-        const size_t count = id == IntrinsicId::kSincos ? 3 : 2;
-        if (!RequireArgumentCount(call, count, count)) return types_->Error();
-        const Type* t = Templated(call, 0, 1, true);
-        if (!t->IsNumeric()) return t;
-        for (size_t i = 1; i < count; ++i) {
-            const Expr& out = *call.arguments[i];
-            NoteWrite(out);
-            if (!RequireWritable(out, out.where, "an out argument", IntrinsicName(id)))
-                return types_->Error();
-            if (ClassifyImplicit(t, out.type) == Conversion::kImpossible) {
-                Error(out.where, Quoted(id) + " gives a '" + TypeName(t) +
-                                     "', which cannot be stored in '" + TypeName(out.type) + "'");
+        case IntrinsicId::kMul:
+            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
+            return CheckMul(call);
+        case IntrinsicId::kTranspose: {
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            const Type* t = call.arguments[0]->type;
+            if (t->cls == TypeClass::kScalar) return t;
+            if (t->cls != TypeClass::kMatrix) {
+                Error(call.arguments[0]->where,
+                      "'transpose' needs a matrix, not '" + TypeName(t) + "'");
                 return types_->Error();
             }
+            return types_->Matrix(t->scalar, t->cols, t->rows, false);
         }
-        return id == IntrinsicId::kSincos ? types_->Void() : t;
-    }
-    case IntrinsicId::kD3DCOLORtoUBYTE4:
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        if (!Coerce(call.arguments[0], types_->Vector(ScalarKind::kFloat, 4)))
-            return types_->Error();
-        return types_->Vector(ScalarKind::kInt, 4);
-    default:
-        // The component-wise functions of one argument.
-        if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-        return Templated(call, 0, 1, true);
+        case IntrinsicId::kDeterminant: {
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            const Type* t = call.arguments[0]->type;
+            if (t->cls != TypeClass::kScalar && t->cls != TypeClass::kMatrix) {
+                Error(call.arguments[0]->where,
+                      "'determinant' needs a matrix, not '" + TypeName(t) + "'");
+                return types_->Error();
+            }
+            // A matrix that is not square gives its leading square's determinant.
+            const ScalarKind kind = FloatKind(t->scalar);
+            const uint32_t size = std::min(t->rows, t->cols);
+            const Type* square = types_->Matrix(kind, size, size, t->row_major);
+            if (t != square) WrapCast(call.arguments[0], square);
+            return types_->Scalar(kind);
+        }
+        case IntrinsicId::kSincos:
+        case IntrinsicId::kModf:
+        case IntrinsicId::kFrexp: {
+            const size_t count = id == IntrinsicId::kSincos ? 3 : 2;
+            if (!RequireArgumentCount(call, count, count)) return types_->Error();
+            const Type* t = Templated(call, 0, 1, true);
+            if (!t->IsNumeric()) return t;
+            for (size_t i = 1; i < count; ++i) {
+                const Expr& out = *call.arguments[i];
+                NoteWrite(out);
+                if (!RequireWritable(out, out.where, "an out argument", IntrinsicName(id)))
+                    return types_->Error();
+                if (ClassifyImplicit(t, out.type) == Conversion::kImpossible) {
+                    Error(out.where, Quoted(id) + " gives a '" + TypeName(t) +
+                                         "', which cannot be stored in '" + TypeName(out.type) +
+                                         "'");
+                    return types_->Error();
+                }
+            }
+            return id == IntrinsicId::kSincos ? types_->Void() : t;
+        }
+        case IntrinsicId::kD3DCOLORtoUBYTE4:
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            if (!Coerce(call.arguments[0], types_->Vector(ScalarKind::kFloat, 4)))
+                return types_->Error();
+            return types_->Vector(ScalarKind::kInt, 4);
+        default:
+            // The component-wise functions of one argument.
+            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+            return Templated(call, 0, 1, true);
     }
 }
 

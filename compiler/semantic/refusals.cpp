@@ -19,17 +19,17 @@ void Analysis::RefuseBitwise(SourceLocation where) {
 
 bool Analysis::RefuseUnavailableIntrinsic(CallExpr& call, IntrinsicId id) {
     switch (id) {
-    case IntrinsicId::kNoise:
-        Error(call.callee_where, "noise is not available in pixel shaders");
-        return true;
-    case IntrinsicId::kAsfloat:
-    case IntrinsicId::kAsint:
-    case IntrinsicId::kAsuint:
-    case IntrinsicId::kRcp:
-    case IntrinsicId::kFma:
-        Error(call.callee_where, "'" + call.callee + "' is not available in ps_3_0");
-        return true;
-    default: return false;
+        case IntrinsicId::kNoise:
+            Error(call.callee_where, "noise is not available in pixel shaders");
+            return true;
+        case IntrinsicId::kAsfloat:
+        case IntrinsicId::kAsint:
+        case IntrinsicId::kAsuint:
+        case IntrinsicId::kRcp:
+        case IntrinsicId::kFma:
+            Error(call.callee_where, "'" + call.callee + "' is not available in ps_3_0");
+            return true;
+        default: return false;
     }
 }
 

@@ -22,19 +22,19 @@ TextureFunction Describe(IntrinsicId id) {
 
 uint32_t CoordinateSize(SamplerDim dim) {
     switch (dim) {
-    case SamplerDim::k1D: return 1;
-    case SamplerDim::k2D: return 2;
-    default: return 3;
+        case SamplerDim::k1D: return 1;
+        case SamplerDim::k2D: return 2;
+        default: return 3;
     }
 }
 
 const char* SamplerTypeName(SamplerDim dim) {
     switch (dim) {
-    case SamplerDim::k1D: return "sampler1D";
-    case SamplerDim::k2D: return "sampler2D";
-    case SamplerDim::k3D: return "sampler3D";
-    case SamplerDim::kCube: return "samplerCUBE";
-    case SamplerDim::kAny: break;
+        case SamplerDim::k1D: return "sampler1D";
+        case SamplerDim::k2D: return "sampler2D";
+        case SamplerDim::k3D: return "sampler3D";
+        case SamplerDim::kCube: return "samplerCUBE";
+        case SamplerDim::kAny: break;
     }
     return "sampler";
 }

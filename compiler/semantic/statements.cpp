@@ -16,17 +16,17 @@ bool IsLoop(StmtKind kind) {
 // Whether a `break` in `stmt` leaves the loop or switch around it.
 bool Breaks(const Stmt& stmt) {
     switch (stmt.kind) {
-    case StmtKind::kBreak: return true;
-    case StmtKind::kBlock:
-        for (const StmtPtr& child : static_cast<const BlockStmt&>(stmt).statements)
-            if (child && Breaks(*child)) return true;
-        return false;
-    case StmtKind::kIf: {
-        const auto& branch = static_cast<const IfStmt&>(stmt);
-        return (branch.then_branch && Breaks(*branch.then_branch)) ||
-               (branch.else_branch && Breaks(*branch.else_branch));
-    }
-    default: return false;  // loops and switches take their own breaks
+        case StmtKind::kBreak: return true;
+        case StmtKind::kBlock:
+            for (const StmtPtr& child : static_cast<const BlockStmt&>(stmt).statements)
+                if (child && Breaks(*child)) return true;
+            return false;
+        case StmtKind::kIf: {
+            const auto& branch = static_cast<const IfStmt&>(stmt);
+            return (branch.then_branch && Breaks(*branch.then_branch)) ||
+                   (branch.else_branch && Breaks(*branch.else_branch));
+        }
+        default: return false;  // loops and switches take their own breaks
     }
 }
 
@@ -43,75 +43,75 @@ void Analysis::CheckStatement(Stmt& stmt) {
     ++statement_depth_;
     CheckAttributes(stmt.attributes, IsLoop(stmt.kind));
     switch (stmt.kind) {
-    case StmtKind::kBlock: CheckBlock(static_cast<BlockStmt&>(stmt), true); break;
-    case StmtKind::kExpr: {
-        auto& expression = static_cast<ExprStmt&>(stmt);
-        if (!expression.expr) break;
-        Check(*expression.expr);
-        if (expression.expr->kind == ExprKind::kCall)
-            statement_calls_[static_cast<const CallExpr*>(expression.expr.get())] =
-                &expression.expr;
-        break;
-    }
-    case StmtKind::kDecl: CheckDeclaration(static_cast<DeclStmt&>(stmt)); break;
-    case StmtKind::kIf: {
-        auto& branch = static_cast<IfStmt&>(stmt);
-        CheckCondition(branch.condition);
-        for (StmtPtr* part : {&branch.then_branch, &branch.else_branch}) {
-            if (!*part) continue;
-            PushScope();
-            CheckStatement(**part);
-            PopScope();
+        case StmtKind::kBlock: CheckBlock(static_cast<BlockStmt&>(stmt), true); break;
+        case StmtKind::kExpr: {
+            auto& expression = static_cast<ExprStmt&>(stmt);
+            if (!expression.expr) break;
+            Check(*expression.expr);
+            if (expression.expr->kind == ExprKind::kCall)
+                statement_calls_[static_cast<const CallExpr*>(expression.expr.get())] =
+                    &expression.expr;
+            break;
         }
-        break;
-    }
-    case StmtKind::kFor: CheckFor(static_cast<ForStmt&>(stmt)); break;
-    case StmtKind::kWhile: {
-        auto& loop = static_cast<WhileStmt&>(stmt);
-        CheckCondition(loop.condition);
-        ++function_.loops;
-        ++function_.breakables;
-        PushScope();
-        if (loop.body) CheckStatement(*loop.body);
-        PopScope();
-        --function_.loops;
-        --function_.breakables;
-        break;
-    }
-    case StmtKind::kDoWhile: {
-        auto& loop = static_cast<DoWhileStmt&>(stmt);
-        ++function_.loops;
-        ++function_.breakables;
-        PushScope();
-        if (loop.body) CheckStatement(*loop.body);
-        PopScope();
-        --function_.loops;
-        --function_.breakables;
-        CheckCondition(loop.condition);
-        break;
-    }
-    case StmtKind::kSwitch: CheckSwitch(static_cast<SwitchStmt&>(stmt)); break;
-    case StmtKind::kBreak:
-        if (function_.breakables == 0) Error(stmt.where, "'break' outside a loop or switch");
-        break;
-    case StmtKind::kContinue:
-        if (function_.loops == 0) Error(stmt.where, "'continue' outside a loop");
-        break;
-    case StmtKind::kReturn: CheckReturn(static_cast<ReturnStmt&>(stmt)); break;
-    case StmtKind::kTypedef: {
-        auto& alias = static_cast<TypedefStmt&>(stmt);
-        if (alias.decl) DeclareTypedef(alias.decl.get());
-        break;
-    }
-    case StmtKind::kStruct: {
-        auto& structure = static_cast<StructStmt&>(stmt);
-        if (structure.decl) ResolveStruct(structure.decl);
-        break;
-    }
-    case StmtKind::kDiscard:
-        if (function_.info) function_.info->has_effects = true;
-        break;
-    case StmtKind::kEmpty: break;
+        case StmtKind::kDecl: CheckDeclaration(static_cast<DeclStmt&>(stmt)); break;
+        case StmtKind::kIf: {
+            auto& branch = static_cast<IfStmt&>(stmt);
+            CheckCondition(branch.condition);
+            for (StmtPtr* part : {&branch.then_branch, &branch.else_branch}) {
+                if (!*part) continue;
+                PushScope();
+                CheckStatement(**part);
+                PopScope();
+            }
+            break;
+        }
+        case StmtKind::kFor: CheckFor(static_cast<ForStmt&>(stmt)); break;
+        case StmtKind::kWhile: {
+            auto& loop = static_cast<WhileStmt&>(stmt);
+            CheckCondition(loop.condition);
+            ++function_.loops;
+            ++function_.breakables;
+            PushScope();
+            if (loop.body) CheckStatement(*loop.body);
+            PopScope();
+            --function_.loops;
+            --function_.breakables;
+            break;
+        }
+        case StmtKind::kDoWhile: {
+            auto& loop = static_cast<DoWhileStmt&>(stmt);
+            ++function_.loops;
+            ++function_.breakables;
+            PushScope();
+            if (loop.body) CheckStatement(*loop.body);
+            PopScope();
+            --function_.loops;
+            --function_.breakables;
+            CheckCondition(loop.condition);
+            break;
+        }
+        case StmtKind::kSwitch: CheckSwitch(static_cast<SwitchStmt&>(stmt)); break;
+        case StmtKind::kBreak:
+            if (function_.breakables == 0) Error(stmt.where, "'break' outside a loop or switch");
+            break;
+        case StmtKind::kContinue:
+            if (function_.loops == 0) Error(stmt.where, "'continue' outside a loop");
+            break;
+        case StmtKind::kReturn: CheckReturn(static_cast<ReturnStmt&>(stmt)); break;
+        case StmtKind::kTypedef: {
+            auto& alias = static_cast<TypedefStmt&>(stmt);
+            if (alias.decl) DeclareTypedef(alias.decl.get());
+            break;
+        }
+        case StmtKind::kStruct: {
+            auto& structure = static_cast<StructStmt&>(stmt);
+            if (structure.decl) ResolveStruct(structure.decl);
+            break;
+        }
+        case StmtKind::kDiscard:
+            if (function_.info) function_.info->has_effects = true;
+            break;
+        case StmtKind::kEmpty: break;
     }
     --statement_depth_;
 }
@@ -229,48 +229,48 @@ bool Analysis::AlwaysReturns(const Stmt& stmt) const {
         return value && *value != 0;
     };
     switch (stmt.kind) {
-    case StmtKind::kReturn:
-    case StmtKind::kDiscard: return true;
-    case StmtKind::kBlock:
-        for (const StmtPtr& child : static_cast<const BlockStmt&>(stmt).statements)
-            if (child && AlwaysReturns(*child)) return true;
-        return false;
-    case StmtKind::kIf: {
-        const auto& branch = static_cast<const IfStmt&>(stmt);
-        if (always_true(branch.condition))
-            return branch.then_branch && AlwaysReturns(*branch.then_branch);
-        return branch.then_branch && branch.else_branch && AlwaysReturns(*branch.then_branch) &&
-               AlwaysReturns(*branch.else_branch);
-    }
-    case StmtKind::kFor: {
-        const auto& loop = static_cast<const ForStmt&>(stmt);
-        // A loop that never ends but by a return.
-        return always_true(loop.condition) && loop.body && !Breaks(*loop.body);
-    }
-    case StmtKind::kWhile: {
-        const auto& loop = static_cast<const WhileStmt&>(stmt);
-        return always_true(loop.condition) && loop.body && !Breaks(*loop.body);
-    }
-    case StmtKind::kDoWhile: {
-        const auto& loop = static_cast<const DoWhileStmt&>(stmt);
-        return loop.body && !Breaks(*loop.body) &&
-               (AlwaysReturns(*loop.body) || always_true(loop.condition));
-    }
-    case StmtKind::kSwitch: {
-        const auto& choice = static_cast<const SwitchStmt&>(stmt);
-        bool has_default = false;
-        for (const SwitchStmt::Case& label : choice.cases) {
-            has_default = has_default || !label.value;
-            for (const StmtPtr& child : label.statements)
-                if (child && Breaks(*child)) return false;
+        case StmtKind::kReturn:
+        case StmtKind::kDiscard: return true;
+        case StmtKind::kBlock:
+            for (const StmtPtr& child : static_cast<const BlockStmt&>(stmt).statements)
+                if (child && AlwaysReturns(*child)) return true;
+            return false;
+        case StmtKind::kIf: {
+            const auto& branch = static_cast<const IfStmt&>(stmt);
+            if (always_true(branch.condition))
+                return branch.then_branch && AlwaysReturns(*branch.then_branch);
+            return branch.then_branch && branch.else_branch && AlwaysReturns(*branch.then_branch) &&
+                   AlwaysReturns(*branch.else_branch);
         }
-        if (!has_default || choice.cases.empty()) return false;
-        // Cases fall through, so the last one must return.
-        for (const StmtPtr& child : choice.cases.back().statements)
-            if (child && AlwaysReturns(*child)) return true;
-        return false;
-    }
-    default: return false;
+        case StmtKind::kFor: {
+            const auto& loop = static_cast<const ForStmt&>(stmt);
+            // A loop that never ends but by a return.
+            return always_true(loop.condition) && loop.body && !Breaks(*loop.body);
+        }
+        case StmtKind::kWhile: {
+            const auto& loop = static_cast<const WhileStmt&>(stmt);
+            return always_true(loop.condition) && loop.body && !Breaks(*loop.body);
+        }
+        case StmtKind::kDoWhile: {
+            const auto& loop = static_cast<const DoWhileStmt&>(stmt);
+            return loop.body && !Breaks(*loop.body) &&
+                   (AlwaysReturns(*loop.body) || always_true(loop.condition));
+        }
+        case StmtKind::kSwitch: {
+            const auto& choice = static_cast<const SwitchStmt&>(stmt);
+            bool has_default = false;
+            for (const SwitchStmt::Case& label : choice.cases) {
+                has_default = has_default || !label.value;
+                for (const StmtPtr& child : label.statements)
+                    if (child && Breaks(*child)) return false;
+            }
+            if (!has_default || choice.cases.empty()) return false;
+            // Cases fall through, so the last one must return.
+            for (const StmtPtr& child : choice.cases.back().statements)
+                if (child && AlwaysReturns(*child)) return true;
+            return false;
+        }
+        default: return false;
     }
 }
 

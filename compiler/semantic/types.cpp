@@ -20,11 +20,11 @@ Type MakeNumeric(TypeClass cls, ScalarKind kind, uint32_t rows, uint32_t cols, b
 
 const char* DimSuffix(SamplerDim dim) {
     switch (dim) {
-    case SamplerDim::k1D: return "1D";
-    case SamplerDim::k2D: return "2D";
-    case SamplerDim::k3D: return "3D";
-    case SamplerDim::kCube: return "CUBE";
-    case SamplerDim::kAny: break;
+        case SamplerDim::k1D: return "1D";
+        case SamplerDim::k2D: return "2D";
+        case SamplerDim::k3D: return "3D";
+        case SamplerDim::kCube: return "CUBE";
+        case SamplerDim::kAny: break;
     }
     return "";
 }
@@ -33,18 +33,18 @@ const char* DimSuffix(SamplerDim dim) {
 
 uint32_t Type::ComponentCount() const {
     switch (cls) {
-    case TypeClass::kScalar:
-    case TypeClass::kVector:
-    case TypeClass::kMatrix: return uint32_t{rows} * cols;
-    case TypeClass::kArray: return element ? element->ComponentCount() * array_length : 0;
-    case TypeClass::kStruct: {
-        uint32_t count = 0;
-        if (structure)
-            for (const StructField& field : structure->fields)
-                count += field.type ? field.type->ComponentCount() : 0;
-        return count;
-    }
-    default: return 0;
+        case TypeClass::kScalar:
+        case TypeClass::kVector:
+        case TypeClass::kMatrix: return uint32_t{rows} * cols;
+        case TypeClass::kArray: return element ? element->ComponentCount() * array_length : 0;
+        case TypeClass::kStruct: {
+            uint32_t count = 0;
+            if (structure)
+                for (const StructField& field : structure->fields)
+                    count += field.type ? field.type->ComponentCount() : 0;
+            return count;
+        }
+        default: return 0;
     }
 }
 
@@ -84,10 +84,10 @@ const Type* TypeTable::Matrix(ScalarKind kind, uint32_t rows, uint32_t cols, boo
 
 const Type* TypeTable::Numeric(TypeClass cls, ScalarKind kind, uint32_t rows, uint32_t cols) {
     switch (cls) {
-    case TypeClass::kScalar: return Scalar(kind);
-    case TypeClass::kVector: return Vector(kind, cols);
-    case TypeClass::kMatrix: return Matrix(kind, rows, cols, false);
-    default: return error_;
+        case TypeClass::kScalar: return Scalar(kind);
+        case TypeClass::kVector: return Vector(kind, cols);
+        case TypeClass::kMatrix: return Matrix(kind, rows, cols, false);
+        default: return error_;
     }
 }
 
@@ -164,12 +164,12 @@ const Type* TypeTable::WithMajority(const Type* type, bool row_major) {
 
 const char* ScalarName(ScalarKind kind) {
     switch (kind) {
-    case ScalarKind::kBool: return "bool";
-    case ScalarKind::kInt: return "int";
-    case ScalarKind::kUint: return "uint";
-    case ScalarKind::kHalf: return "half";
-    case ScalarKind::kFloat: return "float";
-    case ScalarKind::kDouble: return "double";
+        case ScalarKind::kBool: return "bool";
+        case ScalarKind::kInt: return "int";
+        case ScalarKind::kUint: return "uint";
+        case ScalarKind::kHalf: return "half";
+        case ScalarKind::kFloat: return "float";
+        case ScalarKind::kDouble: return "double";
     }
     return "float";
 }
@@ -177,35 +177,36 @@ const char* ScalarName(ScalarKind kind) {
 std::string TypeName(const Type* type) {
     if (!type) return "<none>";
     switch (type->cls) {
-    case TypeClass::kVoid: return "void";
-    case TypeClass::kScalar: return ScalarName(type->scalar);
-    case TypeClass::kVector: return ScalarName(type->scalar) + std::to_string(type->cols);
-    case TypeClass::kMatrix:
-        return ScalarName(type->scalar) + std::to_string(type->rows) + "x" +
-               std::to_string(type->cols);
-    case TypeClass::kArray: {
-        // float a[2][3] is "float[2][3]": the sizes read outermost first.
-        std::string sizes;
-        const Type* inner = type;
-        while (inner->cls == TypeClass::kArray) {
-            sizes += "[" + std::to_string(inner->array_length) + "]";
-            inner = inner->element;
+        case TypeClass::kVoid: return "void";
+        case TypeClass::kScalar: return ScalarName(type->scalar);
+        case TypeClass::kVector: return ScalarName(type->scalar) + std::to_string(type->cols);
+        case TypeClass::kMatrix:
+            return ScalarName(type->scalar) + std::to_string(type->rows) + "x" +
+                   std::to_string(type->cols);
+        case TypeClass::kArray: {
+            // float a[2][3] is "float[2][3]": the sizes read outermost first.
+            std::string sizes;
+            const Type* inner = type;
+            while (inner->cls == TypeClass::kArray) {
+                sizes += "[" + std::to_string(inner->array_length) + "]";
+                inner = inner->element;
+            }
+            return TypeName(inner) + sizes;
         }
-        return TypeName(inner) + sizes;
-    }
-    case TypeClass::kStruct:
-        return type->structure && !type->structure->name.empty() ? type->structure->name : "struct";
-    case TypeClass::kSampler:
-        if (type->object_methods) return "SamplerState";
-        return std::string("sampler") + DimSuffix(type->sampler_dim);
-    case TypeClass::kTexture:
-        if (type->object_methods) {
-            if (type->sampler_dim == SamplerDim::kCube) return "TextureCube";
-            return std::string("Texture") + DimSuffix(type->sampler_dim);
-        }
-        return std::string("texture") + DimSuffix(type->sampler_dim);
-    case TypeClass::kString: return "string";
-    case TypeClass::kError: break;
+        case TypeClass::kStruct:
+            return type->structure && !type->structure->name.empty() ? type->structure->name
+                                                                     : "struct";
+        case TypeClass::kSampler:
+            if (type->object_methods) return "SamplerState";
+            return std::string("sampler") + DimSuffix(type->sampler_dim);
+        case TypeClass::kTexture:
+            if (type->object_methods) {
+                if (type->sampler_dim == SamplerDim::kCube) return "TextureCube";
+                return std::string("Texture") + DimSuffix(type->sampler_dim);
+            }
+            return std::string("texture") + DimSuffix(type->sampler_dim);
+        case TypeClass::kString: return "string";
+        case TypeClass::kError: break;
     }
     return "<error>";
 }

@@ -16,15 +16,15 @@ enum class ScalarKind : uint8_t { kBool, kInt, kUint, kHalf, kFloat, kDouble };
 
 enum class TypeClass : uint8_t {
     kVoid,
-    kScalar,   // rows = cols = 1
-    kVector,   // rows = 1, cols = 1..4 (float1 is a vector of one)
-    kMatrix,   // rows x cols, each 1..4
-    kArray,    // element x array_length
+    kScalar,  // rows = cols = 1
+    kVector,  // rows = 1, cols = 1..4 (float1 is a vector of one)
+    kMatrix,  // rows x cols, each 1..4
+    kArray,   // element x array_length
     kStruct,
     kSampler,  // sampler, sampler1D/2D/3D/CUBE, sampler_state objects
     kTexture,  // texture, texture1D/2D/3D/CUBE: a name sampler_state blocks refer to
     kString,
-    kError,    // after an error, so that one mistake gives one message
+    kError,  // after an error, so that one mistake gives one message
 };
 
 enum class SamplerDim : uint8_t { kAny, k1D, k2D, k3D, kCube };
@@ -38,7 +38,7 @@ struct StructField {
 };
 
 struct StructInfo {
-    std::string name;  // "" for an anonymous struct
+    std::string name;                 // "" for an anonymous struct
     std::vector<StructField> fields;  // a base struct's fields first
 };
 
@@ -47,9 +47,9 @@ struct Type {
     ScalarKind scalar = ScalarKind::kFloat;  // numeric classes, and arrays' innermost numeric
     uint8_t rows = 1;
     uint8_t cols = 1;
-    bool row_major = false;            // matrices only
-    const Type* element = nullptr;     // arrays
-    uint32_t array_length = 0;         // arrays
+    bool row_major = false;         // matrices only
+    const Type* element = nullptr;  // arrays
+    uint32_t array_length = 0;      // arrays
     const StructInfo* structure = nullptr;
     SamplerDim sampler_dim = SamplerDim::kAny;  // samplers and textures
     // Samplers and textures declared the Direct3D 10 way (SamplerState,

@@ -62,9 +62,9 @@ enum TypeModifier : uint32_t {
 // "sampler2D", "texture", "string", "void", "dword", "half4x4", ...), a
 // struct or typedef name, or a struct defined in place.
 struct TypeSpec {
-    SourceLocation where;       // the first modifier, or the type name
-    SourceLocation name_where;  // the type name, `struct` for a struct defined in place
-    uint32_t modifiers = 0;  // TypeModifier bits
+    SourceLocation where;             // the first modifier, or the type name
+    SourceLocation name_where;        // the type name, `struct` for a struct defined in place
+    uint32_t modifiers = 0;           // TypeModifier bits
     uint32_t repeated_modifiers = 0;  // TypeModifier bits written more than once
     SourceLocation repeated_where;    // the first modifier written again
     // "" when `inline_struct` is set. A built-in name written in another case
@@ -87,34 +87,34 @@ struct TypeSpec {
 // truncated toward zero (c0[0.6 + 0.6] is c0[1]); a negative one is folded
 // into `index` (c2[-1] is c1), so the register is always index + offset.
 struct RegisterBinding {
-    SourceLocation where;  // the register name (c4)
-    std::string profile;  // "" when not given
+    SourceLocation where;     // the register name (c4)
+    std::string profile;      // "" when not given
     char register_class = 0;  // 'c', 's', 'b', 'i', 't', ... lower case
     uint32_t index = 0;
-    uint32_t offset = 0;      // the bracketed offset, in registers
+    uint32_t offset = 0;  // the bracketed offset, in registers
 };
 
 // [unroll], [unroll(4)], [loop], [branch], [flatten], [fastopt], ...
 struct Attribute {
     SourceLocation where;  // the name
-    std::string name;  // as written
+    std::string name;      // as written
     std::vector<ExprPtr> arguments;
 };
 
 // ---- Expressions ----
 
 enum class ExprKind : uint8_t {
-    kLiteral,      // LiteralExpr
-    kName,         // NameExpr
-    kUnary,        // UnaryExpr
-    kBinary,       // BinaryExpr (assignments and the comma too)
-    kConditional,  // ConditionalExpr
-    kCall,         // CallExpr: functions, intrinsics, constructors (float3(...))
-    kCast,         // CastExpr: (float3)x, and sema's implicit conversions
-    kMember,       // MemberExpr: .xyz, ._m01, .field
-    kIndex,        // IndexExpr
-    kInitList,     // InitListExpr: { ... }
-    kSamplerState, // SamplerStateExpr: sampler_state { ... } as an initializer
+    kLiteral,       // LiteralExpr
+    kName,          // NameExpr
+    kUnary,         // UnaryExpr
+    kBinary,        // BinaryExpr (assignments and the comma too)
+    kConditional,   // ConditionalExpr
+    kCall,          // CallExpr: functions, intrinsics, constructors (float3(...))
+    kCast,          // CastExpr: (float3)x, and sema's implicit conversions
+    kMember,        // MemberExpr: .xyz, ._m01, .field
+    kIndex,         // IndexExpr
+    kInitList,      // InitListExpr: { ... }
+    kSamplerState,  // SamplerStateExpr: sampler_state { ... } as an initializer
 };
 
 struct Expr {
@@ -122,7 +122,7 @@ struct Expr {
     virtual ~Expr() = default;
     ExprKind kind;
     SourceLocation where;
-    uint32_t height = 1;  // 1 + the tallest operand's height
+    uint32_t height = 1;         // 1 + the tallest operand's height
     const Type* type = nullptr;  // sema
     bool is_lvalue = false;      // sema
 };
@@ -132,7 +132,7 @@ struct Expr {
 struct LiteralExpr : Expr {
     LiteralExpr() : Expr(ExprKind::kLiteral) {}
     enum class Kind : uint8_t { kInt, kUint, kFloat, kHalf, kDouble, kBool, kString } literal_kind;
-    std::string text;       // as written
+    std::string text;  // as written
     uint64_t int_value = 0;
     double float_value = 0;
     bool bool_value = false;
@@ -154,13 +154,35 @@ struct UnaryExpr : Expr {
 };
 
 enum class BinaryOp : uint8_t {
-    kAdd, kSub, kMul, kDiv, kMod,
-    kLess, kGreater, kLessEqual, kGreaterEqual, kEqual, kNotEqual,
-    kLogicalAnd, kLogicalOr,
-    kBitAnd, kBitOr, kBitXor, kShiftLeft, kShiftRight,
+    kAdd,
+    kSub,
+    kMul,
+    kDiv,
+    kMod,
+    kLess,
+    kGreater,
+    kLessEqual,
+    kGreaterEqual,
+    kEqual,
+    kNotEqual,
+    kLogicalAnd,
+    kLogicalOr,
+    kBitAnd,
+    kBitOr,
+    kBitXor,
+    kShiftLeft,
+    kShiftRight,
     kAssign,
-    kAddAssign, kSubAssign, kMulAssign, kDivAssign, kModAssign,
-    kAndAssign, kOrAssign, kXorAssign, kShiftLeftAssign, kShiftRightAssign,
+    kAddAssign,
+    kSubAssign,
+    kMulAssign,
+    kDivAssign,
+    kModAssign,
+    kAndAssign,
+    kOrAssign,
+    kXorAssign,
+    kShiftLeftAssign,
+    kShiftRightAssign,
     kComma,
 };
 
@@ -192,21 +214,26 @@ enum class IntrinsicId : uint16_t;  // semantic/intrinsics.h
 // function-style cast when it has one argument.
 struct CallExpr : Expr {
     CallExpr() : Expr(ExprKind::kCall) {}
-    std::string callee;                  // function, intrinsic or type name as written
-    std::unique_ptr<TypeSpec> type_spec; // constructors written with a type: float3(...), vector<float,3>(...)
-    ExprPtr object;                      // tex.Sample(...): the object; nullptr otherwise
+    std::string callee;  // function, intrinsic or type name as written
+    std::unique_ptr<TypeSpec>
+        type_spec;   // constructors written with a type: float3(...), vector<float,3>(...)
+    ExprPtr object;  // tex.Sample(...): the object; nullptr otherwise
     SourceLocation callee_where;
     std::vector<ExprPtr> arguments;
-    enum class Target : uint8_t { kUnresolved, kFunction, kIntrinsic, kConstructor } target =
-        Target::kUnresolved;                // sema
-    FunctionDecl* function = nullptr;    // sema, kFunction: the chosen overload
-    IntrinsicId intrinsic{};             // sema, kIntrinsic
+    enum class Target : uint8_t {
+        kUnresolved,
+        kFunction,
+        kIntrinsic,
+        kConstructor
+    } target = Target::kUnresolved;    // sema
+    FunctionDecl* function = nullptr;  // sema, kFunction: the chosen overload
+    IntrinsicId intrinsic{};           // sema, kIntrinsic
 };
 
 // (float3)x, (struct S)0, (float[4])m: `where` is the '('.
 struct CastExpr : Expr {
     CastExpr() : Expr(ExprKind::kCast) {}
-    std::unique_ptr<TypeSpec> target;  // nullptr for sema's implicit conversions
+    std::unique_ptr<TypeSpec> target;         // nullptr for sema's implicit conversions
     std::vector<ExprPtr> target_array_sizes;  // (float[4])m: {4}
     ExprPtr operand;
     bool implicit = false;
@@ -266,8 +293,8 @@ struct VarDecl {
     const Type* type = nullptr;
     bool is_global = false;
     bool is_parameter = false;
-    bool is_uniform = false;       // a global the application sets (not static, not const-folded)
-    bool is_used = false;          // read or written by the entry point's call tree
+    bool is_uniform = false;  // a global the application sets (not static, not const-folded)
+    bool is_used = false;     // read or written by the entry point's call tree
 };
 
 // A struct defined in a declaration (`struct S { ... } s;`, `typedef struct
@@ -289,7 +316,7 @@ struct FunctionDecl {
     std::string return_semantic;
     SourceLocation return_semantic_where;
     std::vector<Attribute> attributes;
-    std::unique_ptr<Stmt> body;  // nullptr for a prototype
+    std::unique_ptr<Stmt> body;          // nullptr for a prototype
     FunctionDecl* definition = nullptr;  // sema: for a prototype, the body's declaration
 };
 
@@ -304,9 +331,21 @@ struct TypedefDecl {
 // ---- Statements ----
 
 enum class StmtKind : uint8_t {
-    kBlock, kExpr, kDecl, kIf, kFor, kWhile, kDoWhile, kSwitch,
-    kBreak, kContinue, kDiscard, kReturn, kEmpty,
-    kTypedef, kStruct,  // local typedefs and structs
+    kBlock,
+    kExpr,
+    kDecl,
+    kIf,
+    kFor,
+    kWhile,
+    kDoWhile,
+    kSwitch,
+    kBreak,
+    kContinue,
+    kDiscard,
+    kReturn,
+    kEmpty,
+    kTypedef,
+    kStruct,  // local typedefs and structs
 };
 
 struct Stmt {
@@ -373,10 +412,18 @@ struct SwitchStmt : Stmt {
     std::vector<Case> cases;
 };
 
-struct BreakStmt : Stmt { BreakStmt() : Stmt(StmtKind::kBreak) {} };
-struct ContinueStmt : Stmt { ContinueStmt() : Stmt(StmtKind::kContinue) {} };
-struct DiscardStmt : Stmt { DiscardStmt() : Stmt(StmtKind::kDiscard) {} };
-struct EmptyStmt : Stmt { EmptyStmt() : Stmt(StmtKind::kEmpty) {} };
+struct BreakStmt : Stmt {
+    BreakStmt() : Stmt(StmtKind::kBreak) {}
+};
+struct ContinueStmt : Stmt {
+    ContinueStmt() : Stmt(StmtKind::kContinue) {}
+};
+struct DiscardStmt : Stmt {
+    DiscardStmt() : Stmt(StmtKind::kDiscard) {}
+};
+struct EmptyStmt : Stmt {
+    EmptyStmt() : Stmt(StmtKind::kEmpty) {}
+};
 
 struct ReturnStmt : Stmt {
     ReturnStmt() : Stmt(StmtKind::kReturn) {}
@@ -400,11 +447,11 @@ struct StructStmt : Stmt {
 // tbuffer are items of their own; `typedef float a, b;` gives two items.
 struct TopLevel {
     enum class Kind : uint8_t { kVariables, kFunction, kStruct, kTypedef, kPackMatrix } kind;
-    std::unique_ptr<DeclStmt> variables;       // kVariables (one declaration, many declarators)
-    std::unique_ptr<FunctionDecl> function;    // kFunction
-    StructDecl* structure = nullptr;           // kStruct (a definition on its own: struct S {...};)
-    std::unique_ptr<TypedefDecl> type_alias;   // kTypedef
-    bool pack_row_major = false;               // kPackMatrix: #pragma pack_matrix from here on
+    std::unique_ptr<DeclStmt> variables;      // kVariables (one declaration, many declarators)
+    std::unique_ptr<FunctionDecl> function;   // kFunction
+    StructDecl* structure = nullptr;          // kStruct (a definition on its own: struct S {...};)
+    std::unique_ptr<TypedefDecl> type_alias;  // kTypedef
+    bool pack_row_major = false;              // kPackMatrix: #pragma pack_matrix from here on
     SourceLocation where;
 };
 

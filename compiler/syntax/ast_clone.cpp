@@ -145,18 +145,19 @@ TypeSpec CloneTypeSpec(const TypeSpec& type) {
 
 ExprPtr CloneExpr(const Expr& expr) {
     switch (expr.kind) {
-    case ExprKind::kLiteral: return CloneLiteral(static_cast<const LiteralExpr&>(expr));
-    case ExprKind::kName: return CloneName(static_cast<const NameExpr&>(expr));
-    case ExprKind::kUnary: return CloneUnary(static_cast<const UnaryExpr&>(expr));
-    case ExprKind::kBinary: return CloneBinary(static_cast<const BinaryExpr&>(expr));
-    case ExprKind::kConditional: return CloneConditional(static_cast<const ConditionalExpr&>(expr));
-    case ExprKind::kCall: return CloneCall(static_cast<const CallExpr&>(expr));
-    case ExprKind::kCast: return CloneCast(static_cast<const CastExpr&>(expr));
-    case ExprKind::kMember: return CloneMember(static_cast<const MemberExpr&>(expr));
-    case ExprKind::kIndex: return CloneIndex(static_cast<const IndexExpr&>(expr));
-    case ExprKind::kInitList: return CloneInitList(static_cast<const InitListExpr&>(expr));
-    case ExprKind::kSamplerState:
-        return CloneSamplerState(static_cast<const SamplerStateExpr&>(expr));
+        case ExprKind::kLiteral: return CloneLiteral(static_cast<const LiteralExpr&>(expr));
+        case ExprKind::kName: return CloneName(static_cast<const NameExpr&>(expr));
+        case ExprKind::kUnary: return CloneUnary(static_cast<const UnaryExpr&>(expr));
+        case ExprKind::kBinary: return CloneBinary(static_cast<const BinaryExpr&>(expr));
+        case ExprKind::kConditional:
+            return CloneConditional(static_cast<const ConditionalExpr&>(expr));
+        case ExprKind::kCall: return CloneCall(static_cast<const CallExpr&>(expr));
+        case ExprKind::kCast: return CloneCast(static_cast<const CastExpr&>(expr));
+        case ExprKind::kMember: return CloneMember(static_cast<const MemberExpr&>(expr));
+        case ExprKind::kIndex: return CloneIndex(static_cast<const IndexExpr&>(expr));
+        case ExprKind::kInitList: return CloneInitList(static_cast<const InitListExpr&>(expr));
+        case ExprKind::kSamplerState:
+            return CloneSamplerState(static_cast<const SamplerStateExpr&>(expr));
     }
     return nullptr;
 }

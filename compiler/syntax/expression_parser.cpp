@@ -72,20 +72,20 @@ constexpr std::array<PrefixText, 6> kPrefixOperators = {{
 // the tables: most tokens after an operand (`,` `)` `;`) are no operator.
 bool MayBeOperator(uint32_t code) {
     switch (static_cast<char>(code & 0xFF)) {
-    case '|':
-    case '&':
-    case '^':
-    case '=':
-    case '!':
-    case '<':
-    case '>':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '~': return true;
-    default: return false;
+        case '|':
+        case '&':
+        case '^':
+        case '=':
+        case '!':
+        case '<':
+        case '>':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '%':
+        case '~': return true;
+        default: return false;
     }
 }
 
@@ -280,14 +280,14 @@ ExprPtr Parser::ParsePostfix(ExprPtr object) {
 ExprPtr Parser::ParsePrimary() {
     const Token& token = Peek();
     switch (token.kind) {
-    case TokenKind::kIntLiteral:
-    case TokenKind::kFloatLiteral:
-    case TokenKind::kStringLiteral: return ParseLiteral();
-    case TokenKind::kIdentifier: break;
-    case TokenKind::kPunctuator:
-        if (cursor_.Is("(")) return ParseParenthesized();
-        FailExpected("expression");
-    default: FailExpected("expression");
+        case TokenKind::kIntLiteral:
+        case TokenKind::kFloatLiteral:
+        case TokenKind::kStringLiteral: return ParseLiteral();
+        case TokenKind::kIdentifier: break;
+        case TokenKind::kPunctuator:
+            if (cursor_.Is("(")) return ParseParenthesized();
+            FailExpected("expression");
+        default: FailExpected("expression");
     }
     const Keyword keyword = cursor_.KeywordOf(token);
     if (keyword == Keyword::kTrue || keyword == Keyword::kFalse) return ParseLiteral();

@@ -38,19 +38,19 @@ bool ReadFloat(std::string_view text, LiteralExpr* literal, std::string* problem
     std::string_view digits = text;
     LiteralExpr::Kind kind = LiteralExpr::Kind::kFloat;
     switch (digits.empty() ? '\0' : digits.back()) {
-    case 'f':
-    case 'F': digits.remove_suffix(1); break;
-    case 'h':
-    case 'H':
-        kind = LiteralExpr::Kind::kHalf;
-        digits.remove_suffix(1);
-        break;
-    case 'l':
-    case 'L':
-        kind = LiteralExpr::Kind::kDouble;
-        digits.remove_suffix(1);
-        break;
-    default: break;
+        case 'f':
+        case 'F': digits.remove_suffix(1); break;
+        case 'h':
+        case 'H':
+            kind = LiteralExpr::Kind::kHalf;
+            digits.remove_suffix(1);
+            break;
+        case 'l':
+        case 'L':
+            kind = LiteralExpr::Kind::kDouble;
+            digits.remove_suffix(1);
+            break;
+        default: break;
     }
     double value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,

@@ -18,18 +18,18 @@ std::unique_ptr<T> MakeStmt(SourceLocation where) {
 
 bool Parser::CanStartExpression(const Token& token) const {
     switch (token.kind) {
-    case TokenKind::kIntLiteral:
-    case TokenKind::kFloatLiteral:
-    case TokenKind::kStringLiteral: return true;
-    case TokenKind::kIdentifier:
-        return !IsReserved(token) || cursor_.KeywordOf(token) == Keyword::kTrue ||
-               cursor_.KeywordOf(token) == Keyword::kFalse;
-    case TokenKind::kPunctuator:
-        return TokenCursor::IsPunctuator(token, "(") || TokenCursor::IsPunctuator(token, "+") ||
-               TokenCursor::IsPunctuator(token, "-") || TokenCursor::IsPunctuator(token, "!") ||
-               TokenCursor::IsPunctuator(token, "~") || TokenCursor::IsPunctuator(token, "++") ||
-               TokenCursor::IsPunctuator(token, "--");
-    default: return false;
+        case TokenKind::kIntLiteral:
+        case TokenKind::kFloatLiteral:
+        case TokenKind::kStringLiteral: return true;
+        case TokenKind::kIdentifier:
+            return !IsReserved(token) || cursor_.KeywordOf(token) == Keyword::kTrue ||
+                   cursor_.KeywordOf(token) == Keyword::kFalse;
+        case TokenKind::kPunctuator:
+            return TokenCursor::IsPunctuator(token, "(") || TokenCursor::IsPunctuator(token, "+") ||
+                   TokenCursor::IsPunctuator(token, "-") || TokenCursor::IsPunctuator(token, "!") ||
+                   TokenCursor::IsPunctuator(token, "~") ||
+                   TokenCursor::IsPunctuator(token, "++") || TokenCursor::IsPunctuator(token, "--");
+        default: return false;
     }
 }
 

@@ -14,9 +14,9 @@ constexpr int kTemplateSizePrecedence = 8;
 Parser::TypeName Parser::LookUpType(const Token& token) const {
     if (token.kind != TokenKind::kIdentifier) return {};
     switch (scopes_.Lookup(token.text)) {
-    case NameScopes::Meaning::kType: return {true, false, token.text};
-    case NameScopes::Meaning::kValue: return {};
-    case NameScopes::Meaning::kUnknown: break;
+        case NameScopes::Meaning::kType: return {true, false, token.text};
+        case NameScopes::Meaning::kValue: return {};
+        case NameScopes::Meaning::kUnknown: break;
     }
     const WordInfo* word = WordOf(token);
     if (!word || word->builtin_type.empty()) return {};
@@ -65,7 +65,8 @@ TypeSpec Parser::ParseTypeSpec(bool allow_struct_definition) {
 void Parser::ParseModifiers(TypeSpec* type) {
     while (IsModifierHere(0)) {
         const uint32_t bits = WordOf(Peek())->modifier_bits;
-        if ((type->modifiers & bits) && !type->repeated_modifiers) type->repeated_where = Peek().where;
+        if ((type->modifiers & bits) && !type->repeated_modifiers)
+            type->repeated_where = Peek().where;
         type->repeated_modifiers |= type->modifiers & bits;
         type->modifiers |= bits;
         Advance();

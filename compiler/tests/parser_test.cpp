@@ -1,6 +1,8 @@
 // The parser over tokens from the real preprocessor: tree shapes printed as
 // S-expressions, syntax errors with their line and column, literal values,
 // locations, and the limits that keep hostile input from exhausting the stack.
+#include "syntax/parser.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "preprocess/preprocessor.h"
 #include "syntax/ast_clone.h"
 #include "syntax/operator_text.h"
-#include "syntax/parser.h"
 
 namespace hlsl {
 namespace {
@@ -105,14 +106,14 @@ std::string Print(const std::vector<ExprPtr>& exprs) {
 
 const char* UnaryName(UnaryOp op) {
     switch (op) {
-    case UnaryOp::kPlus: return "+";
-    case UnaryOp::kMinus: return "-";
-    case UnaryOp::kNot: return "!";
-    case UnaryOp::kBitNot: return "~";
-    case UnaryOp::kPreInc: return "++";
-    case UnaryOp::kPreDec: return "--";
-    case UnaryOp::kPostInc: return "post++";
-    case UnaryOp::kPostDec: return "post--";
+        case UnaryOp::kPlus: return "+";
+        case UnaryOp::kMinus: return "-";
+        case UnaryOp::kNot: return "!";
+        case UnaryOp::kBitNot: return "~";
+        case UnaryOp::kPreInc: return "++";
+        case UnaryOp::kPreDec: return "--";
+        case UnaryOp::kPostInc: return "post++";
+        case UnaryOp::kPostDec: return "post--";
     }
     return "?";
 }
@@ -120,56 +121,58 @@ const char* UnaryName(UnaryOp op) {
 std::string Print(const Expr* expr) {
     if (!expr) return "_";
     switch (expr->kind) {
-    case ExprKind::kLiteral: return static_cast<const LiteralExpr*>(expr)->text;
-    case ExprKind::kName: return static_cast<const NameExpr*>(expr)->name;
-    case ExprKind::kUnary: {
-        const auto* unary = static_cast<const UnaryExpr*>(expr);
-        return std::string("(") + UnaryName(unary->op) + " " + Print(unary->operand.get()) + ")";
-    }
-    case ExprKind::kBinary: {
-        const auto* binary = static_cast<const BinaryExpr*>(expr);
-        return std::string("(") + BinaryOperatorText(binary->op) + " " + Print(binary->left.get()) + " " +
-               Print(binary->right.get()) + ")";
-    }
-    case ExprKind::kConditional: {
-        const auto* conditional = static_cast<const ConditionalExpr*>(expr);
-        return "(? " + Print(conditional->condition.get()) + " " +
-               Print(conditional->if_true.get()) + " " + Print(conditional->if_false.get()) + ")";
-    }
-    case ExprKind::kCall: {
-        const auto* call = static_cast<const CallExpr*>(expr);
-        std::string head = call->type_spec ? "ctor " + Print(*call->type_spec)
-                           : call->object
-                               ? "method " + call->callee + " " + Print(call->object.get())
-                               : "call " + call->callee;
-        return "(" + Join({head, Print(call->arguments)}) + ")";
-    }
-    case ExprKind::kCast: {
-        const auto* cast = static_cast<const CastExpr*>(expr);
-        std::string target = Print(*cast->target);
-        for (const ExprPtr& size : cast->target_array_sizes)
-            target += "[" + Print(size.get()) + "]";
-        return "(cast " + target + " " + Print(cast->operand.get()) + ")";
-    }
-    case ExprKind::kMember: {
-        const auto* member = static_cast<const MemberExpr*>(expr);
-        return "(. " + Print(member->object.get()) + " " + member->member + ")";
-    }
-    case ExprKind::kIndex: {
-        const auto* index = static_cast<const IndexExpr*>(expr);
-        return "([] " + Print(index->object.get()) + " " + Print(index->index.get()) + ")";
-    }
-    case ExprKind::kInitList:
-        return "{" + Print(static_cast<const InitListExpr*>(expr)->elements) + "}";
-    case ExprKind::kSamplerState: {
-        std::vector<std::string> states{"sampler_state"};
-        for (const auto& state : static_cast<const SamplerStateExpr*>(expr)->states) {
-            states.push_back(
-                state.name + "=" +
-                (state.value ? Print(state.value.get()) : "<" + state.texture_name + ">"));
+        case ExprKind::kLiteral: return static_cast<const LiteralExpr*>(expr)->text;
+        case ExprKind::kName: return static_cast<const NameExpr*>(expr)->name;
+        case ExprKind::kUnary: {
+            const auto* unary = static_cast<const UnaryExpr*>(expr);
+            return std::string("(") + UnaryName(unary->op) + " " + Print(unary->operand.get()) +
+                   ")";
         }
-        return "(" + Join(states) + ")";
-    }
+        case ExprKind::kBinary: {
+            const auto* binary = static_cast<const BinaryExpr*>(expr);
+            return std::string("(") + BinaryOperatorText(binary->op) + " " +
+                   Print(binary->left.get()) + " " + Print(binary->right.get()) + ")";
+        }
+        case ExprKind::kConditional: {
+            const auto* conditional = static_cast<const ConditionalExpr*>(expr);
+            return "(? " + Print(conditional->condition.get()) + " " +
+                   Print(conditional->if_true.get()) + " " + Print(conditional->if_false.get()) +
+                   ")";
+        }
+        case ExprKind::kCall: {
+            const auto* call = static_cast<const CallExpr*>(expr);
+            std::string head = call->type_spec ? "ctor " + Print(*call->type_spec)
+                               : call->object
+                                   ? "method " + call->callee + " " + Print(call->object.get())
+                                   : "call " + call->callee;
+            return "(" + Join({head, Print(call->arguments)}) + ")";
+        }
+        case ExprKind::kCast: {
+            const auto* cast = static_cast<const CastExpr*>(expr);
+            std::string target = Print(*cast->target);
+            for (const ExprPtr& size : cast->target_array_sizes)
+                target += "[" + Print(size.get()) + "]";
+            return "(cast " + target + " " + Print(cast->operand.get()) + ")";
+        }
+        case ExprKind::kMember: {
+            const auto* member = static_cast<const MemberExpr*>(expr);
+            return "(. " + Print(member->object.get()) + " " + member->member + ")";
+        }
+        case ExprKind::kIndex: {
+            const auto* index = static_cast<const IndexExpr*>(expr);
+            return "([] " + Print(index->object.get()) + " " + Print(index->index.get()) + ")";
+        }
+        case ExprKind::kInitList:
+            return "{" + Print(static_cast<const InitListExpr*>(expr)->elements) + "}";
+        case ExprKind::kSamplerState: {
+            std::vector<std::string> states{"sampler_state"};
+            for (const auto& state : static_cast<const SamplerStateExpr*>(expr)->states) {
+                states.push_back(
+                    state.name + "=" +
+                    (state.value ? Print(state.value.get()) : "<" + state.texture_name + ">"));
+            }
+            return "(" + Join(states) + ")";
+        }
     }
     return "?";
 }
@@ -212,74 +215,75 @@ std::string Print(const Stmt* stmt) {
     if (!stmt) return "_";
     std::string out = Print(stmt->attributes);
     switch (stmt->kind) {
-    case StmtKind::kBlock:
-        return out + "{" + Print(static_cast<const BlockStmt*>(stmt)->statements) + "}";
-    case StmtKind::kExpr: return out + Print(static_cast<const ExprStmt*>(stmt)->expr.get()) + ";";
-    case StmtKind::kDecl: return out + PrintDecl(*static_cast<const DeclStmt*>(stmt));
-    case StmtKind::kIf: {
-        const auto* s = static_cast<const IfStmt*>(stmt);
-        return out + "(if " +
-               Join({Print(s->condition.get()), Print(s->then_branch.get()),
-                     s->else_branch ? Print(s->else_branch.get()) : ""}) +
-               ")";
-    }
-    case StmtKind::kFor: {
-        const auto* s = static_cast<const ForStmt*>(stmt);
-        return out + "(for " + PrintBody(s->init.get()) + " " + Print(s->condition.get()) + " " +
-               Print(s->step.get()) + " " + Print(s->body.get()) + ")";
-    }
-    case StmtKind::kWhile: {
-        const auto* s = static_cast<const WhileStmt*>(stmt);
-        return out + "(while " + Print(s->condition.get()) + " " + Print(s->body.get()) + ")";
-    }
-    case StmtKind::kDoWhile: {
-        const auto* s = static_cast<const DoWhileStmt*>(stmt);
-        return out + "(do " + Print(s->body.get()) + " " + Print(s->condition.get()) + ")";
-    }
-    case StmtKind::kSwitch: {
-        const auto* s = static_cast<const SwitchStmt*>(stmt);
-        std::vector<std::string> parts{"switch", Print(s->selector.get())};
-        for (const SwitchStmt::Case& label : s->cases) {
-            parts.push_back("(" +
-                            Join({label.value ? "case " + Print(label.value.get()) : "default",
-                                  Print(label.statements)}) +
-                            ")");
+        case StmtKind::kBlock:
+            return out + "{" + Print(static_cast<const BlockStmt*>(stmt)->statements) + "}";
+        case StmtKind::kExpr:
+            return out + Print(static_cast<const ExprStmt*>(stmt)->expr.get()) + ";";
+        case StmtKind::kDecl: return out + PrintDecl(*static_cast<const DeclStmt*>(stmt));
+        case StmtKind::kIf: {
+            const auto* s = static_cast<const IfStmt*>(stmt);
+            return out + "(if " +
+                   Join({Print(s->condition.get()), Print(s->then_branch.get()),
+                         s->else_branch ? Print(s->else_branch.get()) : ""}) +
+                   ")";
         }
-        return out + "(" + Join(parts) + ")";
-    }
-    case StmtKind::kBreak: return out + "break";
-    case StmtKind::kContinue: return out + "continue";
-    case StmtKind::kDiscard: return out + "discard";
-    case StmtKind::kReturn: {
-        const auto* s = static_cast<const ReturnStmt*>(stmt);
-        return out + (s->value ? "(return " + Print(s->value.get()) + ")" : "return");
-    }
-    case StmtKind::kEmpty: return out + ";";
-    case StmtKind::kTypedef:
-        return out + PrintTypedef(*static_cast<const TypedefStmt*>(stmt)->decl);
-    case StmtKind::kStruct:
-        return out + "(struct " + Fields(*static_cast<const StructStmt*>(stmt)->decl) + ")";
+        case StmtKind::kFor: {
+            const auto* s = static_cast<const ForStmt*>(stmt);
+            return out + "(for " + PrintBody(s->init.get()) + " " + Print(s->condition.get()) +
+                   " " + Print(s->step.get()) + " " + Print(s->body.get()) + ")";
+        }
+        case StmtKind::kWhile: {
+            const auto* s = static_cast<const WhileStmt*>(stmt);
+            return out + "(while " + Print(s->condition.get()) + " " + Print(s->body.get()) + ")";
+        }
+        case StmtKind::kDoWhile: {
+            const auto* s = static_cast<const DoWhileStmt*>(stmt);
+            return out + "(do " + Print(s->body.get()) + " " + Print(s->condition.get()) + ")";
+        }
+        case StmtKind::kSwitch: {
+            const auto* s = static_cast<const SwitchStmt*>(stmt);
+            std::vector<std::string> parts{"switch", Print(s->selector.get())};
+            for (const SwitchStmt::Case& label : s->cases) {
+                parts.push_back("(" +
+                                Join({label.value ? "case " + Print(label.value.get()) : "default",
+                                      Print(label.statements)}) +
+                                ")");
+            }
+            return out + "(" + Join(parts) + ")";
+        }
+        case StmtKind::kBreak: return out + "break";
+        case StmtKind::kContinue: return out + "continue";
+        case StmtKind::kDiscard: return out + "discard";
+        case StmtKind::kReturn: {
+            const auto* s = static_cast<const ReturnStmt*>(stmt);
+            return out + (s->value ? "(return " + Print(s->value.get()) + ")" : "return");
+        }
+        case StmtKind::kEmpty: return out + ";";
+        case StmtKind::kTypedef:
+            return out + PrintTypedef(*static_cast<const TypedefStmt*>(stmt)->decl);
+        case StmtKind::kStruct:
+            return out + "(struct " + Fields(*static_cast<const StructStmt*>(stmt)->decl) + ")";
     }
     return "?";
 }
 
 std::string Print(const TopLevel& item) {
     switch (item.kind) {
-    case TopLevel::Kind::kVariables: return PrintDecl(*item.variables);
-    case TopLevel::Kind::kStruct: return "(struct " + Fields(*item.structure) + ")";
-    case TopLevel::Kind::kTypedef: return PrintTypedef(*item.type_alias);
-    case TopLevel::Kind::kPackMatrix:
-        return std::string("(pack_matrix ") + (item.pack_row_major ? "row_major" : "column_major") +
-               ")";
-    case TopLevel::Kind::kFunction: {
-        const FunctionDecl& f = *item.function;
-        std::vector<std::string> parameters;
-        for (const auto& parameter : f.parameters) parameters.push_back(Print(*parameter));
-        return Print(f.attributes) + "(function " + Print(f.return_type) + " " + f.name + "(" +
-               Join(parameters, ", ") + ")" +
-               (f.return_semantic.empty() ? "" : ":" + f.return_semantic) + " " +
-               (f.body ? Print(f.body.get()) : ";") + ")";
-    }
+        case TopLevel::Kind::kVariables: return PrintDecl(*item.variables);
+        case TopLevel::Kind::kStruct: return "(struct " + Fields(*item.structure) + ")";
+        case TopLevel::Kind::kTypedef: return PrintTypedef(*item.type_alias);
+        case TopLevel::Kind::kPackMatrix:
+            return std::string("(pack_matrix ") +
+                   (item.pack_row_major ? "row_major" : "column_major") + ")";
+        case TopLevel::Kind::kFunction: {
+            const FunctionDecl& f = *item.function;
+            std::vector<std::string> parameters;
+            for (const auto& parameter : f.parameters) parameters.push_back(Print(*parameter));
+            return Print(f.attributes) + "(function " + Print(f.return_type) + " " + f.name + "(" +
+                   Join(parameters, ", ") + ")" +
+                   (f.return_semantic.empty() ? "" : ":" + f.return_semantic) + " " +
+                   (f.body ? Print(f.body.get()) : ";") + ")";
+        }
     }
     return "?";
 }

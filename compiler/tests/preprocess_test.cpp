@@ -71,7 +71,8 @@ struct Result {
     }
 };
 
-Result PreprocessText(const std::string& text, Files files = {}, const std::string& main = "main.fx") {
+Result PreprocessText(const std::string& text, Files files = {},
+                      const std::string& main = "main.fx") {
     Result r;
     r.out = Preprocess(main, text, MapReader(std::move(files)), &r.diagnostics);
     return r;
@@ -98,14 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
     Literals, TokenForms,
     testing::Values(
         Case{"foo _bar b9 float4x4", "id:foo id:_bar id:b9 id:float4x4"},
-        Case{"0x1F 0XaBu 017 12 12u 12U 3l 3lu 3Lu 0", "int:0x1F int:0XaBu int:017 int:12 int:12u int:12U int:3l int:3lu int:3Lu int:0"},
+        Case{"0x1F 0XaBu 017 12 12u 12U 3l 3lu 3Lu 0",
+             "int:0x1F int:0XaBu int:017 int:12 int:12u int:12U int:3l int:3lu int:3Lu int:0"},
         Case{"1.0 .5 1. 1e3 1.5e-3f 2.0h 1.0L 1E+2 3.5F 7e-1H 0.0",
              "float:1.0 float:.5 float:1. float:1e3 float:1.5e-3f float:2.0h float:1.0L float:1E+2 "
              "float:3.5F float:7e-1H float:0.0"},
         Case{R"("a b" "q\"x" "")", R"(str:"a b" str:"q\"x" str:"")"},
         Case{"\"ab\\\ncd\" 1\\\r\n.5", R"(str:"abcd" float:1.5)"},  // spliced inside tokens
         // Literals with swizzles are a number, '.' and a name.
-        Case{"1.0.xxx 2.x 0.5f.rg", "float:1.0 punct:. id:xxx int:2 punct:. id:x float:0.5f punct:. id:rg"}));
+        Case{"1.0.xxx 2.x 0.5f.rg",
+             "float:1.0 punct:. id:xxx int:2 punct:. id:x float:0.5f punct:. id:rg"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Punctuators, TokenForms,
@@ -120,8 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
              "punct:& punct:| punct:^ punct:="},
         Case{"a<>=b", "id:a punct:< punct:>= id:b"},
         // Longest match first.
-        Case{"a>>=b x+++y p-->q a<<b>>c s::t", "id:a punct:>>= id:b id:x punct:++ punct:+ id:y id:p punct:-- "
-                                              "punct:> id:q id:a punct:<< id:b punct:>> id:c id:s punct::: id:t"},
+        Case{"a>>=b x+++y p-->q a<<b>>c s::t",
+             "id:a punct:>>= id:b id:x punct:++ punct:+ id:y id:p punct:-- "
+             "punct:> id:q id:a punct:<< id:b punct:>> id:c id:s punct::: id:t"},
         Case{"a.b[1]", "id:a punct:. id:b punct:[ int:1 punct:]"}));
 
 // --- Locations ---
@@ -137,27 +141,24 @@ TEST_P(Locations, LineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Source, Locations,
     testing::Values(
-        Case{"a /* x\ny */ b\n  c", "a@1:1 b@2:6 c@3:3"},
-        Case{"a // note\n\tb", "a@1:1 b@2:2"},
+        Case{"a /* x\ny */ b\n  c", "a@1:1 b@2:6 c@3:3"}, Case{"a // note\n\tb", "a@1:1 b@2:2"},
         Case{"a // note \\\nstill note\nc", "a@1:1 c@3:1"},  // a splice continues the comment
-        Case{"ab\\\ncd e", "abcd@1:1 e@2:4"},            // a splice inside a name
-        Case{"x \\\n y", "x@1:1 y@2:2"},
-        Case{"a\r\nb\r\n\tc", "a@1:1 b@2:1 c@3:2"},
+        Case{"ab\\\ncd e", "abcd@1:1 e@2:4"},                // a splice inside a name
+        Case{"x \\\n y", "x@1:1 y@2:2"}, Case{"a\r\nb\r\n\tc", "a@1:1 b@2:1 c@3:2"},
         Case{"a\rb\rc", "a@1:1 b@2:1 c@3:1"},
-        Case{"\xEF\xBB\xBF" "a b", "a@1:1 b@1:3"},
-        Case{"#line 10\na\nb", "a@10:1 b@11:1"},
-        Case{"#line 7 \"shown.fx\"\na", "a@shown.fx:7:1"},
-        Case{"#if 0\nq\n#endif\nz", "z@4:1"},
-        Case{"/* a\n */ #define X 1\nX", "1@3:1"}));
+        Case{"\xEF\xBB\xBF"
+             "a b",
+             "a@1:1 b@1:3"},
+        Case{"#line 10\na\nb", "a@10:1 b@11:1"}, Case{"#line 7 \"shown.fx\"\na", "a@shown.fx:7:1"},
+        Case{"#if 0\nq\n#endif\nz", "z@4:1"}, Case{"/* a\n */ #define X 1\nX", "1@3:1"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Macros, Locations,
-    testing::Values(
-        // Expanded tokens sit at the macro's use.
-        Case{"#define M a b\nx M", "x@2:1 a@2:3 b@2:3"},
-        Case{"#define F(x) x + 1\n  F(\nq\n)", "q@2:3 +@2:3 1@2:3"},
-        Case{"#define I(x) x\n#define O I(k)\n\n   O", "k@4:4"},
-        Case{"a\n__LINE__", "a@1:1 2@2:1"}));
+INSTANTIATE_TEST_SUITE_P(Macros, Locations,
+                         testing::Values(
+                             // Expanded tokens sit at the macro's use.
+                             Case{"#define M a b\nx M", "x@2:1 a@2:3 b@2:3"},
+                             Case{"#define F(x) x + 1\n  F(\nq\n)", "q@2:3 +@2:3 1@2:3"},
+                             Case{"#define I(x) x\n#define O I(k)\n\n   O", "k@4:4"},
+                             Case{"a\n__LINE__", "a@1:1 2@2:1"}));
 
 // --- Macros ---
 
@@ -171,24 +172,21 @@ TEST_P(Macros, Expansion) {
 
 INSTANTIATE_TEST_SUITE_P(
     ObjectAndFunction, Macros,
-    testing::Values(
-        Case{"#define A 1\nA", "1"},
-        Case{"#define E\nx E y", "x y"},
-        Case{"#define A B\n#define B 2\nA", "2"},
-        Case{"#define F(x, y) x+y\nF(1, 2)", "1 + 2"},
-        Case{"#define F(x) [x]\nF((a, b))", "[ ( a , b ) ]"},
-        Case{"#define F(x) (x)\nF(F(1))", "( ( 1 ) )"},
-        Case{"#define F(x) x\nF + 1", "F + 1"},
-        Case{"#define F(x) x\nF", "F"},
-        Case{"#define F(x) <x>\nF()", "< >"},
-        Case{"#define Z() z\nZ()", "z"},
-        Case{"#define F(x) x\nF\n(3)", "3"},
-        Case{"#define F(x) x\n#define G F(\nG 1)", "1"},
-        Case{"#define V(a, ...) a: __VA_ARGS__\nV(1, 2, 3)", "1 : 2 , 3"},
-        Case{"#define A 1\n#undef A\nA", "A"},
-        Case{"#define A 1\n#define A 1\nA", "1"},  // the same again is no redefinition
-        Case{"#define MAX(a, b) ((a) > (b) ? (a) : (b))\nMAX(x, MAX(y, z))",
-             "( ( x ) > ( ( ( y ) > ( z ) ? ( y ) : ( z ) ) ) ? ( x ) : ( ( ( y ) > ( z ) ? ( y ) : ( z ) ) ) )"}));
+    testing::Values(Case{"#define A 1\nA", "1"}, Case{"#define E\nx E y", "x y"},
+                    Case{"#define A B\n#define B 2\nA", "2"},
+                    Case{"#define F(x, y) x+y\nF(1, 2)", "1 + 2"},
+                    Case{"#define F(x) [x]\nF((a, b))", "[ ( a , b ) ]"},
+                    Case{"#define F(x) (x)\nF(F(1))", "( ( 1 ) )"},
+                    Case{"#define F(x) x\nF + 1", "F + 1"}, Case{"#define F(x) x\nF", "F"},
+                    Case{"#define F(x) <x>\nF()", "< >"}, Case{"#define Z() z\nZ()", "z"},
+                    Case{"#define F(x) x\nF\n(3)", "3"},
+                    Case{"#define F(x) x\n#define G F(\nG 1)", "1"},
+                    Case{"#define V(a, ...) a: __VA_ARGS__\nV(1, 2, 3)", "1 : 2 , 3"},
+                    Case{"#define A 1\n#undef A\nA", "A"},
+                    Case{"#define A 1\n#define A 1\nA", "1"},  // the same again is no redefinition
+                    Case{"#define MAX(a, b) ((a) > (b) ? (a) : (b))\nMAX(x, MAX(y, z))",
+                         "( ( x ) > ( ( ( y ) > ( z ) ? ( y ) : ( z ) ) ) ? ( x ) : ( ( ( y ) > ( "
+                         "z ) ? ( y ) : ( z ) ) ) )"}));
 
 INSTANTIATE_TEST_SUITE_P(
     StringifyAndPaste, Macros,
@@ -206,24 +204,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     SelfReference, Macros,
-    testing::Values(
-        Case{"#define foo foo + 1\nfoo", "foo + 1"},
-        Case{"#define a b\n#define b a\na b", "a b"},
-        Case{"#define f(x) f(x + 1)\nf(2)", "f ( 2 + 1 )"},
-        Case{"#define f(a) a*g\n#define g(a) f(a)\nf(2)(9)", "2 * 9 * g"},
-        // Painted names stay unexpanded when handed on as arguments.
-        Case{"#define I(x) x\n#define r I(r)\nr", "r"}));
+    testing::Values(Case{"#define foo foo + 1\nfoo", "foo + 1"},
+                    Case{"#define a b\n#define b a\na b", "a b"},
+                    Case{"#define f(x) f(x + 1)\nf(2)", "f ( 2 + 1 )"},
+                    Case{"#define f(a) a*g\n#define g(a) f(a)\nf(2)(9)", "2 * 9 * g"},
+                    // Painted names stay unexpanded when handed on as arguments.
+                    Case{"#define I(x) x\n#define r I(r)\nr", "r"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Builtins, Macros,
-    testing::Values(
-        Case{"#define L __LINE__\n\nL", "3"},
-        Case{"__FILE__", R"("main.fx")"},
-        Case{"#line 40 \"x.fx\"\n__LINE__ __FILE__", R"(40 "x.fx")"},
-        Case{"#ifdef __LINE__\ny\n#endif", "y"},
-        // Nothing like a compiler version or shader model is predefined.
-        Case{"#if defined(_MSC_VER) || defined(SHADER_MODEL) || defined(__hlsl_dx_compiler)\nn\n#endif\ny",
-             "y"}));
+    testing::Values(Case{"#define L __LINE__\n\nL", "3"}, Case{"__FILE__", R"("main.fx")"},
+                    Case{"#line 40 \"x.fx\"\n__LINE__ __FILE__", R"(40 "x.fx")"},
+                    Case{"#ifdef __LINE__\ny\n#endif", "y"},
+                    // Nothing like a compiler version or shader model is predefined.
+                    Case{"#if defined(_MSC_VER) || defined(SHADER_MODEL) || "
+                         "defined(__hlsl_dx_compiler)\nn\n#endif\ny",
+                         "y"}));
 
 // --- Conditionals ---
 
@@ -236,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"#define X\n#ifdef X\na\n#endif\n#ifndef X\nb\n#endif\n#ifndef Y\nc\n#endif", "a c"},
         Case{"#if 1\n#if 0\na\n#else\nb\n#endif\n#endif", "b"},
         // Skipped groups are only tracked for nesting.
-        Case{"#if 0\n#if garbage (\n#elif 1/0\n#else\n@@ 'x \xB1\n#endif\n#bogus\n#endif\nok", "ok"},
+        Case{"#if 0\n#if garbage (\n#elif 1/0\n#else\n@@ 'x \xB1\n#endif\n#bogus\n#endif\nok",
+             "ok"},
         Case{"#if 1\na\n#elif 1/0\nb\n#endif", "a"},
         Case{"#define D defined(X)\n#define X\n#if D\ny\n#endif", "y"},
         Case{"#define N 3\n#if N * 2 == 6 && defined N\ny\n#endif", "y"},
@@ -275,8 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Unevaluated operands may divide by zero.
         Condition{"1 || 1 / 0", true}, Condition{"0 && 1 % 0", false},
         Condition{"0 ? 1 / 0 : 1", true}, Condition{"-9223372036854775807 - 1 < 0", true},
-        Condition{"(-9223372036854775807 - 1) / -1 != 0", true},
-        Condition{"1 << 70 == 0", true}));
+        Condition{"(-9223372036854775807 - 1) / -1 != 0", true}, Condition{"1 << 70 == 0", true}));
 
 // --- Diagnostics ---
 
@@ -303,14 +299,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a /* open\n\n", "main.fx(1,3): error: unterminated comment\n"},
         ErrorCase{"x = \"abc\ny", "main.fx(1,5): error: unterminated string literal\n"},
         ErrorCase{"float a; \xB1", "main.fx(1,10): error: invalid character in source\n"},
-        ErrorCase{"a \xC3\xA9 b @ c", "main.fx(1,3): error: invalid character in source\n"
-                                      "main.fx(1,8): error: invalid character in source\n"},
+        ErrorCase{"a \xC3\xA9 b @ c",
+                  "main.fx(1,3): error: invalid character in source\n"
+                  "main.fx(1,8): error: invalid character in source\n"},
         ErrorCase{std::string("a\0b", 3), "main.fx(1,2): error: invalid character in source\n"},
         ErrorCase{"a # b", "main.fx(1,3): error: unexpected '#'\n"},
         ErrorCase{"x = 'c';", "main.fx(1,5): error: character literals are not supported\n"},
-        ErrorCase{"09 1.2.3 0x", "main.fx(1,1): error: invalid numeric literal '09'\n"
-                                "main.fx(1,4): error: invalid numeric literal '1.2.3'\n"
-                                "main.fx(1,10): error: invalid numeric literal '0x'\n"},
+        ErrorCase{"09 1.2.3 0x",
+                  "main.fx(1,1): error: invalid numeric literal '09'\n"
+                  "main.fx(1,4): error: invalid numeric literal '1.2.3'\n"
+                  "main.fx(1,10): error: invalid numeric literal '0x'\n"},
         ErrorCase{"#define M 1.2.3\nx M", "main.fx(2,3): error: invalid numeric literal '1.2.3'\n"},
         ErrorCase{"a \\ b", "main.fx(1,3): error: invalid character in source\n"}));
 
@@ -319,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ErrorCase{"#foo", "main.fx(1,2): error: unknown preprocessor directive '#foo'\n"},
         ErrorCase{"# 12", "main.fx(1,3): error: unknown preprocessor directive '#12'\n"},
-        ErrorCase{"#error stop here /* c */ now // c\n", "main.fx(1,1): error: #error: stop here now\n"},
+        ErrorCase{"#error stop here /* c */ now // c\n",
+                  "main.fx(1,1): error: #error: stop here now\n"},
         ErrorCase{"  #error don't \"//\"\n", "main.fx(1,3): error: #error: don't \"//\"\n"},
         ErrorCase{"#if 1\nx", "main.fx(1,1): error: unterminated #if\n"},
         ErrorCase{"x\n  #ifdef A\n", "main.fx(2,3): error: unterminated #ifdef\n"},
@@ -332,8 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#line x", "main.fx(1,7): error: #line expects a line number\n"},
         ErrorCase{"#line 3 file", "main.fx(1,9): error: #line expects a file name in quotes\n"},
         ErrorCase{"#line 7 \"other.fx\"\n@", "other.fx(7,1): error: invalid character in source\n"},
-        ErrorCase{"#undef __LINE__", "main.fx(1,8): error: cannot undefine built-in macro '__LINE__'\n"},
-        ErrorCase{"#define __FILE__ 1", "main.fx(1,9): error: cannot redefine built-in macro '__FILE__'\n"},
+        ErrorCase{"#undef __LINE__",
+                  "main.fx(1,8): error: cannot undefine built-in macro '__LINE__'\n"},
+        ErrorCase{"#define __FILE__ 1",
+                  "main.fx(1,9): error: cannot redefine built-in macro '__FILE__'\n"},
         ErrorCase{"#ifdef\n#endif", "main.fx(1,1): error: macro name missing in #ifdef\n"},
         ErrorCase{"#ifdef 3\n#endif", "main.fx(1,8): error: macro name must be an identifier\n"}));
 
@@ -341,45 +342,61 @@ INSTANTIATE_TEST_SUITE_P(
     Expressions, Errors,
     testing::Values(
         ErrorCase{"#if 1/0\n#endif", "main.fx(1,6): error: division by zero in #if expression\n"},
-        ErrorCase{"#if 0\n#elif 5 % 0\n#endif", "main.fx(2,9): error: division by zero in #elif expression\n"},
+        ErrorCase{"#if 0\n#elif 5 % 0\n#endif",
+                  "main.fx(2,9): error: division by zero in #elif expression\n"},
         ErrorCase{"#if\n#endif", "main.fx(1,1): error: #if with no expression\n"},
         ErrorCase{"#if (1\n#endif", "main.fx(1,5): error: missing ')' in #if expression\n"},
-        ErrorCase{"#if 1 +\n#endif", "main.fx(1,7): error: missing value at the end of #if expression\n"},
-        ErrorCase{"#if 1.0\n#endif", "main.fx(1,5): error: floating-point value in #if expression\n"},
+        ErrorCase{"#if 1 +\n#endif",
+                  "main.fx(1,7): error: missing value at the end of #if expression\n"},
+        ErrorCase{"#if 1.0\n#endif",
+                  "main.fx(1,5): error: floating-point value in #if expression\n"},
         ErrorCase{"#if 1 = 1\n#endif", "main.fx(1,7): error: unexpected '=' in #if expression\n"},
         ErrorCase{"#if 1 2\n#endif", "main.fx(1,7): error: unexpected '2' in #if expression\n"},
-        ErrorCase{"#if \"s\"\n#endif", "main.fx(1,5): error: unexpected '\"s\"' in #if expression\n"},
+        ErrorCase{"#if \"s\"\n#endif",
+                  "main.fx(1,5): error: unexpected '\"s\"' in #if expression\n"},
         ErrorCase{"#if 1 ? 2\n#endif", "main.fx(1,9): error: expected ':' in #if expression\n"},
-        ErrorCase{"#if defined\n#endif", "main.fx(1,5): error: macro name expected after 'defined'\n"},
+        ErrorCase{"#if defined\n#endif",
+                  "main.fx(1,5): error: macro name expected after 'defined'\n"},
         ErrorCase{"#if defined(A\n#endif", "main.fx(1,13): error: missing ')' after 'defined(A'\n"},
         ErrorCase{"#if 99999999999999999999\n#endif",
                   "main.fx(1,5): error: integer '99999999999999999999' is too large\n"},
         // The failed #if counts as false; nothing else is reported.
-        ErrorCase{"#if 1/0\na\n#else\nb\n#endif", "main.fx(1,6): error: division by zero in #if expression\n"}));
+        ErrorCase{"#if 1/0\na\n#else\nb\n#endif",
+                  "main.fx(1,6): error: division by zero in #if expression\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     MacroDefinitionsAndCalls, Errors,
     testing::Values(
         ErrorCase{"#define", "main.fx(1,1): error: macro name missing in #define\n"},
         ErrorCase{"#define 1", "main.fx(1,9): error: macro name must be an identifier\n"},
-        ErrorCase{"#define defined", "main.fx(1,9): error: 'defined' cannot be used as a macro name\n"},
+        ErrorCase{"#define defined",
+                  "main.fx(1,9): error: 'defined' cannot be used as a macro name\n"},
         ErrorCase{"#define F(x, x) x", "main.fx(1,14): error: duplicate macro parameter 'x'\n"},
-        ErrorCase{"#define F(x", "main.fx(1,10): error: expected ',' or ')' in macro parameter list\n"},
+        ErrorCase{"#define F(x",
+                  "main.fx(1,10): error: expected ',' or ')' in macro parameter list\n"},
         ErrorCase{"#define F(1) x", "main.fx(1,11): error: expected a parameter name, found '1'\n"},
-        ErrorCase{"#define S(x) #y", "main.fx(1,14): error: '#' is not followed by a macro parameter\n"},
-        ErrorCase{"#define A ## b", "main.fx(1,11): error: '##' cannot be at either end of a macro body\n"},
+        ErrorCase{"#define S(x) #y",
+                  "main.fx(1,14): error: '#' is not followed by a macro parameter\n"},
+        ErrorCase{"#define A ## b",
+                  "main.fx(1,11): error: '##' cannot be at either end of a macro body\n"},
         ErrorCase{"#define A 1\n#define A 2\nA", "main.fx(2,9): warning: macro 'A' redefined\n"},
-        ErrorCase{"#define F(x, y) x\nF(1)", "main.fx(2,1): error: macro 'F' takes 2 arguments, 1 given\n"},
-        ErrorCase{"#define F(x) x\n  F(1, (2, 3), 4)", "main.fx(2,3): error: macro 'F' takes 1 argument, 3 given\n"},
-        ErrorCase{"#define Z() z\nZ(1)", "main.fx(2,1): error: macro 'Z' takes 0 arguments, 1 given\n"},
+        ErrorCase{"#define F(x, y) x\nF(1)",
+                  "main.fx(2,1): error: macro 'F' takes 2 arguments, 1 given\n"},
+        ErrorCase{"#define F(x) x\n  F(1, (2, 3), 4)",
+                  "main.fx(2,3): error: macro 'F' takes 1 argument, 3 given\n"},
+        ErrorCase{"#define Z() z\nZ(1)",
+                  "main.fx(2,1): error: macro 'Z' takes 0 arguments, 1 given\n"},
         ErrorCase{"#define F(x) x\nF(1", "main.fx(2,1): error: unterminated call to macro 'F'\n"},
-        ErrorCase{"#define F(x) x\nF(1\n#define G\n)", "main.fx(2,1): error: unterminated call to macro 'F'\n"},
+        ErrorCase{"#define F(x) x\nF(1\n#define G\n)",
+                  "main.fx(2,1): error: unterminated call to macro 'F'\n"},
         ErrorCase{"#define C(a, b) a##b\nC(+, -)",
                   "main.fx(2,1): error: pasting '+' and '-' does not give a valid token\n"},
         ErrorCase{"#define H #\nH", "main.fx(2,1): error: unexpected '#'\n"},
         // A broken call in a directive is the one error reported for it.
-        ErrorCase{"#define F(x) x\n#if F(1\n#endif", "main.fx(2,5): error: unterminated call to macro 'F'\n"},
-        ErrorCase{"#define F(x) x\n#include F(", "main.fx(2,10): error: unterminated call to macro 'F'\n"}));
+        ErrorCase{"#define F(x) x\n#if F(1\n#endif",
+                  "main.fx(2,5): error: unterminated call to macro 'F'\n"},
+        ErrorCase{"#define F(x) x\n#include F(",
+                  "main.fx(2,10): error: unterminated call to macro 'F'\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     IncludesAndPragmas, Errors,
@@ -395,20 +412,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#pragma foo(1)\n", "main.fx(1,9): warning: unknown pragma ignored\n"},
         ErrorCase{"#pragma warning(disable : 3571)\n#pragma def(ps_3_0, c0, 0, 0, 0, 0)\n", ""},
         ErrorCase{"#pragma pack_matrix(diagonal)",
-                  "main.fx(1,9): warning: #pragma pack_matrix expects (row_major) or (column_major); ignored\n"},
-        ErrorCase{"#pragma message(\"hello\")", "main.fx(1,1): warning: #pragma message: hello\n"}));
+                  "main.fx(1,9): warning: #pragma pack_matrix expects (row_major) or "
+                  "(column_major); ignored\n"},
+        ErrorCase{"#pragma message(\"hello\")",
+                  "main.fx(1,1): warning: #pragma message: hello\n"}));
 
 // --- pack_matrix ---
 
 TEST(PackMatrix, TokenAtThePragma) {
-    Result r = PreprocessText("float4x4 a;\n#pragma pack_matrix(row_major)\nfloat4x4 b;\n  #pragma pack_matrix( column_major )\n");
+    Result r = PreprocessText(
+        "float4x4 a;\n#pragma pack_matrix(row_major)\nfloat4x4 b;\n  #pragma pack_matrix( "
+        "column_major )\n");
     EXPECT_EQ(r.Messages(), "");
-    EXPECT_EQ(r.Kinds(), "id:float4x4 id:a punct:; pack:row_major id:float4x4 id:b punct:; pack:column_major");
-    EXPECT_EQ(r.Places(), "float4x4@1:1 a@1:10 ;@1:11 row_major@2:1 float4x4@3:1 b@3:10 ;@3:11 column_major@4:3");
+    EXPECT_EQ(r.Kinds(),
+              "id:float4x4 id:a punct:; pack:row_major id:float4x4 id:b punct:; pack:column_major");
+    EXPECT_EQ(
+        r.Places(),
+        "float4x4@1:1 a@1:10 ;@1:11 row_major@2:1 float4x4@3:1 b@3:10 ;@3:11 column_major@4:3");
 }
 
 TEST(PackMatrix, ArgumentIsMacroExpanded) {
-    Result r = PreprocessText("#define MAJ row_major\n#pragma pack_matrix(MAJ)\n#if 0\n#pragma pack_matrix(column_major)\n#endif");
+    Result r = PreprocessText(
+        "#define MAJ row_major\n#pragma pack_matrix(MAJ)\n#if 0\n#pragma "
+        "pack_matrix(column_major)\n#endif");
     EXPECT_EQ(r.Messages(), "");
     EXPECT_EQ(r.Kinds(), "pack:row_major");
 }
@@ -417,7 +443,8 @@ TEST(PackMatrix, ArgumentIsMacroExpanded) {
 
 TEST(SourceBytes, HighBytesInCommentsAndStrings) {
     // Windows-1252 and UTF-8 text where the language allows any byte.
-    Result r = PreprocessText("// \xB1 0.5 \xE9t\xE9\nfloat a; /* \xC3\xA9 \xB1\n*/ b \"\xB1\"\n#if 0\n\xB1\n#endif");
+    Result r = PreprocessText(
+        "// \xB1 0.5 \xE9t\xE9\nfloat a; /* \xC3\xA9 \xB1\n*/ b \"\xB1\"\n#if 0\n\xB1\n#endif");
     EXPECT_EQ(r.Messages(), "");
     EXPECT_EQ(r.Texts(), "float a ; b \"\xB1\"");
 }
@@ -440,9 +467,10 @@ TEST(SourceBytes, EndTokenAtEndOfMainFile) {
 class Includes : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("pp_includes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ =
+            std::filesystem::temp_directory_path() /
+            ("pp_includes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "sub");
     }
@@ -492,7 +520,8 @@ TEST_F(Includes, ResolvedBesideTheIncludingFile) {
     // Each token is placed in its own file.
     std::vector<std::pair<uint32_t, uint32_t>> places;
     for (const Token& t : r.out.tokens) places.push_back({t.where.file, t.where.line});
-    std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {1, 4}, {0, 3}, {0, 3}};
+    std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 1}, {1, 1}, {2, 1}, {3, 1},
+                                                           {1, 4}, {0, 3}, {0, 3}};
     EXPECT_EQ(places, expected);
 }
 
@@ -520,7 +549,9 @@ TEST_F(Includes, TwiceIsReadTwiceAndListedOnce) {
 TEST_F(Includes, GuardsAndPragmaOnce) {
     Write("guarded.h", "#ifndef G\n#define G\ng\n#endif\n");
     Write("once.h", "#pragma once\no\n");
-    Result r = RunMain("#include \"guarded.h\"\n#include \"once.h\"\n#include \"guarded.h\"\n#include \"once.h\"\nend");
+    Result r = RunMain(
+        "#include \"guarded.h\"\n#include \"once.h\"\n#include \"guarded.h\"\n#include "
+        "\"once.h\"\nend");
     EXPECT_EQ(r.Messages(), "");
     EXPECT_EQ(r.Texts(), "g o end");
 }
@@ -534,16 +565,16 @@ TEST_F(Includes, MacroNamedFileAndMacrosAcrossFiles) {
 
 TEST_F(Includes, ErrorNamesTheFileAsWritten) {
     Result r = RunMain("\n  #include \"nope.h\"\n");
-    EXPECT_EQ(r.Messages(), Path("main.fx") + "(2,3): error: cannot open include file 'nope.h': cannot open\n");
+    EXPECT_EQ(r.Messages(),
+              Path("main.fx") + "(2,3): error: cannot open include file 'nope.h': cannot open\n");
 }
 
 // --- Predefined macros ---
 
 TEST(Predefined, DefinedBeforeTheMainFile) {
     Diagnostics diagnostics;
-    PreprocessOutput out = Preprocess(
-        "main.fx", "#ifdef FLAG\nyes\n#endif\nN F(3)", MapReader({}),
-        {{"FLAG", ""}, {"N", "4"}, {"F(x)", "x * 2"}}, &diagnostics);
+    PreprocessOutput out = Preprocess("main.fx", "#ifdef FLAG\nyes\n#endif\nN F(3)", MapReader({}),
+                                      {{"FLAG", ""}, {"N", "4"}, {"F(x)", "x * 2"}}, &diagnostics);
     EXPECT_FALSE(diagnostics.HasError());
     std::string texts;
     for (const Token& t : out.tokens) texts += t.text + (t.kind == TokenKind::kEnd ? "" : " ");
@@ -602,7 +633,8 @@ class Robustness : public testing::TestWithParam<Hostile> {};
 TEST_P(Robustness, ErrorNotCrash) {
     Result r = PreprocessText(GetParam().source, GetParam().files);
     ASSERT_TRUE(r.diagnostics.HasError());
-    EXPECT_NE(r.Messages().find(GetParam().message), std::string::npos) << r.Messages().substr(0, 500);
+    EXPECT_NE(r.Messages().find(GetParam().message), std::string::npos)
+        << r.Messages().substr(0, 500);
     ASSERT_FALSE(r.out.tokens.empty());
     EXPECT_EQ(r.out.tokens.back().kind, TokenKind::kEnd);
     EXPECT_LE(r.diagnostics.list().size(), 101u);
@@ -621,29 +653,38 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"DoublingPastes", DoublingPastes(60), "macro expansion too large"},
         Hostile{"DeepArguments", "#define F(x) x\n" + Repeat("F(", 1000) + Repeat(")", 1000),
                 "macro arguments nested too deeply"},
-        Hostile{"DeepLongArguments", "#define F(x) x\n" + Repeat("F(", 100000) + Repeat(")", 100000),
+        Hostile{"DeepLongArguments",
+                "#define F(x) x\n" + Repeat("F(", 100000) + Repeat(")", 100000),
                 "macro expansion too large"},
         Hostile{"UnclosedArguments", "#define F(x) x\n" + Repeat("F(", 100000),
                 "unterminated call to macro 'F'"},
-        Hostile{"DeepParentheses", "#if " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + "\n#endif",
+        Hostile{"DeepParentheses",
+                "#if " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + "\n#endif",
                 "#if expression nested too deeply"},
-        Hostile{"DeepNegation", "#if " + Repeat("!", 100000) + "1\n#endif", "#if expression nested too deeply"},
-        Hostile{"DeepTernary", "#if " + Repeat("1 ? ", 100000) + "1" + Repeat(" : 0", 100000) + "\n#endif",
+        Hostile{"DeepNegation", "#if " + Repeat("!", 100000) + "1\n#endif",
+                "#if expression nested too deeply"},
+        Hostile{"DeepTernary",
+                "#if " + Repeat("1 ? ", 100000) + "1" + Repeat(" : 0", 100000) + "\n#endif",
                 "#if expression nested too deeply"},
         Hostile{"TooManyTokens", Repeat("a ", 2'100'000), "more than 2000000 tokens"},
-        Hostile{"TooManyTokensByMacro", "#define A a a a a a a a a a a\n#define B A A A A A A A A A A\n"
-                                        "#define C B B B B B B B B B B\n" + Repeat("C C C C C C C C C C\n", 300),
+        Hostile{"TooManyTokensByMacro",
+                "#define A a a a a a a a a a a\n#define B A A A A A A A A A A\n"
+                "#define C B B B B B B B B B B\n" +
+                    Repeat("C C C C C C C C C C\n", 300),
                 "more than 2000000 tokens"},
         Hostile{"ChainedMacros", ChainedMacros(6000), "macro expansion nested too deeply"},
         Hostile{"ManyErrors", Repeat("@ a\n", 100000), "too many errors"},
-        Hostile{"BodyUsesArgumentOften", "#define F(x) " + Repeat("x ", 5000) + "\nF(" + Repeat("y ", 5000) + ")",
+        Hostile{"BodyUsesArgumentOften",
+                "#define F(x) " + Repeat("x ", 5000) + "\nF(" + Repeat("y ", 5000) + ")",
                 "macro expansion too large"},
         Hostile{"UnterminatedEverything", "#define F(x) x\n#if 1\n/* F(", "unterminated comment"},
         Hostile{"LoneBackslashAtEnd", "a \\", "invalid character in source"},
         Hostile{"DefineAtEnd", "#define F(", "macro parameter list"},
-        Hostile{"ManyParameters", "#define F(" + Parameters(70000) + ") q\nF()", "too many macro parameters"},
-        Hostile{"HugeStringify", "#define S(x) #x\n#define T(x) S(x x x x x x x x)\n#define X " +
-                                     Repeat("abcdefghij", 100000) + "\n" + "T(" + Repeat("X ", 200) + ")",
+        Hostile{"ManyParameters", "#define F(" + Parameters(70000) + ") q\nF()",
+                "too many macro parameters"},
+        Hostile{"HugeStringify",
+                "#define S(x) #x\n#define T(x) S(x x x x x x x x)\n#define X " +
+                    Repeat("abcdefghij", 100000) + "\n" + "T(" + Repeat("X ", 200) + ")",
                 "macro expansion too large"}),
     [](const testing::TestParamInfo<Hostile>& info) { return info.param.name; });
 
@@ -665,7 +706,8 @@ TEST(Robustness, RandomBytesNeverCrash) {
         std::string text;
         size_t length = next() * 4;
         for (size_t j = 0; j < length; ++j) {
-            text += (next() % 4 == 0) ? static_cast<char>(next()) : alphabet[next() % alphabet.size()];
+            text +=
+                (next() % 4 == 0) ? static_cast<char>(next()) : alphabet[next() % alphabet.size()];
         }
         Result r = PreprocessText(text, Files{{"main.fx", text}});
         ASSERT_FALSE(r.out.tokens.empty());

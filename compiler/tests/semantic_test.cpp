@@ -502,37 +502,37 @@ void PrintTo(const TreeCase& c, std::ostream* out) { *out << c.name; }
 void Describe(const Expr& expr, std::string* out) {
     if (!out->empty()) *out += ' ';
     switch (expr.kind) {
-    case ExprKind::kCast:
-        *out += static_cast<const CastExpr&>(expr).implicit ? "cast:" : "explicit:";
-        *out += TypeName(expr.type);
-        Describe(*static_cast<const CastExpr&>(expr).operand, out);
-        return;
-    case ExprKind::kBinary: {
-        const auto& binary = static_cast<const BinaryExpr&>(expr);
-        *out += "binary:" + TypeName(expr.type) + "@" + TypeName(binary.operation_type);
-        Describe(*binary.left, out);
-        Describe(*binary.right, out);
-        return;
-    }
-    case ExprKind::kCall: {
-        const auto& call = static_cast<const CallExpr&>(expr);
-        *out += "call:" + TypeName(expr.type);
-        for (const ExprPtr& argument : call.arguments) Describe(*argument, out);
-        return;
-    }
-    case ExprKind::kConditional: {
-        const auto& conditional = static_cast<const ConditionalExpr&>(expr);
-        *out += "select:" + TypeName(expr.type);
-        Describe(*conditional.condition, out);
-        Describe(*conditional.if_true, out);
-        Describe(*conditional.if_false, out);
-        return;
-    }
-    case ExprKind::kUnary:
-        *out += "unary:" + TypeName(expr.type);
-        Describe(*static_cast<const UnaryExpr&>(expr).operand, out);
-        return;
-    default: *out += TypeName(expr.type);
+        case ExprKind::kCast:
+            *out += static_cast<const CastExpr&>(expr).implicit ? "cast:" : "explicit:";
+            *out += TypeName(expr.type);
+            Describe(*static_cast<const CastExpr&>(expr).operand, out);
+            return;
+        case ExprKind::kBinary: {
+            const auto& binary = static_cast<const BinaryExpr&>(expr);
+            *out += "binary:" + TypeName(expr.type) + "@" + TypeName(binary.operation_type);
+            Describe(*binary.left, out);
+            Describe(*binary.right, out);
+            return;
+        }
+        case ExprKind::kCall: {
+            const auto& call = static_cast<const CallExpr&>(expr);
+            *out += "call:" + TypeName(expr.type);
+            for (const ExprPtr& argument : call.arguments) Describe(*argument, out);
+            return;
+        }
+        case ExprKind::kConditional: {
+            const auto& conditional = static_cast<const ConditionalExpr&>(expr);
+            *out += "select:" + TypeName(expr.type);
+            Describe(*conditional.condition, out);
+            Describe(*conditional.if_true, out);
+            Describe(*conditional.if_false, out);
+            return;
+        }
+        case ExprKind::kUnary:
+            *out += "unary:" + TypeName(expr.type);
+            Describe(*static_cast<const UnaryExpr&>(expr).operand, out);
+            return;
+        default: *out += TypeName(expr.type);
     }
 }
 
@@ -805,9 +805,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ArraySizeNotConstant",
                     "float n;\nfloat4 main() : COLOR { float a[n]; return 0; }",
                     "main.fx(2,33): error: an array size must be a constant expression\n"},
-        RefusalCase{"ArrayTooLarge",
-                    "typedef float big[1048576];\nbig huge[8];\nfloat4 main() : COLOR { return 0; }",
-                    "main.fx(2,10): error: an array of 8 'float[1048576]' is too large\n"},
+        RefusalCase{
+            "ArrayTooLarge",
+            "typedef float big[1048576];\nbig huge[8];\nfloat4 main() : COLOR { return 0; }",
+            "main.fx(2,10): error: an array of 8 'float[1048576]' is too large\n"},
         RefusalCase{"StructTooLarge",
                     "typedef float4 big[1048576];\nstruct S { big a; float b; };\n"
                     "float4 main() : COLOR { return 0; }",
@@ -987,8 +988,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "", SamplerDim::k1D},
         SamplerCase{
             "PlainSamplerAsCube",
-            "sampler s;\nfloat4 main(float3 d : TEXCOORD0) : COLOR { return texCUBE(s, d); }",
-            "", SamplerDim::kCube},
+            "sampler s;\nfloat4 main(float3 d : TEXCOORD0) : COLOR { return texCUBE(s, d); }", "",
+            SamplerDim::kCube},
         SamplerCase{
             "TypedSamplerOfAnotherDimension",
             "sampler2D s;\nfloat4 main(float3 p : TEXCOORD0) : COLOR { return tex3D(s, p); }",
