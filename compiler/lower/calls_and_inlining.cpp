@@ -92,7 +92,7 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
         const Type* type = parameter->type;
         Argument argument{parameter, {}, false, {}};
         argument.binding.type = type;
-        const uint32_t modifiers = parameter->type_spec.modifiers;
+        const uint32_t modifiers = parameter->type_syntax.modifiers;
         if (IsSamplerType(type)) {
             argument.binding.kind = Binding::Kind::kSampler;
             LowerSamplerArgument(expr, &argument.binding.sampler,

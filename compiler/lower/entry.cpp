@@ -210,7 +210,7 @@ void Lowerer::LowerEntry(const FunctionDecl* entry) {
         const VarDecl* decl = parameter.get();
         const Type* type = decl->type;
         if (!type) continue;
-        const uint32_t modifiers = decl->type_spec.modifiers;
+        const uint32_t modifiers = decl->type_syntax.modifiers;
         const Type* inner = Innermost(type);
         if (inner->cls == TypeClass::kSampler) {
             DeclareSampler(decl);

@@ -101,7 +101,7 @@ public:
                     bool out = false;
                     if (e->target == CallExpr::Target::kFunction && callee &&
                         i < callee->parameters.size())
-                        out = (callee->parameters[i]->type_spec.modifiers & kModOut) != 0;
+                        out = (callee->parameters[i]->type_syntax.modifiers & kModOut) != 0;
                     if (e->target == CallExpr::Target::kIntrinsic)
                         out = IsIntrinsicTarget(e->intrinsic, i);
                     if (out) Written(e->arguments[i].get());

@@ -128,7 +128,7 @@ Binding& Lowerer::DeclareStatic(const VarDecl* decl) {
                                      : ZeroValue(decl->type);
     Binding made;
     made.type = decl->type;
-    if ((decl->type_spec.modifiers & kModConst) && !LayoutOf(decl->type).has_arrays) {
+    if ((decl->type_syntax.modifiers & kModConst) && !LayoutOf(decl->type).has_arrays) {
         made.kind = Binding::Kind::kValue;
         made.value = std::move(value);
     } else {

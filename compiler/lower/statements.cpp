@@ -125,7 +125,7 @@ void Lowerer::LowerStatement(const Stmt* stmt, bool tail) {
 void Lowerer::LowerDeclaration(const VarDecl* decl) {
     const Type* type = decl->type;
     if (!type) return;
-    if (decl->type_spec.modifiers & kModStatic) {
+    if (decl->type_syntax.modifiers & kModStatic) {
         if (!FindBinding(decl)) DeclareStatic(decl);
         return;
     }

@@ -140,18 +140,18 @@ private:
     std::vector<FunctionDecl*>* FindFunctions(std::string_view name);
 
     // type_resolution.cpp
-    const Type* ResolveTypeSpec(TypeSpec& spec);
+    const Type* ResolveTypeSyntax(TypeSyntax& syntax);
     const Type* ResolveStruct(StructDecl* decl);
     void DeclareTypedef(TypedefDecl* decl);
     // The declared type of a variable or field: the written type, its
     // majority, then the array sizes (an unsized first size from `initializer`).
-    const Type* ResolveDeclaredType(TypeSpec& spec, std::vector<ExprPtr>& sizes,
+    const Type* ResolveDeclaredType(TypeSyntax& syntax, std::vector<ExprPtr>& sizes,
                                     const Expr* initializer);
     const Type* ApplyArraySizes(const Type* base, std::vector<ExprPtr>& sizes,
                                 const Expr* initializer);
     const Type* SizedArray(const Type* element, uint64_t length, SourceLocation where);
     const Type* BuiltinType(std::string_view name) const;
-    const Type* ApplyMajority(const Type* type, const TypeSpec& spec, const NamedType* named,
+    const Type* ApplyMajority(const Type* type, const TypeSyntax& syntax, const NamedType* named,
                               std::string_view written);
 
     // conversions.cpp

@@ -58,7 +58,7 @@ void Analysis::DeclareGlobal(VarDecl* var) {
     function_ = FunctionContext{};
 
     const Type* type = var->type;
-    const uint32_t modifiers = var->type_spec.modifiers;
+    const uint32_t modifiers = var->type_syntax.modifiers;
     const bool is_static = (modifiers & kModStatic) != 0;
     // Every global but a static one is an input the application sets (const
     // changes nothing: globals are read-only anyway); objects are bound, not set.
@@ -79,7 +79,7 @@ void Analysis::DeclareFunction(FunctionDecl* function) {
     function_ = FunctionContext{};
     function_.decl = function;
     function_.info = &InfoOf(function);
-    const Type* return_type = ResolveTypeSpec(function->return_type);
+    const Type* return_type = ResolveTypeSyntax(function->return_type);
     bool defaults_started = false;
     for (auto& parameter : function->parameters) {
         VarDecl& p = *parameter;
@@ -89,7 +89,7 @@ void Analysis::DeclareFunction(FunctionDecl* function) {
             p.array_sizes.clear();
         }
         CheckInitializer(p);
-        const bool is_out = (p.type_spec.modifiers & kModOut) != 0;
+        const bool is_out = (p.type_syntax.modifiers & kModOut) != 0;
         if (p.initializer) {
             if (is_out)
                 Error(p.where,

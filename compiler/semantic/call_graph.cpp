@@ -51,7 +51,7 @@ void Analysis::WalkCallTree(FunctionDecl* entry, AnalyzedShader* shader) {
             VarDecl* global = info.globals[frame.next_global++];
             if (global->is_used) continue;
             global->is_used = true;
-            const bool runs = (global->type_spec.modifiers & kModStatic) && global->initializer;
+            const bool runs = (global->type_syntax.modifiers & kModStatic) && global->initializer;
             if (runs && InfoOf(global).visit == FunctionInfo::Visit::kUnseen)
                 enter(global, nullptr);
             continue;
@@ -148,7 +148,7 @@ bool Analysis::DoesNothing(FunctionDecl* function) const {
     const Type* returned = function->return_type.resolved;
     if (!returned || returned->cls != TypeClass::kVoid) return false;
     for (const auto& parameter : function->parameters)
-        if (parameter->type_spec.modifiers & kModOut) return false;
+        if (parameter->type_syntax.modifiers & kModOut) return false;
     const auto found = infos_.find(function);
     return found != infos_.end() && !found->second.has_effects;
 }

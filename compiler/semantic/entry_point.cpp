@@ -67,7 +67,7 @@ void Analysis::CheckEntry(FunctionDecl* entry, AnalyzedShader* shader) {
     uint32_t inputs = 0;
     for (auto& parameter : entry->parameters) {
         VarDecl& p = *parameter;
-        const uint32_t modifiers = p.type_spec.modifiers;
+        const uint32_t modifiers = p.type_syntax.modifiers;
         if (modifiers & kModUniform) {
             p.is_uniform = true;
             shader->uniform_parameters.push_back(&p);

@@ -104,10 +104,11 @@ const Type* Analysis::CheckName(NameExpr& expr) {
     }
     expr.decl = decl;
     // Uniform parameters count as used like globals (for the entry point's).
-    const bool uniform_parameter = decl->is_parameter && (decl->type_spec.modifiers & kModUniform);
+    const bool uniform_parameter =
+        decl->is_parameter && (decl->type_syntax.modifiers & kModUniform);
     if ((decl->is_global || uniform_parameter) && function_.info)
         function_.info->globals.push_back(decl);
-    const uint32_t modifiers = decl->type_spec.modifiers;
+    const uint32_t modifiers = decl->type_syntax.modifiers;
     const bool is_static = (modifiers & kModStatic) != 0;
     const bool is_const = (modifiers & kModConst) != 0;
     const Type* type = decl->type ? decl->type : types_->Error();
@@ -135,9 +136,9 @@ bool Analysis::RequireWritable(const Expr& target, SourceLocation where, std::st
     if (target.is_lvalue || IsError(target.type)) return true;
     const VarDecl* root = RootVariable(target);
     std::string text;
-    if (root && (root->type_spec.modifiers & kModConst)) {
+    if (root && (root->type_syntax.modifiers & kModConst)) {
         text = "'" + root->name + "' is const and cannot be written";
-    } else if (root && root->is_global && !(root->type_spec.modifiers & kModStatic)) {
+    } else if (root && root->is_global && !(root->type_syntax.modifiers & kModStatic)) {
         text = "'" + root->name + "' is a global, and globals are read-only unless declared static";
     } else if (root && root->type && root->type->IsObject()) {
         text = "'" + root->name + "' is a " + TypeName(root->type) +
@@ -154,7 +155,7 @@ bool Analysis::RequireWritable(const Expr& target, SourceLocation where, std::st
 void Analysis::NoteWrite(const Expr& target) {
     const VarDecl* root = RootVariable(target);
     if (!function_.info) return;
-    if (!root || root->is_global || (root->is_parameter && (root->type_spec.modifiers & kModOut)))
+    if (!root || root->is_global || (root->is_parameter && (root->type_syntax.modifiers & kModOut)))
         function_.info->has_effects = true;
 }
 
@@ -323,7 +324,7 @@ const Type* Analysis::CheckConditional(ConditionalExpr& expr) {
 
 const Type* Analysis::CheckCast(CastExpr& expr) {
     if (expr.implicit) return expr.type;  // sema's own, already typed
-    const Type* to = expr.target ? ApplyArraySizes(ResolveTypeSpec(*expr.target),
+    const Type* to = expr.target ? ApplyArraySizes(ResolveTypeSyntax(*expr.target),
                                                    expr.target_array_sizes, nullptr)
                                  : types_->Error();
     const Type* from = Check(*expr.operand);

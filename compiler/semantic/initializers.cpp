@@ -140,7 +140,7 @@ void Analysis::CheckInitializer(VarDecl& var) {
         else if (init->kind != ExprKind::kSamplerState && !IsNull(*init))
             Check(*init);
     }
-    const Type* type = ResolveDeclaredType(var.type_spec, var.array_sizes, init);
+    const Type* type = ResolveDeclaredType(var.type_syntax, var.array_sizes, init);
     var.type = type;
     if (type->cls == TypeClass::kVoid) {
         Error(var.where, "'" + var.name + "' : a variable cannot be void");
@@ -179,7 +179,7 @@ void Analysis::RequireLiteralInitializer(const Expr& expr) {
         if (depth > kMaxExpressionDepth) return true;  // too deep: reported when checked
         if (e.kind == ExprKind::kName) {
             const VarDecl* decl = static_cast<const NameExpr&>(e).decl;
-            const uint32_t mods = decl ? decl->type_spec.modifiers : 0;
+            const uint32_t mods = decl ? decl->type_syntax.modifiers : 0;
             if (decl && (!(mods & kModStatic) || !(mods & kModConst))) {
                 Error(e.where, "'" + decl->name +
                                    "' in the initial value of a global: it must be a literal "

@@ -7,7 +7,7 @@ namespace hlsl::sema {
 
 namespace {
 
-bool IsOut(const VarDecl& parameter) { return (parameter.type_spec.modifiers & kModOut) != 0; }
+bool IsOut(const VarDecl& parameter) { return (parameter.type_syntax.modifiers & kModOut) != 0; }
 
 // Whether an argument of `from` can bind to `parameter`.
 bool Fits(Conversion in, Conversion out, bool is_in, bool is_out) {
@@ -57,8 +57,8 @@ const Type* Analysis::CheckCall(CallExpr& call) {
         return types_->Error();
     }
 
-    if (call.type_spec) {
-        const Type* type = ResolveTypeSpec(*call.type_spec);
+    if (call.type_syntax) {
+        const Type* type = ResolveTypeSyntax(*call.type_syntax);
         return arguments_ok ? CheckConstructor(call, type) : types_->Error();
     }
     if (!arguments_ok) return types_->Error();
@@ -89,7 +89,7 @@ const Type* Analysis::CallUserFunction(CallExpr& call, std::vector<FunctionDecl*
             const Type* argument = call.arguments[i]->type;
             const Type* type = parameter.type ? parameter.type : types_->Error();
             const bool is_out = IsOut(parameter);
-            const bool is_in = !is_out || (parameter.type_spec.modifiers & kModIn);
+            const bool is_in = !is_out || (parameter.type_syntax.modifiers & kModIn);
             fits = Fits(ClassifyImplicit(argument, type), ClassifyImplicit(type, argument), is_in,
                         is_out);
             candidate.costs.push_back(Cost(*call.arguments[i], type));

@@ -129,7 +129,7 @@ void Analysis::CheckDeclaration(DeclStmt& decl) {
 
 void Analysis::CheckLocal(VarDecl& var) {
     CheckInitializer(var);
-    const uint32_t modifiers = var.type_spec.modifiers;
+    const uint32_t modifiers = var.type_syntax.modifiers;
     if ((modifiers & kModStatic) && var.initializer && var.type && HasObjects(var.type))
         Error(var.where, "'" + var.name + "' : a static local " + TypeName(var.type) +
                              " cannot be initialized");

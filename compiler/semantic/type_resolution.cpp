@@ -85,33 +85,35 @@ const Type* Analysis::BuiltinType(std::string_view name) const {
     return nullptr;
 }
 
-const Type* Analysis::ResolveTypeSpec(TypeSpec& spec) {
+const Type* Analysis::ResolveTypeSyntax(TypeSyntax& syntax) {
     const Type* type = nullptr;
     const NamedType* named = nullptr;
-    if (spec.inline_struct) {
-        type = ResolveStruct(spec.inline_struct);
-    } else if (spec.template_type && (spec.name == "vector" || spec.name == "matrix")) {
-        const Type* element = ResolveTypeSpec(*spec.template_type);
-        const size_t needed = spec.name == "vector" ? 1 : 2;
-        if (element->cls == TypeClass::kError) return spec.resolved = types_->Error();
+    if (syntax.inline_struct) {
+        type = ResolveStruct(syntax.inline_struct);
+    } else if (syntax.template_type && (syntax.name == "vector" || syntax.name == "matrix")) {
+        const Type* element = ResolveTypeSyntax(*syntax.template_type);
+        const size_t needed = syntax.name == "vector" ? 1 : 2;
+        if (element->cls == TypeClass::kError) return syntax.resolved = types_->Error();
         if (element->cls != TypeClass::kScalar) {
-            Error(spec.where, spec.name + "<" + TypeName(element) +
-                                  "> needs a scalar type: bool, int, uint, half, float or double");
-            return spec.resolved = types_->Error();
+            Error(syntax.where,
+                  syntax.name + "<" + TypeName(element) +
+                      "> needs a scalar type: bool, int, uint, half, float or double");
+            return syntax.resolved = types_->Error();
         }
-        if (spec.template_sizes.size() != needed) {
-            Error(spec.where, spec.name == "vector" ? "vector<T, N> needs one size"
-                                                    : "matrix<T, ROWS, COLUMNS> needs two sizes");
-            return spec.resolved = types_->Error();
+        if (syntax.template_sizes.size() != needed) {
+            Error(syntax.where, syntax.name == "vector"
+                                    ? "vector<T, N> needs one size"
+                                    : "matrix<T, ROWS, COLUMNS> needs two sizes");
+            return syntax.resolved = types_->Error();
         }
         uint32_t sizes[2] = {1, 1};
         for (size_t i = 0; i < needed; ++i) {
-            Expr& size = *spec.template_sizes[i];
+            Expr& size = *syntax.template_sizes[i];
             Check(size);
             const std::optional<int64_t> value = EvaluateInteger(size);
             if (!value || *value < 1 || *value > 4) {
-                Error(size.where, "a size of " + spec.name + " must be a constant from 1 to 4");
-                return spec.resolved = types_->Error();
+                Error(size.where, "a size of " + syntax.name + " must be a constant from 1 to 4");
+                return syntax.resolved = types_->Error();
             }
             sizes[i] = static_cast<uint32_t>(*value);
         }
@@ -119,27 +121,27 @@ const Type* Analysis::ResolveTypeSpec(TypeSpec& spec) {
                            : types_->Matrix(element->scalar, sizes[0], sizes[1], false);
     } else {
         // The parser knows whether a declaration hides the built-in name.
-        named = spec.is_builtin ? nullptr : FindTypeName(spec.name);
-        type = named ? named->type : BuiltinType(spec.name);
+        named = syntax.is_builtin ? nullptr : FindTypeName(syntax.name);
+        type = named ? named->type : BuiltinType(syntax.name);
         if (!type) {
-            Error(spec.name_where, "'" + spec.name + "' : unknown type");
-            return spec.resolved = types_->Error();
+            Error(syntax.name_where, "'" + syntax.name + "' : unknown type");
+            return syntax.resolved = types_->Error();
         }
-        if (spec.written_with_struct && type->cls != TypeClass::kStruct) {
-            Error(spec.name_where, "'" + spec.name + "' is not a struct");
-            return spec.resolved = types_->Error();
+        if (syntax.written_with_struct && type->cls != TypeClass::kStruct) {
+            Error(syntax.name_where, "'" + syntax.name + "' is not a struct");
+            return syntax.resolved = types_->Error();
         }
     }
     for (const bool row : {true, false})
-        if (spec.repeated_modifiers & (row ? kModRowMajor : kModColumnMajor))
-            Error(spec.repeated_where, "'" + std::string(MajorityWord(row)) + "' is given twice");
-    return spec.resolved = ApplyMajority(type, spec, named, spec.name);
+        if (syntax.repeated_modifiers & (row ? kModRowMajor : kModColumnMajor))
+            Error(syntax.repeated_where, "'" + std::string(MajorityWord(row)) + "' is given twice");
+    return syntax.resolved = ApplyMajority(type, syntax, named, syntax.name);
 }
 
-const Type* Analysis::ApplyMajority(const Type* type, const TypeSpec& spec, const NamedType* named,
-                                    std::string_view written) {
-    const bool row = (spec.modifiers & kModRowMajor) != 0;
-    const bool column = (spec.modifiers & kModColumnMajor) != 0;
+const Type* Analysis::ApplyMajority(const Type* type, const TypeSyntax& syntax,
+                                    const NamedType* named, std::string_view written) {
+    const bool row = (syntax.modifiers & kModRowMajor) != 0;
+    const bool column = (syntax.modifiers & kModColumnMajor) != 0;
     if (type->cls == TypeClass::kError) return type;
     if (!row && !column) {
         if (type->cls == TypeClass::kMatrix && (!named || named->majority == Majority::kDefault))
@@ -147,18 +149,18 @@ const Type* Analysis::ApplyMajority(const Type* type, const TypeSpec& spec, cons
         return type;
     }
     if (row && column) {
-        Error(spec.where, "'row_major' and 'column_major' cannot both apply");
+        Error(syntax.where, "'row_major' and 'column_major' cannot both apply");
         return type;
     }
     if (type->cls != TypeClass::kMatrix) {
-        Error(spec.where, "'" + std::string(MajorityWord(row)) +
-                              "' applies only to matrix types, not to '" + TypeName(type) + "'");
+        Error(syntax.where, "'" + std::string(MajorityWord(row)) +
+                                "' applies only to matrix types, not to '" + TypeName(type) + "'");
         return type;
     }
     if (named && named->majority != Majority::kDefault &&
         (named->majority == Majority::kRow) != row) {
-        Error(spec.where, "'" + std::string(MajorityWord(row)) + "' on '" + std::string(written) +
-                              "', which is " + MajorityWord(!row));
+        Error(syntax.where, "'" + std::string(MajorityWord(row)) + "' on '" + std::string(written) +
+                                "', which is " + MajorityWord(!row));
         return type;
     }
     return types_->WithMajority(type, row);
@@ -180,7 +182,7 @@ const Type* Analysis::ResolveStruct(StructDecl* decl) {
     }
     const size_t own_first = info.fields.size();
     for (auto& field : decl->fields) {
-        const Type* type = ResolveDeclaredType(field->type_spec, field->array_sizes, nullptr);
+        const Type* type = ResolveDeclaredType(field->type_syntax, field->array_sizes, nullptr);
         field->type = type;
         if (type->cls == TypeClass::kVoid) {
             Error(field->where, "'" + field->name + "' : a field cannot be void");
@@ -214,24 +216,24 @@ const Type* Analysis::ResolveStruct(StructDecl* decl) {
 }
 
 void Analysis::DeclareTypedef(TypedefDecl* decl) {
-    const uint32_t modifiers = decl->type_spec.modifiers;
-    const Type* base = ResolveTypeSpec(decl->type_spec);
+    const uint32_t modifiers = decl->type_syntax.modifiers;
+    const Type* base = ResolveTypeSyntax(decl->type_syntax);
     decl->type = ApplyArraySizes(base, decl->array_sizes, nullptr);
     NamedType named{decl->type, Majority::kDefault};
     if (modifiers & kModRowMajor) named.majority = Majority::kRow;
     if (modifiers & kModColumnMajor) named.majority = Majority::kColumn;
-    if (named.majority == Majority::kDefault && decl->type_spec.resolved &&
-        decl->type_spec.resolved->cls == TypeClass::kMatrix) {
+    if (named.majority == Majority::kDefault && decl->type_syntax.resolved &&
+        decl->type_syntax.resolved->cls == TypeClass::kMatrix) {
         // A matrix typedef without a majority of its own keeps its typedef's.
-        const NamedType* inner = FindTypeName(decl->type_spec.name);
+        const NamedType* inner = FindTypeName(decl->type_syntax.name);
         if (inner) named.majority = inner->majority;
     }
     DeclareTypeName(decl->name, named, decl->where);
 }
 
-const Type* Analysis::ResolveDeclaredType(TypeSpec& spec, std::vector<ExprPtr>& sizes,
+const Type* Analysis::ResolveDeclaredType(TypeSyntax& syntax, std::vector<ExprPtr>& sizes,
                                           const Expr* initializer) {
-    return ApplyArraySizes(ResolveTypeSpec(spec), sizes, initializer);
+    return ApplyArraySizes(ResolveTypeSyntax(syntax), sizes, initializer);
 }
 
 const Type* Analysis::SizedArray(const Type* element, uint64_t length, SourceLocation where) {

@@ -61,7 +61,7 @@ enum TypeModifier : uint32_t {
 // A type as written: a built-in name ("float3", "vector", "matrix",
 // "sampler2D", "texture", "string", "void", "dword", "half4x4", ...), a
 // struct or typedef name, or a struct defined in place.
-struct TypeSpec {
+struct TypeSyntax {
     SourceLocation where;             // the first modifier, or the type name
     SourceLocation name_where;        // the type name, `struct` for a struct defined in place
     uint32_t modifiers = 0;           // TypeModifier bits
@@ -75,7 +75,7 @@ struct TypeSpec {
     bool is_builtin = false;
     bool written_with_struct = false;  // `struct S x;`: sema checks that S is a struct
     // vector<float, 3>, matrix<int, 2, 2>: the type argument and the sizes.
-    std::unique_ptr<TypeSpec> template_type;
+    std::unique_ptr<TypeSyntax> template_type;
     std::vector<ExprPtr> template_sizes;
     StructDecl* inline_struct = nullptr;  // owned by the translation unit
     const Type* resolved = nullptr;       // sema
@@ -210,14 +210,14 @@ enum class IntrinsicId : uint16_t;  // semantic/intrinsics.h
 
 // `where` is the callee name, or the object's start for a method call.
 // A type name as callee (float3(...), colour(...) after `typedef float4
-// colour`, vector<float,3>(...)) sets `type_spec`: a constructor, or a
+// colour`, vector<float,3>(...)) sets `type_syntax`: a constructor, or a
 // function-style cast when it has one argument.
 struct CallExpr : Expr {
     CallExpr() : Expr(ExprKind::kCall) {}
     std::string callee;  // function, intrinsic or type name as written
-    std::unique_ptr<TypeSpec>
-        type_spec;   // constructors written with a type: float3(...), vector<float,3>(...)
-    ExprPtr object;  // tex.Sample(...): the object; nullptr otherwise
+    std::unique_ptr<TypeSyntax>
+        type_syntax;  // constructors written with a type: float3(...), vector<float,3>(...)
+    ExprPtr object;   // tex.Sample(...): the object; nullptr otherwise
     SourceLocation callee_where;
     std::vector<ExprPtr> arguments;
     enum class Target : uint8_t {
@@ -233,7 +233,7 @@ struct CallExpr : Expr {
 // (float3)x, (struct S)0, (float[4])m: `where` is the '('.
 struct CastExpr : Expr {
     CastExpr() : Expr(ExprKind::kCast) {}
-    std::unique_ptr<TypeSpec> target;         // nullptr for sema's implicit conversions
+    std::unique_ptr<TypeSyntax> target;       // nullptr for sema's implicit conversions
     std::vector<ExprPtr> target_array_sizes;  // (float[4])m: {4}
     ExprPtr operand;
     bool implicit = false;
@@ -283,7 +283,7 @@ struct SamplerStateExpr : Expr {
 struct VarDecl {
     SourceLocation where;  // the name
     std::string name;
-    TypeSpec type_spec;
+    TypeSyntax type_syntax;
     std::vector<ExprPtr> array_sizes;  // float a[2][3]: {2, 3}; an empty slot (a[]) is nullptr
     std::string semantic;              // as written ("TEXCOORD0", "sv_target"), "" when none
     SourceLocation semantic_where;
@@ -298,7 +298,7 @@ struct VarDecl {
 };
 
 // A struct defined in a declaration (`struct S { ... } s;`, `typedef struct
-// { ... } T;`) is reached only through TypeSpec::inline_struct; a named one
+// { ... } T;`) is reached only through TypeSyntax::inline_struct; a named one
 // is in scope from there on.
 struct StructDecl {
     SourceLocation where;   // the name; `struct` for an anonymous struct
@@ -311,7 +311,7 @@ struct StructDecl {
 struct FunctionDecl {
     SourceLocation where;  // the name
     std::string name;
-    TypeSpec return_type;
+    TypeSyntax return_type;
     std::vector<std::unique_ptr<VarDecl>> parameters;  // kModIn/kModOut in their modifiers
     std::string return_semantic;
     SourceLocation return_semantic_where;
@@ -323,7 +323,7 @@ struct FunctionDecl {
 struct TypedefDecl {
     SourceLocation where;
     std::string name;
-    TypeSpec type_spec;
+    TypeSyntax type_syntax;
     std::vector<ExprPtr> array_sizes;
     const Type* type = nullptr;  // sema
 };

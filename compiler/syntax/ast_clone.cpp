@@ -13,8 +13,8 @@ std::vector<ExprPtr> CloneAll(const std::vector<ExprPtr>& exprs) {
     return copies;
 }
 
-std::unique_ptr<TypeSpec> CloneTypeSpecOrNull(const std::unique_ptr<TypeSpec>& type) {
-    return type ? std::make_unique<TypeSpec>(CloneTypeSpec(*type)) : nullptr;
+std::unique_ptr<TypeSyntax> CloneTypeSyntaxOrNull(const std::unique_ptr<TypeSyntax>& type) {
+    return type ? std::make_unique<TypeSyntax>(CloneTypeSyntax(*type)) : nullptr;
 }
 
 // The fields every expression has; the caller copies the kind's own.
@@ -73,7 +73,7 @@ ExprPtr CloneConditional(const ConditionalExpr& from) {
 ExprPtr CloneCall(const CallExpr& from) {
     auto copy = CopyBase(from);
     copy->callee = from.callee;
-    copy->type_spec = CloneTypeSpecOrNull(from.type_spec);
+    copy->type_syntax = CloneTypeSyntaxOrNull(from.type_syntax);
     copy->object = CloneOrNull(from.object);
     copy->callee_where = from.callee_where;
     copy->arguments = CloneAll(from.arguments);
@@ -85,7 +85,7 @@ ExprPtr CloneCall(const CallExpr& from) {
 
 ExprPtr CloneCast(const CastExpr& from) {
     auto copy = CopyBase(from);
-    copy->target = CloneTypeSpecOrNull(from.target);
+    copy->target = CloneTypeSyntaxOrNull(from.target);
     copy->target_array_sizes = CloneAll(from.target_array_sizes);
     copy->operand = CloneOrNull(from.operand);
     copy->implicit = from.implicit;
@@ -126,8 +126,8 @@ ExprPtr CloneSamplerState(const SamplerStateExpr& from) {
 
 }  // namespace
 
-TypeSpec CloneTypeSpec(const TypeSpec& type) {
-    TypeSpec copy;
+TypeSyntax CloneTypeSyntax(const TypeSyntax& type) {
+    TypeSyntax copy;
     copy.where = type.where;
     copy.name_where = type.name_where;
     copy.modifiers = type.modifiers;
@@ -136,7 +136,7 @@ TypeSpec CloneTypeSpec(const TypeSpec& type) {
     copy.name = type.name;
     copy.is_builtin = type.is_builtin;
     copy.written_with_struct = type.written_with_struct;
-    copy.template_type = CloneTypeSpecOrNull(type.template_type);
+    copy.template_type = CloneTypeSyntaxOrNull(type.template_type);
     copy.template_sizes = CloneAll(type.template_sizes);
     copy.inline_struct = type.inline_struct;
     copy.resolved = type.resolved;

@@ -1,5 +1,5 @@
 // Deep copies of written types and expressions, sema fields included: each
-// declarator of `float2 a, b;` gets its own TypeSpec, and a default argument
+// declarator of `float2 a, b;` gets its own TypeSyntax, and a default argument
 // can be placed at each call that leaves it out.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace hlsl {
 
-TypeSpec CloneTypeSpec(const TypeSpec& type);
+TypeSyntax CloneTypeSyntax(const TypeSyntax& type);
 ExprPtr CloneExpr(const Expr& expr);
 
 }  // namespace hlsl

@@ -90,7 +90,7 @@ void Parser::ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_b
         }
         Fail(first.where, "syntax error");
     }
-    TypeSpec type = ParseTypeSpec(true);
+    TypeSyntax type = ParseTypeSyntax(true);
     const bool is_function = !in_buffer && Peek().kind == TokenKind::kIdentifier &&
                              TokenCursor::IsPunctuator(cursor_.PeekAhead(1), "(");
     if (is_function) {
@@ -114,7 +114,7 @@ void Parser::ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_b
     unit_->items.push_back(std::move(item));
 }
 
-void Parser::ParseFunction(TypeSpec return_type, const Token& name,
+void Parser::ParseFunction(TypeSyntax return_type, const Token& name,
                            std::vector<Attribute> attributes) {
     CheckDeclarable(name);
     scopes_.DeclareValue(name.text, IsTypeName(name));
@@ -155,17 +155,17 @@ void Parser::ParseFunction(TypeSpec return_type, const Token& name,
 }
 
 std::unique_ptr<VarDecl> Parser::ParseParameter() {
-    const TypeSpec type = ParseTypeSpec(false);
+    const TypeSyntax type = ParseTypeSyntax(false);
     return ParseDeclarator(type, DeclaratorPlace::kParameter);
 }
 
-std::unique_ptr<VarDecl> Parser::ParseDeclarator(const TypeSpec& type, DeclaratorPlace place) {
+std::unique_ptr<VarDecl> Parser::ParseDeclarator(const TypeSyntax& type, DeclaratorPlace place) {
     const Token& name = ExpectName();
     if (place != DeclaratorPlace::kField) CheckDeclarable(name);
     auto var = std::make_unique<VarDecl>();
     var->where = name.where;
     var->name = name.text;
-    var->type_spec = CloneTypeSpec(type);
+    var->type_syntax = CloneTypeSyntax(type);
     ParseArraySizes(&var->array_sizes);
     ParseSemantics(var.get());
     if ((place == DeclaratorPlace::kGlobal || place == DeclaratorPlace::kField) &&
@@ -275,7 +275,7 @@ void Parser::SkipAnnotations() {
 
 std::vector<std::unique_ptr<TypedefDecl>> Parser::ParseTypedef() {
     Advance();
-    const TypeSpec type = ParseTypeSpec(true);
+    const TypeSyntax type = ParseTypeSyntax(true);
     std::vector<std::unique_ptr<TypedefDecl>> decls;
     do {
         const Token& name = ExpectName();
@@ -283,7 +283,7 @@ std::vector<std::unique_ptr<TypedefDecl>> Parser::ParseTypedef() {
         auto decl = std::make_unique<TypedefDecl>();
         decl->where = name.where;
         decl->name = name.text;
-        decl->type_spec = CloneTypeSpec(type);
+        decl->type_syntax = CloneTypeSyntax(type);
         ParseArraySizes(&decl->array_sizes);
         scopes_.DeclareType(name.text);
         decls.push_back(std::move(decl));

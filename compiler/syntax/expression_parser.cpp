@@ -211,14 +211,14 @@ ExprPtr Parser::ParseCastOrPostfix() {
         const size_t start = cursor_.position();
         const SourceLocation where = Peek().where;
         Advance();
-        TypeSpec target = ParseTypeSpec(false);
+        TypeSyntax target = ParseTypeSyntax(false);
         std::vector<ExprPtr> array_sizes;
         if (cursor_.Is("[")) ParseArraySizes(&array_sizes);
         if (cursor_.Accept(")")) {
             const Nesting nesting(this);
             auto cast = std::make_unique<CastExpr>();
             cast->where = where;
-            cast->target = std::make_unique<TypeSpec>(std::move(target));
+            cast->target = std::make_unique<TypeSyntax>(std::move(target));
             cast->target_array_sizes = std::move(array_sizes);
             cast->operand = ParseUnary();
             SetHeight(cast.get(), TallestOf(cast->target_array_sizes, HeightOf(cast->operand)));
@@ -334,10 +334,10 @@ ExprPtr Parser::ParseConstructor() {
     call->where = name.where;
     call->callee = name.text;
     call->callee_where = name.where;
-    call->type_spec = std::make_unique<TypeSpec>(ParseTypeSpec(false));
+    call->type_syntax = std::make_unique<TypeSyntax>(ParseTypeSyntax(false));
     Expect("(");
     call->arguments = ParseArguments();
-    SetHeight(call.get(), TallestOf(call->arguments, TallestOf(call->type_spec->template_sizes)));
+    SetHeight(call.get(), TallestOf(call->arguments, TallestOf(call->type_syntax->template_sizes)));
     return call;
 }
 

@@ -74,10 +74,10 @@ private:
     // At the start of a type: a modifier, `struct` or a type name.
     bool AtTypeStart() const;
     bool IsModifierHere(size_t ahead) const;
-    TypeSpec ParseTypeSpec(bool allow_struct_definition);
-    void ParseModifiers(TypeSpec* type);
-    void ParseTemplateArguments(TemplateForm form, TypeSpec* type);
-    void ParseStructType(bool allow_definition, TypeSpec* type);
+    TypeSyntax ParseTypeSyntax(bool allow_struct_definition);
+    void ParseModifiers(TypeSyntax* type);
+    void ParseTemplateArguments(TemplateForm form, TypeSyntax* type);
+    void ParseStructType(bool allow_definition, TypeSyntax* type);
     StructDecl* ParseStructBody(const Token* name, SourceLocation keyword);
     void ParseFieldDeclaration(StructDecl* decl);
 
@@ -117,16 +117,17 @@ private:
     // statement it turns out to be (vector<float, 2>(1, 2).x;).
     StmtPtr ParseLocalDeclaration();
     bool AtLocalDeclaration() const;
-    std::unique_ptr<DeclStmt> ParseDeclarators(TypeSpec type, DeclaratorPlace place);
+    std::unique_ptr<DeclStmt> ParseDeclarators(TypeSyntax type, DeclaratorPlace place);
     std::vector<Attribute> ParseAttributes();
     ExprPtr ParseParenthesized();
 
     // ---- declarations (declaration_parser.cpp)
     void ParseTopLevelItem(bool in_buffer);
     void ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_buffer);
-    void ParseFunction(TypeSpec return_type, const Token& name, std::vector<Attribute> attributes);
+    void ParseFunction(TypeSyntax return_type, const Token& name,
+                       std::vector<Attribute> attributes);
     std::unique_ptr<VarDecl> ParseParameter();
-    std::unique_ptr<VarDecl> ParseDeclarator(const TypeSpec& type, DeclaratorPlace place);
+    std::unique_ptr<VarDecl> ParseDeclarator(const TypeSyntax& type, DeclaratorPlace place);
     void ParseArraySizes(std::vector<ExprPtr>* sizes);
     void ParseSemantics(VarDecl* decl);
     RegisterBinding ParseRegister();

@@ -215,7 +215,7 @@ bool Parser::AtLocalDeclaration() const {
 
 StmtPtr Parser::ParseLocalDeclaration() {
     const size_t start = cursor_.position();
-    TypeSpec type = ParseTypeSpec(true);
+    TypeSyntax type = ParseTypeSyntax(true);
     if (cursor_.Is("(") && type.modifiers == 0 && !type.inline_struct) {
         // vector<float, 2>(1, 2).x; a constructor after all.
         cursor_.Rewind(start);
@@ -232,7 +232,7 @@ StmtPtr Parser::ParseLocalDeclaration() {
     return decl;
 }
 
-std::unique_ptr<DeclStmt> Parser::ParseDeclarators(TypeSpec type, DeclaratorPlace place) {
+std::unique_ptr<DeclStmt> Parser::ParseDeclarators(TypeSyntax type, DeclaratorPlace place) {
     auto decl = MakeStmt<DeclStmt>(type.where);
     do {
         decl->vars.push_back(ParseDeclarator(type, place));

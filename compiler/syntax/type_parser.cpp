@@ -35,8 +35,8 @@ bool Parser::AtTypeStart() const {
     return IsModifierHere(0) || cursor_.IsWord(Keyword::kStruct) || IsTypeName(Peek());
 }
 
-TypeSpec Parser::ParseTypeSpec(bool allow_struct_definition) {
-    TypeSpec type;
+TypeSyntax Parser::ParseTypeSyntax(bool allow_struct_definition) {
+    TypeSyntax type;
     type.where = Peek().where;
     ParseModifiers(&type);
     type.name_where = Peek().where;
@@ -62,7 +62,7 @@ TypeSpec Parser::ParseTypeSpec(bool allow_struct_definition) {
     return type;
 }
 
-void Parser::ParseModifiers(TypeSpec* type) {
+void Parser::ParseModifiers(TypeSyntax* type) {
     while (IsModifierHere(0)) {
         const uint32_t bits = WordOf(Peek())->modifier_bits;
         if ((type->modifiers & bits) && !type->repeated_modifiers)
@@ -73,10 +73,10 @@ void Parser::ParseModifiers(TypeSpec* type) {
     }
 }
 
-void Parser::ParseTemplateArguments(TemplateForm form, TypeSpec* type) {
+void Parser::ParseTemplateArguments(TemplateForm form, TypeSyntax* type) {
     const Nesting nesting(this);
     Expect("<");
-    type->template_type = std::make_unique<TypeSpec>(ParseTypeSpec(false));
+    type->template_type = std::make_unique<TypeSyntax>(ParseTypeSyntax(false));
     const size_t required = form == TemplateForm::kVector   ? 1
                             : form == TemplateForm::kMatrix ? 2
                                                             : 0;
@@ -91,7 +91,7 @@ void Parser::ParseTemplateArguments(TemplateForm form, TypeSpec* type) {
     Expect(">");
 }
 
-void Parser::ParseStructType(bool allow_definition, TypeSpec* type) {
+void Parser::ParseStructType(bool allow_definition, TypeSyntax* type) {
     const SourceLocation keyword = Peek().where;
     Advance();
     const Token* name = nullptr;
@@ -131,7 +131,7 @@ StructDecl* Parser::ParseStructBody(const Token* name, SourceLocation keyword) {
 
 void Parser::ParseFieldDeclaration(StructDecl* decl) {
     if (cursor_.Accept(";")) return;
-    const TypeSpec type = ParseTypeSpec(true);
+    const TypeSyntax type = ParseTypeSyntax(true);
     // A struct defined among the fields without a field of its type.
     if (type.inline_struct && cursor_.Accept(";")) return;
     do {

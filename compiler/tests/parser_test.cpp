@@ -64,7 +64,7 @@ std::string Modifiers(uint32_t bits) {
 
 std::string Fields(const StructDecl& decl);
 
-std::string Print(const TypeSpec& type) {
+std::string Print(const TypeSyntax& type) {
     std::string out = Modifiers(type.modifiers);
     if (type.inline_struct) return out + "struct " + Fields(*type.inline_struct);
     if (type.written_with_struct) out += "struct ";
@@ -78,7 +78,7 @@ std::string Print(const TypeSpec& type) {
 }
 
 std::string Print(const VarDecl& var) {
-    std::string out = Print(var.type_spec) + " " + var.name;
+    std::string out = Print(var.type_syntax) + " " + var.name;
     for (const ExprPtr& size : var.array_sizes) out += "[" + (size ? Print(size.get()) : "") + "]";
     if (!var.semantic.empty()) out += ":" + var.semantic;
     for (const RegisterBinding& binding : var.registers) {
@@ -141,7 +141,7 @@ std::string Print(const Expr* expr) {
         }
         case ExprKind::kCall: {
             const auto* call = static_cast<const CallExpr*>(expr);
-            std::string head = call->type_spec ? "ctor " + Print(*call->type_spec)
+            std::string head = call->type_syntax ? "ctor " + Print(*call->type_syntax)
                                : call->object
                                    ? "method " + call->callee + " " + Print(call->object.get())
                                    : "call " + call->callee;
@@ -200,7 +200,7 @@ std::string PrintDecl(const DeclStmt& decl) {
 }
 
 std::string PrintTypedef(const TypedefDecl& decl) {
-    std::string out = "(typedef " + Print(decl.type_spec) + " " + decl.name;
+    std::string out = "(typedef " + Print(decl.type_syntax) + " " + decl.name;
     for (const ExprPtr& size : decl.array_sizes) out += "[" + Print(size.get()) + "]";
     return out + ")";
 }
@@ -853,15 +853,15 @@ struct TypeCase {
     uint32_t repeated_modifiers;
 };
 
-class TypeSpecTest : public ::testing::TestWithParam<TypeCase> {};
+class TypeSyntaxTest : public ::testing::TestWithParam<TypeCase> {};
 
-TEST_P(TypeSpecTest, RecordsWhatWasWritten) {
+TEST_P(TypeSyntaxTest, RecordsWhatWasWritten) {
     const TypeCase& c = GetParam();
     const Parsed parsed = ParseText(c.declaration);
     ASSERT_EQ(parsed.messages, "");
     const TopLevel& last = parsed.unit.items.back();
     ASSERT_EQ(last.kind, TopLevel::Kind::kVariables) << c.declaration;
-    const TypeSpec& type = last.variables->vars.front()->type_spec;
+    const TypeSyntax& type = last.variables->vars.front()->type_syntax;
     EXPECT_EQ(type.name, c.name) << c.declaration;
     EXPECT_EQ(type.is_builtin, c.is_builtin) << c.declaration;
     EXPECT_EQ(type.written_with_struct, c.written_with_struct) << c.declaration;
@@ -870,7 +870,7 @@ TEST_P(TypeSpecTest, RecordsWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Types, TypeSpecTest,
+    Types, TypeSyntaxTest,
     ::testing::Values(
         TypeCase{"float4 a;", "float4", true, false, 0, 0},
         TypeCase{"maTrix a;", "matrix", true, false, 0, 0},
@@ -901,8 +901,8 @@ TEST(ParserScopeTest, LocalTypedefHidesTheBuiltinUntilTheBlockEnds) {
     const auto* block = static_cast<const BlockStmt*>(BodyOf(parsed.unit)[0].get());
     const auto* inner = static_cast<const DeclStmt*>(block->statements[1].get());
     const auto* outer = static_cast<const DeclStmt*>(BodyOf(parsed.unit)[1].get());
-    EXPECT_FALSE(inner->vars[0]->type_spec.is_builtin);
-    EXPECT_TRUE(outer->vars[0]->type_spec.is_builtin);
+    EXPECT_FALSE(inner->vars[0]->type_syntax.is_builtin);
+    EXPECT_TRUE(outer->vars[0]->type_syntax.is_builtin);
 }
 
 // Each declarator owns a copy of the written type, template sizes included.
@@ -911,10 +911,10 @@ TEST(ParserDeclaratorTest, EachDeclaratorHasItsOwnType) {
     ASSERT_EQ(parsed.messages, "");
     const DeclStmt& decl = *parsed.unit.items[0].variables;
     ASSERT_EQ(decl.vars.size(), 2u);
-    EXPECT_EQ(Print(decl.vars[0]->type_spec), "vector<float,(+ 1 2)>");
-    EXPECT_EQ(Print(decl.vars[1]->type_spec), "vector<float,(+ 1 2)>");
-    EXPECT_NE(decl.vars[0]->type_spec.template_sizes[0].get(),
-              decl.vars[1]->type_spec.template_sizes[0].get());
+    EXPECT_EQ(Print(decl.vars[0]->type_syntax), "vector<float,(+ 1 2)>");
+    EXPECT_EQ(Print(decl.vars[1]->type_syntax), "vector<float,(+ 1 2)>");
+    EXPECT_NE(decl.vars[0]->type_syntax.template_sizes[0].get(),
+              decl.vars[1]->type_syntax.template_sizes[0].get());
 }
 
 // Every struct ends up owned by the unit, inline and nested ones too.
@@ -971,7 +971,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TranslationUnit& u) { return u.items[0].variables->where; }, 1, 1},
         LocationCase{"type_name_after_modifiers", "static float4 value;",
                      [](const TranslationUnit& u) {
-                         return u.items[0].variables->vars[0]->type_spec.name_where;
+                         return u.items[0].variables->vars[0]->type_syntax.name_where;
                      },
                      1, 8},
         LocationCase{
