@@ -1,8 +1,9 @@
 #include "lower/ir_builder.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
+#include <optional>
+
+#include "optimize/constant_eval.h"
 
 namespace hlsl::lower {
 
@@ -14,62 +15,9 @@ uint32_t FloatBits(float value) {
     return bits;
 }
 
-float BitsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// Truncation toward zero, saturating where C++ would be undefined.
-int32_t FloatToInt(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
-uint32_t FloatToUint(float value) {
-    if (std::isnan(value) || value <= -1.0f) return static_cast<uint32_t>(FloatToInt(value));
-    if (value >= 4294967295.0f) return std::numeric_limits<uint32_t>::max();
-    return value < 0 ? 0u : static_cast<uint32_t>(value);
-}
-
-uint32_t ConvertBits(uint32_t bits, ir::Scalar from, ir::Scalar to) {
-    if (from == to) return bits;
-    switch (to) {
-        case ir::Scalar::kBool:
-            if (from == ir::Scalar::kFloat) return BitsFloat(bits) != 0.0f ? 1 : 0;
-            return bits != 0 ? 1 : 0;
-        case ir::Scalar::kFloat:
-            if (from == ir::Scalar::kInt)
-                return FloatBits(static_cast<float>(static_cast<int32_t>(bits)));
-            return FloatBits(static_cast<float>(bits));
-        case ir::Scalar::kInt:
-            if (from == ir::Scalar::kFloat)
-                return static_cast<uint32_t>(FloatToInt(BitsFloat(bits)));
-            return bits;
-        case ir::Scalar::kUint:
-            if (from == ir::Scalar::kFloat) return FloatToUint(BitsFloat(bits));
-            return bits;
-    }
-    return bits;
-}
-
 bool IsComparison(ir::Op op) {
     return op == ir::Op::kLess || op == ir::Op::kLessEqual || op == ir::Op::kGreater ||
            op == ir::Op::kGreaterEqual || op == ir::Op::kEqual || op == ir::Op::kNotEqual;
-}
-
-template <typename T>
-bool Compare(ir::Op op, T a, T b) {
-    switch (op) {
-        case ir::Op::kLess: return a < b;
-        case ir::Op::kLessEqual: return a <= b;
-        case ir::Op::kGreater: return a > b;
-        case ir::Op::kGreaterEqual: return a >= b;
-        case ir::Op::kEqual: return a == b;
-        default: return a != b;
-    }
 }
 
 }  // namespace
@@ -133,7 +81,10 @@ bool IrBuilder::IsConstantScalarInt(ir::ValueId value, int64_t* out) const {
         case ir::Scalar::kInt: *out = static_cast<int32_t>(constant->bits[0]); return true;
         case ir::Scalar::kUint:
         case ir::Scalar::kBool: *out = constant->bits[0]; return true;
-        case ir::Scalar::kFloat: *out = FloatToInt(BitsFloat(constant->bits[0])); return true;
+        case ir::Scalar::kFloat:
+            *out = static_cast<int32_t>(
+                opt::ConvertComponent(constant->bits[0], ir::Scalar::kFloat, ir::Scalar::kInt));
+            return true;
     }
     return false;
 }
@@ -304,13 +255,8 @@ ir::ValueId IrBuilder::Convert(ir::ValueId value, ir::Scalar scalar) {
     const ir::Type from = TypeOf(value);
     if (from.scalar == scalar) return value;
     const ir::Type type{scalar, from.width};
-    if (const ir::ConstantValue* constant = ConstantOf(value)) {
-        ir::ConstantValue result;
-        result.type = type;
-        for (int i = 0; i < from.width; ++i)
-            result.bits[i] = ConvertBits(constant->bits[i], from.scalar, scalar);
-        return Constant(result);
-    }
+    if (const ir::ValueId folded = Fold(ir::Op::kConvert, type, {value}); folded != ir::kNoValue)
+        return folded;
     ir::Instruction& instruction = Begin(ir::Op::kConvert, type);
     instruction.operands = {value};
     return Finish(instruction);
@@ -348,99 +294,31 @@ ir::ValueId IrBuilder::Fit(ir::ValueId value, ir::Type type) {
 
 ir::ValueId IrBuilder::Unary(ir::Op op, ir::ValueId value) {
     const ir::Type type = TypeOf(value);
-    if (const ir::ConstantValue* constant = ConstantOf(value)) {
-        ir::ConstantValue result;
-        result.type = type;
-        for (int i = 0; i < type.width; ++i) {
-            const uint32_t bits = constant->bits[i];
-            if (op == ir::Op::kLogicalNot) {
-                result.bits[i] = bits ? 0 : 1;
-            } else if (type.scalar == ir::Scalar::kFloat) {
-                result.bits[i] = bits ^ 0x80000000u;
-            } else {
-                result.bits[i] = 0u - bits;
-            }
-        }
-        return Constant(result);
-    }
+    if (const ir::ValueId folded = Fold(op, type, {value}); folded != ir::kNoValue) return folded;
     ir::Instruction& instruction = Begin(op, type);
     instruction.operands = {value};
     return Finish(instruction);
 }
 
-ir::ValueId IrBuilder::FoldBinary(ir::Op op, const ir::ConstantValue& a,
-                                  const ir::ConstantValue& b) {
-    const ir::Type type = a.type;
-    ir::ConstantValue result;
-    result.type = IsComparison(op) ? ir::Type{ir::Scalar::kBool, type.width} : type;
-    for (int i = 0; i < type.width; ++i) {
-        const uint32_t x = a.bits[i];
-        const uint32_t y = b.bits[i];
-        uint32_t& out = result.bits[i];
-        if (IsComparison(op)) {
-            switch (type.scalar) {
-                case ir::Scalar::kFloat: out = Compare(op, BitsFloat(x), BitsFloat(y)); break;
-                case ir::Scalar::kInt:
-                    out = Compare(op, static_cast<int32_t>(x), static_cast<int32_t>(y));
-                    break;
-                default: out = Compare(op, x, y); break;
-            }
-            continue;
-        }
-        if (op == ir::Op::kLogicalAnd) {
-            out = (x && y) ? 1 : 0;
-            continue;
-        }
-        if (op == ir::Op::kLogicalOr) {
-            out = (x || y) ? 1 : 0;
-            continue;
-        }
-        if (type.scalar == ir::Scalar::kFloat) {
-            const float fx = BitsFloat(x);
-            const float fy = BitsFloat(y);
-            float value = 0;
-            switch (op) {
-                case ir::Op::kAdd: value = fx + fy; break;
-                case ir::Op::kSub: value = fx - fy; break;
-                case ir::Op::kMul: value = fx * fy; break;
-                case ir::Op::kDiv: value = fx / fy; break;
-                case ir::Op::kMod: value = std::fmod(fx, fy); break;
-                default: return kNoFold;
-            }
-            out = FloatBits(value);
-            continue;
-        }
-        const bool is_signed = type.scalar == ir::Scalar::kInt;
-        switch (op) {
-            case ir::Op::kAdd: out = x + y; break;
-            case ir::Op::kSub: out = x - y; break;
-            case ir::Op::kMul: out = x * y; break;
-            case ir::Op::kDiv:
-            case ir::Op::kMod:
-                if (y == 0 || (is_signed && x == 0x80000000u && y == 0xffffffffu)) return kNoFold;
-                if (is_signed) {
-                    const int32_t sx = static_cast<int32_t>(x);
-                    const int32_t sy = static_cast<int32_t>(y);
-                    out = static_cast<uint32_t>(op == ir::Op::kDiv ? sx / sy : sx % sy);
-                } else {
-                    out = op == ir::Op::kDiv ? x / y : x % y;
-                }
-                break;
-            default: return kNoFold;
-        }
+ir::ValueId IrBuilder::Fold(ir::Op op, ir::Type type, std::initializer_list<ir::ValueId> operands) {
+    fold_operands_.clear();
+    for (ir::ValueId operand : operands) {
+        const ir::ConstantValue* constant = ConstantOf(operand);
+        if (!constant) return ir::kNoValue;
+        fold_operands_.push_back(constant);
     }
-    return Constant(result);
+    ir::Instruction instruction;
+    instruction.op = op;
+    const std::optional<ir::ConstantValue> value = opt::Evaluate(instruction, type, fold_operands_);
+    return value ? Constant(*value) : ir::kNoValue;
 }
 
 ir::ValueId IrBuilder::Binary(ir::Op op, ir::ValueId left, ir::ValueId right) {
     const ir::Type type = TypeOf(left);
-    const ir::ConstantValue* a = ConstantOf(left);
-    const ir::ConstantValue* b = ConstantOf(right);
-    if (a && b && a->type == b->type) {
-        const ir::ValueId folded = FoldBinary(op, *a, *b);
-        if (folded != kNoFold) return folded;
-    }
     const ir::Type result = IsComparison(op) ? ir::Type{ir::Scalar::kBool, type.width} : type;
+    if (TypeOf(right) == type)
+        if (const ir::ValueId folded = Fold(op, result, {left, right}); folded != ir::kNoValue)
+            return folded;
     ir::Instruction& instruction = Begin(op, result);
     instruction.operands = {left, right};
     return Finish(instruction);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "ir/ir.h"
@@ -89,13 +90,14 @@ private:
         if (value < constant_index_.size() && constant_index_[value] != ~0u)
             constant_used_[constant_index_[value]] = 1;
     }
-    static constexpr ir::ValueId kNoFold = ir::kNoValue;
-    ir::ValueId FoldBinary(ir::Op op, const ir::ConstantValue& a, const ir::ConstantValue& b);
+    // The constant `op` makes of constant operands, or kNoValue.
+    ir::ValueId Fold(ir::Op op, ir::Type type, std::initializer_list<ir::ValueId> operands);
     ir::Node& Append(ir::Node::Kind kind);
 
     ir::Program* program_;
     ir::Block* block_ = nullptr;
     ir::Block constants_;
+    std::vector<const ir::ConstantValue*> fold_operands_;  // scratch for Fold
     SourceLocation where_;
     // Per value: index into constant_values_, or ~0u.
     std::vector<uint32_t> constant_index_;

@@ -415,6 +415,20 @@ std::optional<ConstantValue> EvaluateArithmetic(Op op, Type result,
     return c;
 }
 
+// ps_3_0 keeps ints and uints in float registers, so converting one to the
+// other keeps the number: int(3000000000u) is 3e9 when it becomes a float. The
+// 32-bit form cannot hold that, so such a conversion is left for the passes to
+// read through (a float of it reads its operand) rather than folded.
+bool ChangesSign(const ConstantValue& value, Scalar to) {
+    const Scalar from = value.type.scalar;
+    const bool between_integers = (from == Scalar::kInt && to == Scalar::kUint) ||
+                                  (from == Scalar::kUint && to == Scalar::kInt);
+    if (!between_integers) return false;
+    for (int i = 0; i < value.type.width; ++i)
+        if (value.bits[i] & 0x80000000u) return true;
+    return false;
+}
+
 }  // namespace
 
 uint32_t ConvertComponent(uint32_t bits, Scalar from, Scalar to) {
@@ -457,7 +471,7 @@ std::optional<ConstantValue> Evaluate(const ir::Instruction& instruction, Type r
                 return ConvertComponent(in[0]->bits[0], in[0]->type.scalar, result.scalar);
             });
         case Op::kConvert:
-            if (in.size() != 1) return std::nullopt;
+            if (in.size() != 1 || ChangesSign(*in[0], result.scalar)) return std::nullopt;
             return Map(result, [&](int i) {
                 return ConvertComponent(Component(*in[0], i), in[0]->type.scalar, result.scalar);
             });

@@ -25,7 +25,8 @@ bool InstructionFolder::Visit(Instruction* instruction) {
     if (instruction->result >= definitions_.size()) return false;
     definitions_[instruction->result] = instruction;
     if (instruction->op == Op::kConstant) return false;
-    const bool combined = CombineSwizzles(instruction) || CombineParts(instruction);
+    const bool combined = CombineSwizzles(instruction) || CombineParts(instruction) ||
+                          ReadThroughIntegerConversion(instruction);
     if (const std::optional<ir::ValueId> same = Passthrough(*instruction)) {
         replacements_->Replace(instruction->result, *same);
         return true;
@@ -131,6 +132,21 @@ bool InstructionFolder::CombineParts(Instruction* instruction) {
     instruction->op = Op::kSwizzle;
     instruction->operands = {source};
     for (int i = 0; i < count; ++i) instruction->components[i] = components[i];
+    return true;
+}
+
+// ps_3_0 keeps ints and uints as the floats they are, so a conversion between
+// the two changes nothing: what converts the result reads the operand instead.
+bool InstructionFolder::ReadThroughIntegerConversion(Instruction* instruction) {
+    if (instruction->op != Op::kConvert || instruction->operands.size() != 1) return false;
+    const Instruction* inner = Definition(instruction->operands[0]);
+    if (!inner || inner->op != Op::kConvert || inner->operands.size() != 1) return false;
+    const auto integer = [](ir::Scalar s) {
+        return s == ir::Scalar::kInt || s == ir::Scalar::kUint;
+    };
+    if (!integer(TypeOf(inner->result).scalar) || !integer(TypeOf(inner->operands[0]).scalar))
+        return false;
+    instruction->operands[0] = inner->operands[0];
     return true;
 }
 

@@ -30,6 +30,7 @@ private:
     std::optional<ir::ValueId> Passthrough(const ir::Instruction& instruction) const;
     bool CombineSwizzles(ir::Instruction* instruction);
     bool CombineParts(ir::Instruction* instruction);
+    bool ReadThroughIntegerConversion(ir::Instruction* instruction);
     std::optional<std::pair<ir::ValueId, uint8_t>> SourceOf(const ir::Instruction& inner,
                                                             int component) const;
 

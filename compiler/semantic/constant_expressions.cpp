@@ -1,6 +1,7 @@
 // Values known at compile time, for array sizes, vector<T, N>, indices and
 // case labels: literals, static constants (whole structs and arrays too),
 // arithmetic, casts, constructors, { } lists, swizzles, members and indexing.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +32,14 @@ double Normalize(double x, ScalarKind kind) {
         case ScalarKind::kDouble: return x;
     }
     return x;
+}
+
+// ps_3_0 keeps ints in float registers: Windows folds an int sum or product
+// past the int range to the nearest end of it rather than wrapping (uints wrap),
+// as the intermediate form's folding does.
+double IntRangeEnds(double x, ScalarKind kind) {
+    if (kind != ScalarKind::kInt || !std::isfinite(x)) return x;
+    return std::clamp(x, -2147483648.0, 2147483647.0);
 }
 
 bool IsInteger(ScalarKind kind) { return kind == ScalarKind::kInt || kind == ScalarKind::kUint; }
@@ -250,7 +259,7 @@ std::optional<ConstantValue> Analysis::EvaluateBinary(const BinaryExpr& expr) co
         const std::optional<double> x =
             Arithmetic(expr.op, a->components[i], b->components[i], operands);
         if (!x) return std::nullopt;
-        out.components.push_back(Normalize(*x, expr.type->scalar));
+        out.components.push_back(Normalize(IntRangeEnds(*x, expr.type->scalar), expr.type->scalar));
     }
     return out;
 }

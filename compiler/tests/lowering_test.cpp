@@ -191,6 +191,16 @@ float4 main() : COLOR { int i = x.x; i *= 0.5; float f = i; i += 0.9; return flo
 )",
                   {{0, {7, 0, 0, 0}}},
                   {3, 3, 0, 0}},
+        // Ints are floats in ps_3_0: an int sum past the range stays at its end; uints wrap.
+        PixelCase{"IntegerLiteralsPastTheIntRange",
+                  R"(
+float4 main() : COLOR {
+    uint y = 3000000000u + 3000000000u;
+    return float4(2000000000 + 2000000000, 3000000000 + 3000000000, y, 3000000000);
+}
+)",
+                  {},
+                  {2147483647.0f, -2147483648.0f, 1705032704.0f, -1294967296.0f}},
         PixelCase{"IncrementsBeforeAndAfter",
                   R"(
 float4 x : register(c0);

@@ -168,6 +168,22 @@ INSTANTIATE_TEST_SUITE_P(
                      return b.Op(Op::kAdd, Uint(), {b.U(3000000000u), b.U(3000000000u)});
                  },
                  std::vector<uint32_t>{1705032704u}},
+        // Ints and uints are the floats they hold: converting between them keeps the number.
+        FoldCase{"uint_through_int_to_float_keeps_the_number",
+                 [](ProgramBuilder& b) {
+                     const ir::ValueId as_int = b.Op(Op::kConvert, Int(), {b.U(3000000000u)});
+                     return b.Op(Op::kConvert, Float(), {as_int});
+                 },
+                 std::vector<uint32_t>{Bits(3e9f)}},
+        FoldCase{"negative_int_through_uint_to_float_stays_negative",
+                 [](ProgramBuilder& b) {
+                     const ir::ValueId as_uint = b.Op(Op::kConvert, Uint(), {b.I(-5)});
+                     return b.Op(Op::kConvert, Float(), {as_uint});
+                 },
+                 std::vector<uint32_t>{Bits(-5.0f)}},
+        FoldCase{"small_uint_to_int_folds",
+                 [](ProgramBuilder& b) { return b.Op(Op::kConvert, Int(), {b.U(7)}); },
+                 std::vector<uint32_t>{7u}},
         FoldCase{"float_to_int_truncates",
                  [](ProgramBuilder& b) { return b.Op(Op::kConvert, Int(), {b.F(-2.75f)}); },
                  std::vector<uint32_t>{static_cast<uint32_t>(-2)}},
