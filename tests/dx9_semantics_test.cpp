@@ -220,7 +220,11 @@ float4 ps_main() : COLOR { return steps; }
 )";
 constexpr const char* kIntAndBoolInTheirOwnRegisters = R"(
 int count : register(i0); bool enabled : register(b0); float level;
-float4 ps_main() : COLOR { return float4(count, enabled ? 1 : 0, level, 1); }
+float4 ps_main() : COLOR {
+    float n = 0;
+    for (int i = 0; i < count; ++i) n += 1;
+    return float4(n, enabled ? 1 : 0, level, 1);
+}
 )";
 constexpr const char* kTexcoordByAnyName =
     "float4 ps_main(float2 whatever : TEXCOORD0) : COLOR { return float4(whatever, 0, 1); }";
@@ -570,7 +574,11 @@ float4 ps_main() : COLOR { float2x2 m = 0; fill(m._11_22); return m[0].xyxy; }
                            "the call"},
         MessageCase{"IntInItsOwnRegister", kIntAndBoolInTheirOwnRegisters, true,
                     "main.fx(2,5): warning: 'count' is in an integer or boolean register, which "
-                    "the host never sets; it reads 0"}),
+                    "the host never sets; it reads 0"},
+        MessageCase{"IntInItsOwnRegisterReadAsANumber",
+                    "int count : register(i0);\nfloat4 ps_main() : COLOR { return count; }", false,
+                    "main.fx(2,35): error: 'count' has an integer register only; read as a number "
+                    "it needs a float register too: add register(cN)"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -85,6 +85,7 @@ uint32_t Lowerer::DeclareUniform(const VarDecl* decl, uint32_t order) {
                                                    "' is in an integer or boolean register, which "
                                                    "the host never sets; it reads 0");
         binding.kind = Binding::Kind::kZero;
+        binding.loop_count_only = scalar != ScalarKind::kBool;
         Bind(decl, std::move(binding));
         return kNoVariable;
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "diagnostics.h"
@@ -37,6 +38,7 @@ struct Binding {
     RValue value;
     uint32_t sampler = 0;
     uint32_t sampler_element = 0;
+    bool loop_count_only = false;  // kZero: an int in an integer register bounds loops only
 };
 
 // An exit that has not reached its target yet: a `return` inside an inlined
@@ -195,6 +197,7 @@ public:
     ir::ValueId ResolvePending(size_t mark);
     uint32_t LazyFlag(uint32_t* flag, ir::Block* block, size_t index, const std::string& name);
     uint32_t UnrollCount(const Stmt* stmt);
+    void AllowLoopCount(const Expr* condition);
 
     // ---- switch_statement.cpp ----
     void LowerSwitch(const SwitchStmt* stmt, bool tail);
@@ -227,6 +230,8 @@ public:
     size_t break_base_ = 0;  // the targets from here on are the current function's
     std::vector<PendingExit> pending_;
     uint32_t loop_depth_ = 0;
+    // Names read as a loop's bound, where an int in an integer register may stand.
+    std::unordered_set<const NameExpr*> loop_counts_;
     uint32_t nesting_ = 0;  // statements, lists and inlined calls being lowered
     bool in_case_list_ = false;
     ir::Block prologue_;  // initializers of statics

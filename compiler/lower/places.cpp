@@ -79,6 +79,11 @@ Place Lowerer::LowerPlace(const Expr* expr) {
                 Error(expr->where, "'" + name->name + "' : unknown variable");
                 return PlaceOfValue(ZeroValue(expr->type));
             }
+            if (binding->loop_count_only && loop_counts_.count(name) == 0) {
+                Error(expr->where, "'" + name->name +
+                                       "' has an integer register only; read as a number it "
+                                       "needs a float register too: add register(cN)");
+            }
             return PlaceOfBinding(*binding, expr->type);
         }
         case ExprKind::kMember: {

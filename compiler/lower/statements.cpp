@@ -201,6 +201,29 @@ uint32_t Lowerer::UnrollCount(const Stmt* stmt) {
     return static_cast<uint32_t>(std::min<int64_t>(count, 0xfffffffe));
 }
 
+// An int in an integer register may bound a loop (`i < count`): ps_3_0 loops
+// count with those registers. Any other read needs a float register.
+void Lowerer::AllowLoopCount(const Expr* condition) {
+    if (!condition || condition->kind != ExprKind::kBinary) return;
+    const auto* comparison = static_cast<const BinaryExpr*>(condition);
+    switch (comparison->op) {
+        case BinaryOp::kLess:
+        case BinaryOp::kLessEqual:
+        case BinaryOp::kGreater:
+        case BinaryOp::kGreaterEqual:
+        case BinaryOp::kEqual:
+        case BinaryOp::kNotEqual: break;
+        default: return;
+    }
+    for (const Expr* side : {comparison->left.get(), comparison->right.get()}) {
+        while (side && side->kind == ExprKind::kCast &&
+               static_cast<const CastExpr*>(side)->implicit)
+            side = static_cast<const CastExpr*>(side)->operand.get();
+        if (side && side->kind == ExprKind::kName)
+            loop_counts_.insert(static_cast<const NameExpr*>(side));
+    }
+}
+
 void Lowerer::LowerLoop(const Stmt* stmt) {
     const Expr* condition = nullptr;
     const Expr* step = nullptr;
@@ -260,6 +283,7 @@ void Lowerer::LowerLoop(const Stmt* stmt) {
             b_.JumpIf(b_.Not(go_on), ir::Node::Kind::kBreak);
         }
     };
+    AllowLoopCount(condition);
     if (test_first) leave_unless(condition);
     const size_t mark = pending_.size();
     if (body) LowerStatement(body, false);

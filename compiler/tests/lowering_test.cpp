@@ -982,10 +982,10 @@ float4 main(float2 a : TEXCOORD0, float4 b : texcoord, float c : COLOR1, float2 
     EXPECT_EQ(inputs[2].type.width, 2);
 }
 
-TEST(UniformLayout, IntInAnIntegerRegisterReadsZeroWithAWarning) {
+TEST(UniformLayout, IntInAnIntegerRegisterBoundsALoopAndReadsZeroWithAWarning) {
     const Lowered lowered = LowerSource(R"(
 int count : register(i0);
-float4 main() : COLOR { return count; }
+float4 main() : COLOR { float n = 0; for (int i = 0; i < count; i++) n++; return n; }
 )");
     ASSERT_TRUE(lowered.ok) << lowered.messages;
     EXPECT_NE(lowered.messages.find("main.fx(2,5): warning: 'count' is in an integer or boolean "
