@@ -575,6 +575,24 @@ float4 ps_main() : COLOR { float2x2 m = 0; fill(m._11_22); return m[0].xyxy; }
         MessageCase{"IntInItsOwnRegister", kIntAndBoolInTheirOwnRegisters, true,
                     "main.fx(2,5): warning: 'count' is in an integer or boolean register, which "
                     "the host never sets; it reads 0"},
+        MessageCase{"UnrollOfAThousandAndTwentyFourRuns",
+                    "float4 ps_main() : COLOR {\n    float x = 0;\n"
+                    "    [unroll] for (int i = 0; i < 1024; i++) x += i;\n    return x;\n}",
+                    false,
+                    "main.fx(3,14): error: unable to unroll the loop: it runs 1024 times or more; "
+                    "give [unroll] a count or use [loop]"},
+        MessageCase{"UnrollOfAFloatCounterPastTheLimit",
+                    "float4 ps_main() : COLOR { float x = 0; [unroll] for (float f = 4000; f > 0; "
+                    "f -= 2) x += 1; return x; }",
+                    false, "main.fx(1,50): error: unable to unroll the loop"},
+        MessageCase{"UnrollJustBelowTheLimitWithAnEarlyExit",
+                    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { float x = 0; [unroll] for (int "
+                    "i = 1023; i > 0; --i) { x += i; if (uv.x > 0.5) break; } return x; }",
+                    true, ""},
+        MessageCase{"UnrollWithACountPastTheLimit",
+                    "float4 ps_main() : COLOR { float x = 0; [unroll(2000)] for (int i = 0; i < "
+                    "2000; i++) x += 1; return x; }",
+                    true, ""},
         MessageCase{"IntInItsOwnRegisterReadAsANumber",
                     "int count : register(i0);\nfloat4 ps_main() : COLOR { return count; }", false,
                     "main.fx(2,35): error: 'count' has an integer register only; read as a number "

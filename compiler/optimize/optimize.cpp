@@ -19,6 +19,7 @@ void Optimize(ir::Program* program, Diagnostics* diagnostics) {
         if (!opt::RemoveDeadCode(program)) break;
     }
     opt::ReportConstantDivisions(*program, diagnostics);
+    opt::CheckUnrollLimits(*program, diagnostics);
     opt::MarkUsage(program);
 }
 

@@ -24,6 +24,10 @@ bool RemoveDeadCode(ir::Program* program);
 // Errors for what is left dividing a uint by a constant zero, as Windows refuses it.
 void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostics);
 
+// An [unroll] loop without a count that plainly runs 1024 times or more is an
+// error: Windows stops unrolling there.
+void CheckUnrollLimits(const ir::Program& program, Diagnostics* diagnostics);
+
 // Marks Uniform::used/used_registers, Sampler::used and Input::used from what
 // the program still reads.
 void MarkUsage(ir::Program* program);
