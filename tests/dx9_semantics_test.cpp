@@ -593,6 +593,20 @@ float4 ps_main() : COLOR { float2x2 m = 0; fill(m._11_22); return m[0].xyxy; }
                     "float4 ps_main() : COLOR { float x = 0; [unroll(2000)] for (int i = 0; i < "
                     "2000; i++) x += 1; return x; }",
                     true, ""},
+        MessageCase{"StaticTextureSampled",
+                    "static Texture2D tex;\nsampler sam;\n"
+                    "float4 ps_main() : COLOR { return tex.Sample(sam, float2(0, 0)); }",
+                    false,
+                    "main.fx(1,18): error: 'tex' is static: nothing binds a texture to it, so it "
+                    "cannot be sampled"},
+        MessageCase{"StaticTextureSampledOnlyWhereNothingRuns",
+                    "static Texture2D tex;\nsampler sam;\nfloat4 ps_main() : COLOR {\n"
+                    "    if (0) return tex.Sample(sam, float2(0, 0));\n    return 1;\n}",
+                    true, ""},
+        MessageCase{"StaticTextureGivenATexture",
+                    "Texture2D real;\nstatic Texture2D tex;\nsampler sam;\n"
+                    "float4 ps_main() : COLOR { tex = real; return tex.Sample(sam, float2(0, 0)); }",
+                    true, ""},
         MessageCase{"IntInItsOwnRegisterReadAsANumber",
                     "int count : register(i0);\nfloat4 ps_main() : COLOR { return count; }", false,
                     "main.fx(2,35): error: 'count' has an integer register only; read as a number "

@@ -279,6 +279,9 @@ struct Sampler {
     uint32_t declaration_order = 0;
     bool used = false;
     int32_t assigned_register = -1;
+    // A static texture's lookup: nothing binds a texture to it, so a read that
+    // survives the passes is an error.
+    bool unbound = false;
 };
 
 struct Program {

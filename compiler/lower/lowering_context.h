@@ -198,6 +198,8 @@ public:
     uint32_t LazyFlag(uint32_t* flag, ir::Block* block, size_t index, const std::string& name);
     uint32_t UnrollCount(const Stmt* stmt);
     void AllowLoopCount(const Expr* condition);
+    const VarDecl* StaticTextureOf(const CallExpr* call) const;
+    uint32_t UnboundSampler(const VarDecl* texture);
 
     // ---- switch_statement.cpp ----
     void LowerSwitch(const SwitchStmt* stmt, bool tail);
@@ -232,6 +234,7 @@ public:
     uint32_t loop_depth_ = 0;
     // Names read as a loop's bound, where an int in an integer register may stand.
     std::unordered_set<const NameExpr*> loop_counts_;
+    std::unordered_map<const VarDecl*, uint32_t> unbound_samplers_;  // static textures sampled
     uint32_t nesting_ = 0;  // statements, lists and inlined calls being lowered
     bool in_case_list_ = false;
     ir::Block prologue_;  // initializers of statics

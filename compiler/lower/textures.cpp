@@ -93,6 +93,32 @@ bool Lowerer::LowerSamplerArgument(const Expr* expr, uint32_t* sampler, uint32_t
     return false;
 }
 
+// t.Sample(s, ...) on a `static` texture that is never given one: the
+// texture nothing binds.
+const VarDecl* Lowerer::StaticTextureOf(const CallExpr* call) const {
+    const Expr* object = call->object.get();
+    if (!object || object->kind != ExprKind::kName) return nullptr;
+    const VarDecl* decl = static_cast<const NameExpr*>(object)->decl;
+    const bool unbound = decl && (decl->type_syntax.modifiers & kModStatic) && !decl->initializer &&
+                         !decl->is_assigned;
+    return unbound ? decl : nullptr;
+}
+
+uint32_t Lowerer::UnboundSampler(const VarDecl* texture) {
+    const auto [found, added] =
+        unbound_samplers_.try_emplace(texture, static_cast<uint32_t>(program_->samplers.size()));
+    if (added) {
+        ir::Sampler sampler;
+        sampler.name = texture->name;
+        sampler.where = texture->where;
+        sampler.unbound = true;
+        sampler.declaration_order = found->second;
+        program_->samplers.push_back(std::move(sampler));
+        sampler_dim_known_.push_back(false);
+    }
+    return found->second;
+}
+
 RValue Lowerer::LowerTextureCall(const CallExpr* call) {
     if (call->arguments.size() < 2) return ZeroValue(call->type);
     uint32_t sampler = 0;
@@ -100,6 +126,10 @@ RValue Lowerer::LowerTextureCall(const CallExpr* call) {
     if (!LowerSamplerArgument(call->arguments[0].get(), &sampler, &element))
         return ZeroValue(call->type);
     const TextureCall lookup = Describe(call);
+    if (const VarDecl* texture = StaticTextureOf(call)) {
+        sampler = UnboundSampler(texture);
+        element = 0;
+    }
 
     ir::Sampler& declared = program_->samplers[sampler];
     if (!sampler_dim_known_[sampler]) {

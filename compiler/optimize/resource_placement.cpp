@@ -147,6 +147,12 @@ void PlaceSamplers(ir::Program* program, Diagnostics* diagnostics) {
     PlaceExplicit(&samplers, order, &file, count, count, diagnostics);
     for (size_t i : order) {
         ir::Sampler& sampler = samplers[i];
+        if (sampler.used && sampler.unbound) {
+            diagnostics->Error(sampler.where, "'" + sampler.name +
+                                                  "' is static: nothing binds a texture to it, "
+                                                  "so it cannot be sampled");
+            continue;
+        }
         if (!sampler.used || sampler.explicit_register >= 0) continue;
         const uint32_t first = file.FirstFit(count(sampler));
         if (first == file.size()) {

@@ -153,7 +153,8 @@ bool Analysis::RequireWritable(const Expr& target, SourceLocation where, std::st
 }
 
 void Analysis::NoteWrite(const Expr& target) {
-    const VarDecl* root = RootVariable(target);
+    VarDecl* root = RootVariable(target);
+    if (root) root->is_assigned = true;
     if (!function_.info) return;
     if (!root || root->is_global || (root->is_parameter && (root->type_syntax.modifiers & kModOut)))
         function_.info->has_effects = true;

@@ -293,8 +293,9 @@ struct VarDecl {
     const Type* type = nullptr;
     bool is_global = false;
     bool is_parameter = false;
-    bool is_uniform = false;  // a global the application sets (not static, not const-folded)
-    bool is_used = false;     // read or written by the entry point's call tree
+    bool is_uniform = false;   // a global the application sets (not static, not const-folded)
+    bool is_used = false;      // read or written by the entry point's call tree
+    bool is_assigned = false;  // the target of an assignment somewhere
 };
 
 // A struct defined in a declaration (`struct S { ... } s;`, `typedef struct
