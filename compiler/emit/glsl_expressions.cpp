@@ -70,30 +70,50 @@ ValueText FunctionWriter::Value(ir::ValueId value) const {
     return {literal, value};
 }
 
-void FunctionWriter::Zero(Type type, Out& o) const { o << TypeName(type) << "(0)"; }
-
-void FunctionWriter::Widened(ir::ValueId value, int width, Out& o) const {
-    const Type type = TypeOf(value);
-    if (type.width != 1 || width <= 1) {
+void FunctionWriter::Read(ir::ValueId value, Out& o) {
+    const ir::Instruction* inlined = value < inlined_.size() ? inlined_[value] : nullptr;
+    if (!inlined) {
         o << Value(value);
         return;
     }
-    o << TypeName(type.scalar, width) << '(' << Value(value) << ')';
+    if (written_in_[value] == statement_) {
+        repeated_.push_back(value);
+    }
+    written_in_[value] = statement_;
+    // Names, indexing, swizzles and calls bind tighter than any operator around them.
+    const bool primary = inlined->op == Op::kLoad || inlined->op == Op::kLoadUniform ||
+                         inlined->op == Op::kSwizzle || inlined->op == Op::kConstruct ||
+                         inlined->op == Op::kConvert || inlined->op == Op::kBroadcast;
+    if (!primary) o << '(';
+    Expression(*inlined, o);
+    if (!primary) o << ')';
 }
 
-void FunctionWriter::Component(ir::ValueId value, int component, Out& o) const {
+void FunctionWriter::Zero(Type type, Out& o) const { o << TypeName(type) << "(0)"; }
+
+void FunctionWriter::Widened(ir::ValueId value, int width, Out& o) {
+    const Type type = TypeOf(value);
+    if (type.width != 1 || width <= 1) {
+        Read(value, o);
+        return;
+    }
+    o << TypeName(type.scalar, width) << '(';
+    Read(value, o);
+    o << ')';
+}
+
+void FunctionWriter::Component(ir::ValueId value, int component, Out& o) {
     const Type type = TypeOf(value);
     const int c = type.width == 1 ? 0 : component & 3;
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
         o << ScalarLiteral(type.scalar, constant->bits[c]);
         return;
     }
-    o << Value(value);
+    Read(value, o);
     if (type.width > 1) o.Swizzle(kIdentity + c, 1);
 }
 
-void FunctionWriter::Swizzled(ir::ValueId value, const uint8_t* components, int width,
-                              Out& o) const {
+void FunctionWriter::Swizzled(ir::ValueId value, const uint8_t* components, int width, Out& o) {
     const Type type = TypeOf(value);
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
         ir::ConstantValue typed = *constant;
@@ -102,17 +122,20 @@ void FunctionWriter::Swizzled(ir::ValueId value, const uint8_t* components, int 
         return;
     }
     if (type.width == 1) {
-        if (width == 1)
-            o << Value(value);
-        else
-            o << TypeName(type.scalar, width) << '(' << Value(value) << ')';
+        if (width == 1) {
+            Read(value, o);
+        } else {
+            o << TypeName(type.scalar, width) << '(';
+            Read(value, o);
+            o << ')';
+        }
         return;
     }
-    o << Value(value);
+    Read(value, o);
     if (!IsIdentity(components, width, type.width)) o.Swizzle(components, width);
 }
 
-void FunctionWriter::Index(ir::ValueId value, uint32_t length, Out& o) const {
+void FunctionWriter::Index(ir::ValueId value, uint32_t length, Out& o) {
     const Type type = TypeOf(value);
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
         const uint32_t bits = constant->bits[0];
@@ -138,7 +161,7 @@ void FunctionWriter::Index(ir::ValueId value, uint32_t length, Out& o) const {
     if (type.scalar != Scalar::kInt) o << ')';
 }
 
-void FunctionWriter::Operand(const ir::Instruction& instruction, size_t i, Out& o) const {
+void FunctionWriter::Operand(const ir::Instruction& instruction, size_t i, Out& o) {
     if (i >= instruction.operands.size()) {
         o << '0';
         return;
@@ -160,7 +183,10 @@ void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {
             return;
         case Op::kConstruct:
             o << TypeName(result) << '(';
-            for (size_t i = 0; i < operands.size(); ++i) o << (i ? ", " : "") << Value(operands[i]);
+            for (size_t i = 0; i < operands.size(); ++i) {
+                if (i) o << ", ";
+                Read(operands[i], o);
+            }
             o << ')';
             return;
         case Op::kConvert: {
@@ -376,7 +402,9 @@ void FunctionWriter::Select(const ir::Instruction& instruction, Out& o) {
         Widened(if_false, result.width, o);
         o << ", ";
         Widened(if_true, result.width, o);
-        o << ", " << Value(condition) << ')';
+        o << ", ";
+        Read(condition, o);
+        o << ')';
         return;
     }
     o << TypeName(result) << '(';
@@ -408,7 +436,8 @@ void FunctionWriter::SampleTexture(const ir::Instruction& instruction, Out& o) {
             Swizzled(value, kIdentity, width, o);
             return;
         }
-        o << TypeName(Scalar::kFloat, width) << '(' << Value(value);
+        o << TypeName(Scalar::kFloat, width) << '(';
+        Read(value, o);
         for (int i = available; i < width; ++i) o << ", 0.0";
         o << ')';
     };

@@ -1,5 +1,7 @@
 #include "emit/glsl_function.h"
 
+#include <algorithm>
+
 #include "emit/glsl_emitter.h"
 
 namespace hlsl::glsl {
@@ -41,6 +43,8 @@ FunctionWriter::FunctionWriter(const ir::Program& program, const Names& names, H
       names_(names),
       helpers_(helpers),
       constants_(program.values.size(), nullptr),
+      inlined_(FindInlineValues(program)),
+      written_in_(program.values.size(), 0),
       literals_(program.values.size()),
       out_(48 * program.values.size() + 256) {
     CollectConstants(program.body, &constants_);
@@ -54,20 +58,46 @@ void FunctionWriter::WriteBlock(const ir::Block& block, int depth) {
     for (const Node& node : block) WriteNode(node, depth);
 }
 
+template <class Write>
+void FunctionWriter::Statement(int depth, Write&& write) {
+    size_t start = out_.Size();
+    for (;;) {
+        ++statement_;
+        repeated_.clear();
+        write();
+        if (repeated_.empty()) return;
+        out_.Truncate(start);
+        // The outermost repeated value (made last): the values it is made of are then
+        // written once, inside its temporary.
+        const ir::ValueId value = *std::max_element(repeated_.begin(), repeated_.end());
+        const ir::Instruction* instruction = inlined_[value];
+        inlined_[value] = nullptr;
+        Temporary(*instruction, depth);
+        start = out_.Size();
+    }
+}
+
+void FunctionWriter::Temporary(const ir::Instruction& instruction, int depth) {
+    Statement(depth, [&] {
+        Indent(depth) << TypeName(TypeOf(instruction.result)) << ' ' << Value(instruction.result)
+                      << " = ";
+        Expression(instruction, out_);
+        out_ << ";\n";
+    });
+}
+
 void FunctionWriter::WriteNode(const Node& node, int depth) {
     switch (node.kind) {
         case Node::Kind::kInstruction: {
             const ir::Instruction& instruction = node.instruction;
-            // Constants are written where they are read.
-            if (instruction.op == ir::Op::kConstant || instruction.result >= program_.values.size())
+            // Constants and inlined values are written where they are read.
+            if (instruction.op == ir::Op::kConstant ||
+                instruction.result >= program_.values.size() || inlined_[instruction.result])
                 return;
-            Indent(depth) << TypeName(TypeOf(instruction.result)) << ' '
-                          << Value(instruction.result) << " = ";
-            Expression(instruction, out_);
-            out_ << ";\n";
+            Temporary(instruction, depth);
             return;
         }
-        case Node::Kind::kStore: WriteStore(node.store, depth); return;
+        case Node::Kind::kStore: Statement(depth, [&] { WriteStore(node.store, depth); }); return;
         case Node::Kind::kIf: WriteIf(*node.if_node, depth); return;
         case Node::Kind::kLoop: WriteLoop(*node.loop, depth); return;
         case Node::Kind::kDiscard:
@@ -75,9 +105,11 @@ void FunctionWriter::WriteNode(const Node& node, int depth) {
                 Line(depth, "discard;");
                 return;
             }
-            Indent(depth) << "if (";
-            Component(node.discard_condition, 0, out_);
-            out_ << ") discard;\n";
+            Statement(depth, [&] {
+                Indent(depth) << "if (";
+                Component(node.discard_condition, 0, out_);
+                out_ << ") discard;\n";
+            });
             return;
         case Node::Kind::kBreak:
         case Node::Kind::kContinue:
@@ -100,14 +132,18 @@ void FunctionWriter::WriteStore(const ir::StoreNode& store, int depth) {
     bool whole = value_type.width == variable.type.width;
     for (int i = 0; i < value_type.width; ++i) whole &= store.components[i] == i;
     if (!whole && variable.type.width > 1) out_.Swizzle(store.components, value_type.width);
-    out_ << " = " << Value(store.value) << ";\n";
+    out_ << " = ";
+    Read(store.value, out_);
+    out_ << ";\n";
 }
 
 void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
     const bool then_empty = branch.then_block.empty();
-    Indent(depth) << (then_empty ? "if (!(" : "if (");
-    Component(branch.condition, 0, out_);
-    out_ << (then_empty ? ")) {\n" : ") {\n");
+    Statement(depth, [&] {
+        Indent(depth) << (then_empty ? "if (!(" : "if (");
+        Component(branch.condition, 0, out_);
+        out_ << (then_empty ? ")) {\n" : ") {\n");
+    });
     WriteBlock(then_empty ? branch.else_block : branch.then_block, depth + 1);
     if (!then_empty && !branch.else_block.empty()) {
         Line(depth, "} else {");

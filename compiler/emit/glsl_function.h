@@ -1,7 +1,7 @@
-// The entry point's body as GLSL statements: one temporary per value, the
-// control flow as written, every loop charged to one iteration budget.
-// Statements are in glsl_function.cpp, expressions in glsl_expressions.cpp
-// and glsl_intrinsics.cpp; all write straight into the output.
+// The entry point's body as GLSL statements: a temporary per value read more
+// than once or kept in place, the control flow as written, every loop charged to one iteration
+// budget. Statements are in glsl_function.cpp, expressions in glsl_expressions.cpp and
+// glsl_intrinsics.cpp; all write straight into the output.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "emit/glsl_helpers.h"
 #include "emit/glsl_text.h"
+#include "emit/inline_values.h"
 #include "ir/ir.h"
 
 namespace hlsl::glsl {
@@ -57,6 +58,12 @@ private:
     void WriteJump(ir::Node::Kind kind, int depth);
     Out& Indent(int depth);
     void Line(int depth, std::string_view text);
+    // Writes one statement with `write`. An inlined value that comes out more than once in it
+    // (an operand that an expansion such as frac's repeats) becomes a temporary written just
+    // before it instead, and the statement is written again.
+    template <class Write>
+    void Statement(int depth, Write&& write);
+    void Temporary(const ir::Instruction& instruction, int depth);
 
     // Expressions (glsl_expressions.cpp, glsl_intrinsics.cpp).
     void Expression(const ir::Instruction& instruction, Out& o);
@@ -95,20 +102,26 @@ private:
     const ir::ConstantValue* ConstantOf(ir::ValueId value) const;
     // A value's name, or a constant's literal.
     ValueText Value(ir::ValueId value) const;
+    // A value where it is read: its name, its literal, or its expression when it is inlined.
+    void Read(ir::ValueId value, Out& o);
     // `value` with `width` components (a scalar broadcast).
-    void Widened(ir::ValueId value, int width, Out& o) const;
-    void Component(ir::ValueId value, int component, Out& o) const;
-    void Swizzled(ir::ValueId value, const uint8_t* components, int width, Out& o) const;
+    void Widened(ir::ValueId value, int width, Out& o);
+    void Component(ir::ValueId value, int component, Out& o);
+    void Swizzled(ir::ValueId value, const uint8_t* components, int width, Out& o);
     // An array index as an int; a constant one clamped into the array.
-    void Index(ir::ValueId value, uint32_t length, Out& o) const;
+    void Index(ir::ValueId value, uint32_t length, Out& o);
     // Operand i at the result's width.
-    void Operand(const ir::Instruction& instruction, size_t i, Out& o) const;
+    void Operand(const ir::Instruction& instruction, size_t i, Out& o);
 
     const ir::Program& program_;
     const Names& names_;
     HelperSet* helpers_;
     std::vector<const ir::ConstantValue*> constants_;  // per value, when it is a constant
-    mutable std::vector<std::string> literals_;        // per constant value, made on first use
+    std::vector<const ir::Instruction*> inlined_;      // per value, when written at its reader
+    std::vector<uint32_t> written_in_;   // per inlined value: the statement it was last written in
+    std::vector<ir::ValueId> repeated_;  // inlined values written twice in the current statement
+    uint32_t statement_ = 0;
+    mutable std::vector<std::string> literals_;  // per constant value, made on first use
     std::vector<LoopContext> loops_;
     uint32_t next_loop_id_ = 0;
     Out out_;

@@ -293,14 +293,17 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
             Converted({Scalar::kBool, 1}, {result.scalar, 1}, o, [&] {
                 if (n > 1) o << (instruction.intrinsic == Intrinsic::kAny ? "any(" : "all(");
                 if (first.scalar == Scalar::kBool) {
-                    o << Value(operands[0]);
+                    Read(operands[0], o);
                 } else {
                     const std::string zero = ScalarLiteral(first.scalar, 0);
                     if (n == 1) {
-                        o << '(' << Value(operands[0]) << " != " << zero << ')';
+                        o << '(';
+                        Read(operands[0], o);
+                        o << " != " << zero << ')';
                     } else {
-                        o << "notEqual(" << Value(operands[0]) << ", " << TypeName(first.scalar, n)
-                          << '(' << zero << "))";
+                        o << "notEqual(";
+                        Read(operands[0], o);
+                        o << ", " << TypeName(first.scalar, n) << '(' << zero << "))";
                     }
                 }
                 if (n > 1) o << ')';

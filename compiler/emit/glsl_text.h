@@ -55,6 +55,8 @@ public:
     Out& Swizzle(const uint8_t* components, int width);
     Out& Spaces(size_t count);
     std::string Text() const { return std::string(buffer_.get(), used_); }
+    size_t Size() const { return used_; }
+    void Truncate(size_t size) { used_ = size < used_ ? size : used_; }
 
 private:
     void Append(const char* data, size_t size) {

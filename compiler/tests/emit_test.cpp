@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                          b.Op(Op::kConvert, Int(), {b.LoadUniform(count, Float(), 0, {0})});
                      Out(b, b.Op(Op::kConvert, Float(), {truncated}));
                  },
-                 {"float t0 = fx_c[0].x;", "int t1 = fx_int(t0);", "int fx_int(float a)"},
+                 {"float(fx_int(fx_c[0].x))", "int fx_int(float a)"},
                  {}},
         // table (4 registers) goes first, to c0; the index adds to its register.
         EmitCase{"dynamic_uniform_index_adds_to_the_register",
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const ir::ValueId index = b.Op(Op::kConvert, Int(), {Texcoord0X(b)});
                      Out(b, b.LoadUniform(table, Float(), 0, {0}, index, 1, 4));
                  },
-                 {"fx_c[0 + t1].x", "fx_c[6]"},
+                 {"fx_c[0 + fx_int((fx_in_0.x))].x", "fx_c[6]"},
                  {},
                  [](const EmittedShader& s) {
                      ASSERT_EQ(s.constants.size(), 2u);
@@ -231,8 +231,40 @@ INSTANTIATE_TEST_SUITE_P(
                      Out(b, b.Op(Op::kConvert, Float(), {b.Load(i, Int(), ir::kNoValue, {0})}));
                  },
                  {"bool fx_break_0 = false;", "do {", "fx_break_0 = true;", "} while (false);",
-                  "if (fx_break_0) break;", "v0_i = t"},
+                  "if (fx_break_0) break;", "v0_i = (v0_i + 1);"},
                  {"continue;"}},
+        // A value read once is written where it is read; one read twice keeps its temporary.
+        EmitCase{"values_read_once_are_written_in_place",
+                 [](ProgramBuilder& b) {
+                     const ir::ValueId x = Texcoord0X(b);
+                     const ir::ValueId twice = b.Op(Op::kMul, Float(), {x, b.F(3)});
+                     const ir::ValueId once = b.Op(Op::kAdd, Float(), {twice, twice});
+                     Out(b, b.Op(Op::kSub, Float(), {once, b.F(1)}));
+                 },
+                 {"float t2 = (fx_in_0.x) * 3.0;", "fx_color_0.x = ((t2 + t2) - 1.0);"},
+                 {"float t3"}},
+        // The load would read the value stored after it: it keeps its place.
+        EmitCase{
+            "a_load_stays_before_a_store_to_its_variable",
+            [](ProgramBuilder& b) {
+                const uint32_t v = b.Local("v", Float());
+                b.Store(v, Texcoord0X(b), {0});
+                const ir::ValueId before = b.Load(v, Float(), ir::kNoValue, {0});
+                b.Store(v, b.F(2), {0});
+                Out(b, b.Op(Op::kAdd, Float(), {before, b.Load(v, Float(), ir::kNoValue, {0})}));
+            },
+            {"float t1 = v0_v;\n    v0_v = 2.0;\n    fx_color_0.x = (t1 + v0_v);"},
+            {}},
+        // fmod's expansion writes each operand twice: operands made in place would be
+        // computed twice, so they become temporaries, declared before the statement.
+        EmitCase{
+            "operands_an_expansion_repeats_become_temporaries",
+            [](ProgramBuilder& b) {
+                const ir::ValueId x = b.Op(Op::kMul, Float(), {Texcoord0X(b), b.F(5)});
+                Out(b, b.Intrinsic(ir::Intrinsic::kFmod, Float(), {x, b.F(2)}));
+            },
+            {"float t2 = (fx_in_0.x) * 5.0;\n    fx_color_0.x = (t2 - 2.0 * trunc(t2 / 2.0));"},
+            {}},
         EmitCase{"float_literals_keep_their_bits",
                  [](ProgramBuilder& b) {
                      const ir::ValueId a =

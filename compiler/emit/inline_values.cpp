@@ -1,0 +1,113 @@
+#include "emit/inline_values.h"
+
+#include "optimize/ir_walk.h"
+
+namespace hlsl::glsl {
+
+namespace {
+
+using ir::Node;
+using ir::Op;
+
+bool MovesFreely(const ir::Instruction& instruction) {
+    switch (instruction.op) {
+        case Op::kConstant:  // written as literals anyway
+        case Op::kLoad:      // only with nothing between it and its reader
+        case Op::kSample: return false;
+        case Op::kIntrinsic:
+            return instruction.intrinsic != ir::Intrinsic::kDdx &&
+                   instruction.intrinsic != ir::Intrinsic::kDdy &&
+                   instruction.intrinsic != ir::Intrinsic::kFwidth;
+        default: return true;
+    }
+}
+
+struct Site {
+    const ir::Block* block = nullptr;
+    size_t index = 0;
+};
+
+class Finder {
+public:
+    explicit Finder(const ir::Program& program)
+        : reads_(program.values.size(), 0),
+          reads_a_variable_(program.values.size(), false),
+          readers_(program.values.size()),
+          inline_(program.values.size(), nullptr) {}
+
+    std::vector<const ir::Instruction*> Run(const ir::Block& body) {
+        Walk(body);
+        Decide(body);
+        return std::move(inline_);
+    }
+
+private:
+    void Walk(const ir::Block& block) {
+        for (size_t i = 0; i < block.size(); ++i) {
+            const Node& node = block[i];
+            opt::ForEachRead(node, [&](ir::ValueId value) {
+                if (value >= reads_.size()) return;
+                ++reads_[value];
+                readers_[value] = {&block, i};
+            });
+            if (node.kind == Node::Kind::kIf) {
+                Walk(node.if_node->then_block);
+                Walk(node.if_node->else_block);
+            } else if (node.kind == Node::Kind::kLoop) {
+                Walk(node.loop->body);
+                Walk(node.loop->continuing);
+            }
+        }
+    }
+
+    void Decide(const ir::Block& block) {
+        for (size_t i = 0; i < block.size(); ++i) {
+            const Node& node = block[i];
+            if (node.kind == Node::Kind::kIf) {
+                Decide(node.if_node->then_block);
+                Decide(node.if_node->else_block);
+            } else if (node.kind == Node::Kind::kLoop) {
+                Decide(node.loop->body);
+                Decide(node.loop->continuing);
+            }
+            if (node.kind != Node::Kind::kInstruction) continue;
+            const ir::Instruction& instruction = node.instruction;
+            const ir::ValueId value = instruction.result;
+            if (value >= reads_.size() || reads_[value] != 1) continue;
+            const Site& reader = readers_[value];
+            if (reader.block != &block || reader.index <= i) continue;
+            // A load, or anything with a load written into it, reads a variable where
+            // it is written: nothing may write one between here and there.
+            bool reads_a_variable = instruction.op == Op::kLoad;
+            for (ir::ValueId operand : instruction.operands)
+                reads_a_variable |= operand < inline_.size() && reads_a_variable_[operand];
+            if (!MovesFreely(instruction) && instruction.op != Op::kLoad) continue;
+            if (reads_a_variable && !NothingWritesBetween(block, i, reader.index)) continue;
+            inline_[value] = &instruction;
+            reads_a_variable_[value] = reads_a_variable;
+        }
+    }
+
+    // Between a load at `from` and its reader at `to`, nothing that may write
+    // a variable: stores, and ifs and loops, which may hold them.
+    static bool NothingWritesBetween(const ir::Block& block, size_t from, size_t to) {
+        for (size_t k = from + 1; k < to; ++k) {
+            const Node::Kind kind = block[k].kind;
+            if (kind != Node::Kind::kInstruction) return false;
+        }
+        return true;
+    }
+
+    std::vector<uint32_t> reads_;
+    std::vector<bool> reads_a_variable_;  // inlined values with a load written into them
+    std::vector<Site> readers_;
+    std::vector<const ir::Instruction*> inline_;
+};
+
+}  // namespace
+
+std::vector<const ir::Instruction*> FindInlineValues(const ir::Program& program) {
+    return Finder(program).Run(program.body);
+}
+
+}  // namespace hlsl::glsl
