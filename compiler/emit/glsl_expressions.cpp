@@ -76,9 +76,10 @@ void FunctionWriter::Read(ir::ValueId value, Out& o) {
         o << Value(value);
         return;
     }
-    if (written_in_[value] == statement_) {
-        repeated_.push_back(value);
-    }
+    // Only the outermost repeat counts: what is inside it comes out once in its temporary.
+    if (written_in_[value] == statement_ && !inside_repeat_) repeated_.push_back(value);
+    const bool was_inside_repeat = inside_repeat_;
+    inside_repeat_ |= written_in_[value] == statement_;
     written_in_[value] = statement_;
     // Names, indexing, swizzles and calls bind tighter than any operator around them.
     const bool primary = inlined->op == Op::kLoad || inlined->op == Op::kLoadUniform ||
@@ -87,6 +88,7 @@ void FunctionWriter::Read(ir::ValueId value, Out& o) {
     if (!primary) o << '(';
     Expression(*inlined, o);
     if (!primary) o << ')';
+    inside_repeat_ = was_inside_repeat;
 }
 
 void FunctionWriter::Zero(Type type, Out& o) const { o << TypeName(type) << "(0)"; }

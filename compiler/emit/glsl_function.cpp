@@ -67,12 +67,15 @@ void FunctionWriter::Statement(int depth, Write&& write) {
         write();
         if (repeated_.empty()) return;
         out_.Truncate(start);
-        // The outermost repeated value (made last): the values it is made of are then
-        // written once, inside its temporary.
-        const ir::ValueId value = *std::max_element(repeated_.begin(), repeated_.end());
-        const ir::Instruction* instruction = inlined_[value];
-        inlined_[value] = nullptr;
-        Temporary(*instruction, depth);
+        // Operands before the values made of them.
+        std::vector<ir::ValueId> repeated = repeated_;
+        std::sort(repeated.begin(), repeated.end());
+        for (ir::ValueId value : repeated) {
+            const ir::Instruction* instruction = inlined_[value];
+            if (!instruction) continue;
+            inlined_[value] = nullptr;
+            Temporary(*instruction, depth);
+        }
         start = out_.Size();
     }
 }
