@@ -20,7 +20,7 @@ void AsyncKeyState::SetInjected(int virtual_key, bool down)
         pressed_since_query_[virtual_key] = true;
 }
 
-void AsyncKeyState::TapInjected(int virtual_key)
+void AsyncKeyState::Tap(int virtual_key)
 {
     SetInjected(virtual_key, true);
     SetInjected(virtual_key, false);

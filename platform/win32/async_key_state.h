@@ -1,5 +1,5 @@
 // Key state as GetAsyncKeyState reports it: down now, and pressed since the
-// previous query, from the X server and from tests.
+// previous query, from the X server, from the other key sources and from tests.
 #pragma once
 
 #include <array>
@@ -14,7 +14,9 @@ public:
     void SetPhysical(int virtual_key, bool down);
     // From tests, independent of the server.
     void SetInjected(int virtual_key, bool down);
-    void TapInjected(int virtual_key);
+    // A press and release between two queries: from tests, fxhost-key or
+    // the desktop's shortcut; reads once as pressed.
+    void Tap(int virtual_key);
     // 0x8000 while down, 0x0001 if pressed since the previous query; the
     // query clears the pressed-since bit.
     SHORT Query(int virtual_key);

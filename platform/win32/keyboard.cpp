@@ -3,6 +3,9 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <memory>
+#include <string>
+
 #include "stand_in_testing.h"
 #include "win32/virtual_keys.h"
 #include "win32/window_manager_state.h"
@@ -30,6 +33,25 @@ void PollKeymap(X11Connection& connection, int virtual_key)
     State().keys.SetPhysical(virtual_key, down);
 }
 
+// What the X server tells about keys, for the line that names the sources.
+std::string DescribeServerKeys(const X11Connection& connection)
+{
+    if (!connection.has_xinput2())
+        return "this window's keys (keymap polls, no XInput2)";
+    if (stand_in::keys::IsWaylandSession())
+        return "keys while an XWayland window has the focus (XInput2 raw events)";
+    return "keys from any window (XInput2 raw events)";
+}
+
+void PollKeySources(const X11Connection& connection)
+{
+    WindowManagerState& state = State();
+    if (!state.key_sources)
+        state.key_sources = std::make_unique<stand_in::keys::KeySources>(
+            DescribeServerKeys(connection), OutputDebugStringA);
+    state.key_sources->Poll([&state](int virtual_key) { state.keys.Tap(virtual_key); });
+}
+
 }  // namespace
 
 void TrackRawKeyEvent(X11Connection& connection, const XGenericEventCookie& cookie)
@@ -54,6 +76,8 @@ SHORT WINAPI GetAsyncKeyState(int vKey)
     X11Connection* connection = LiveConnectionLocked();
     if (connection && !connection->has_xinput2() && vKey > 0 && vKey < 256)
         PollKeymap(*connection, vKey);
+    if (connection)
+        PollKeySources(*connection);
     return State().keys.Query(vKey);
 }
 
@@ -68,7 +92,7 @@ void SetKeyDown(int virtual_key, bool down)
 void TapKey(int virtual_key)
 {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
-    State().keys.TapInjected(virtual_key);
+    State().keys.Tap(virtual_key);
 }
 
 void ResetKeys()

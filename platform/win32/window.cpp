@@ -244,6 +244,7 @@ void ResetWindowManager()
     state.cursor_display_count = 0;
     state.focused = nullptr;
     state.keys.Reset();
+    state.key_sources.reset();
     state.blanking = BlankingWatch();
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "win32/async_key_state.h"
+#include "win32/key_sources/key_sources.h"
 #include "win32/screen_blanking_policy.h"
 #include "win32_api.h"
 
@@ -79,6 +80,8 @@ struct WindowManagerState {
     int cursor_display_count = 0;
     HWND focused = nullptr;
     AsyncKeyState keys;
+    // Started by the first key query on a live X connection.
+    std::unique_ptr<stand_in::keys::KeySources> key_sources;
     BlankingWatch blanking;
 
     WindowManagerState();

@@ -156,8 +156,19 @@ std::string ChildProcess::Stderr() const
 
 bool ChildProcess::WaitForStdout(const std::string& text, double seconds) const
 {
+    return WaitForText([this] { return Stdout(); }, text, seconds);
+}
+
+bool ChildProcess::WaitForStderr(const std::string& text, double seconds) const
+{
+    return WaitForText([this] { return Stderr(); }, text, seconds);
+}
+
+bool ChildProcess::WaitForText(const std::function<std::string()>& read, const std::string& text,
+                               double seconds)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (Stdout().find(text) == std::string::npos) {
+    while (read().find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -30,11 +31,14 @@ public:
     bool Running();
     std::string Stdout() const;
     std::string Stderr() const;
-    // Waits until standard output contains text; false on timeout.
+    // Wait until standard output or error contains text; false on timeout.
     bool WaitForStdout(const std::string& text, double seconds) const;
+    bool WaitForStderr(const std::string& text, double seconds) const;
 
 private:
     void ReadTerminal();
+    static bool WaitForText(const std::function<std::string()>& read, const std::string& text,
+                            double seconds);
 
     pid_t pid_ = -1;
     int exit_code_ = -1;

@@ -1,0 +1,42 @@
+// A host's end of fxhost-key: a datagram socket in the user's tap directory
+// that is read without ever waiting.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace stand_in::keys {
+
+class TapListener {
+public:
+    // Clears sockets of hosts that died, then binds this process's socket,
+    // mode 0600, accepting requests from processes of `peer_uid` only.
+    // nullptr with `problem` set when that fails.
+    static std::unique_ptr<TapListener> Open(const std::string& directory, uid_t peer_uid,
+                                             std::string* problem);
+    ~TapListener();
+    TapListener(const TapListener&) = delete;
+    TapListener& operator=(const TapListener&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    using TapSink = std::function<void(int virtual_key)>;
+    using ReportSink = std::function<void(const std::string& line)>;
+    // Takes every request waiting now: well-formed ones from the right user
+    // go to `tap`, anything else is dropped with a line to `report`.
+    void Drain(const TapSink& tap, const ReportSink& report);
+
+private:
+    TapListener(int fd, std::string path, uid_t peer_uid);
+
+    int fd_;
+    std::string path_;
+    uid_t peer_uid_;
+    // A child that inherits the object must not remove its parent's socket.
+    pid_t owner_;
+};
+
+}  // namespace stand_in::keys
