@@ -12,7 +12,9 @@
 // Control flow is structured: blocks, ifs and loops, as GLSL writes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,10 +151,49 @@ enum class SampleKind : uint8_t {
 // v = 0.5, so k1D never appears.
 enum class SamplerDim : uint8_t { k1D, k2D, k3D, kCube };
 
+// An instruction's operands: never more than four (a construct's parts add up
+// to at most four components; intrinsics and lookups take at most three), so
+// they live in the instruction and cost no allocation.
+class Operands {
+public:
+    static constexpr size_t kCapacity = 4;
+    Operands() = default;
+    Operands(std::initializer_list<ValueId> values) { assign(values.begin(), values.end()); }
+    Operands(const std::vector<ValueId>& values) {
+        assign(values.data(), values.data() + values.size());
+    }
+    Operands& operator=(std::initializer_list<ValueId> values) {
+        assign(values.begin(), values.end());
+        return *this;
+    }
+    void assign(const ValueId* first, const ValueId* last) {
+        clear();
+        for (; first != last; ++first) push_back(*first);
+    }
+    // Past the capacity an operand is dropped: only a malformed instruction has more, and
+    // every reader copes with missing operands.
+    void push_back(ValueId value) {
+        if (size_ < kCapacity) values_[size_++] = value;
+    }
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ValueId& operator[](size_t i) { return values_[i]; }
+    const ValueId& operator[](size_t i) const { return values_[i]; }
+    ValueId* begin() { return values_; }
+    ValueId* end() { return values_ + size_; }
+    const ValueId* begin() const { return values_; }
+    const ValueId* end() const { return values_ + size_; }
+
+private:
+    ValueId values_[kCapacity] = {kNoValue, kNoValue, kNoValue, kNoValue};
+    uint8_t size_ = 0;
+};
+
 struct Instruction {
     Op op = Op::kConstant;
     ValueId result = kNoValue;
-    std::vector<ValueId> operands;
+    Operands operands;
     ConstantValue constant;  // kConstant
     uint32_t variable = 0;   // kLoad
     uint32_t uniform = 0;    // kLoadUniform: index into Program::uniforms

@@ -131,7 +131,7 @@ private:
         return index == kNoValue ? "" : "[" + Value(index) + "]";
     }
 
-    std::string Operands(const std::vector<ValueId>& operands, size_t first) const {
+    std::string OperandList(const ir::Operands& operands, size_t first) const {
         std::string text;
         for (size_t i = first; i < operands.size(); ++i) {
             text += i > first ? ", " : " ";
@@ -182,8 +182,8 @@ private:
             case Op::kSample:
                 text += " s" + std::to_string(in.sampler);
                 if (in.sampler_element) text += "[" + std::to_string(in.sampler_element) + "]";
-                return text + Operands(in.operands, 0);
-            default: return text + Operands(in.operands, 0);
+                return text + OperandList(in.operands, 0);
+            default: return text + OperandList(in.operands, 0);
         }
     }
 

@@ -728,7 +728,8 @@ TEST(SwizzleTest, PartsOfOneValueReadItDirectly) {
         const ir::Instruction* definition = Definition(program.body, stored);
         ASSERT_NE(definition, nullptr) << c.name;
         ASSERT_EQ(definition->op, ir::Op::kSwizzle) << c.name;
-        EXPECT_EQ(definition->operands, std::vector<ir::ValueId>{v}) << c.name;
+        ASSERT_EQ(definition->operands.size(), 1u) << c.name;
+        EXPECT_EQ(definition->operands[0], v) << c.name;
         for (size_t i = 0; i < c.components.size(); ++i)
             EXPECT_EQ(definition->components[i], c.components[i]) << c.name << " component " << i;
     }
