@@ -1,5 +1,7 @@
 #include "emit/inline_values.h"
 
+#include <algorithm>
+
 #include "optimize/ir_walk.h"
 
 namespace hlsl::glsl {
@@ -8,6 +10,10 @@ namespace {
 
 using ir::Node;
 using ir::Op;
+
+// Expressions nest at most this deep; a longer chain of values read once gets a
+// temporary every so often, so writing it never recurses without bound.
+constexpr uint32_t kMaxDepth = 16;
 
 bool MovesFreely(const ir::Instruction& instruction) {
     switch (instruction.op) {
@@ -32,6 +38,7 @@ public:
     explicit Finder(const ir::Program& program)
         : reads_(program.values.size(), 0),
           reads_a_variable_(program.values.size(), false),
+          depth_(program.values.size(), 0),
           readers_(program.values.size()),
           inline_(program.values.size(), nullptr) {}
 
@@ -79,12 +86,18 @@ private:
             // A load, or anything with a load written into it, reads a variable where
             // it is written: nothing may write one between here and there.
             bool reads_a_variable = instruction.op == Op::kLoad;
-            for (ir::ValueId operand : instruction.operands)
-                reads_a_variable |= operand < inline_.size() && reads_a_variable_[operand];
+            uint32_t depth = 1;
+            for (ir::ValueId operand : instruction.operands) {
+                if (operand >= inline_.size() || !inline_[operand]) continue;
+                reads_a_variable |= reads_a_variable_[operand];
+                depth = std::max(depth, depth_[operand] + 1);
+            }
             if (!MovesFreely(instruction) && instruction.op != Op::kLoad) continue;
             if (reads_a_variable && !NothingWritesBetween(block, i, reader.index)) continue;
+            if (depth > kMaxDepth) continue;
             inline_[value] = &instruction;
             reads_a_variable_[value] = reads_a_variable;
+            depth_[value] = depth;
         }
     }
 
@@ -100,6 +113,7 @@ private:
 
     std::vector<uint32_t> reads_;
     std::vector<bool> reads_a_variable_;  // inlined values with a load written into them
+    std::vector<uint32_t> depth_;         // inlined values: how deep their expression nests
     std::vector<Site> readers_;
     std::vector<const ir::Instruction*> inline_;
 };

@@ -130,6 +130,8 @@ private:
     // scopes.cpp
     void PushScope();
     void PopScope();
+    void PushLocal(const Local& local);
+    void PopLocal();
     // Moves the variables declared since `first_local` out of their for loop
     // into the enclosing scope, where they stay visible (with a warning).
     void KeepAfterLoop(size_t first_local);
@@ -300,6 +302,8 @@ private:
     FunctionContext function_;
 
     std::vector<Local> locals_;
+    // Per local name, where it stands in locals_, innermost last.
+    std::unordered_map<std::string_view, std::vector<uint32_t>> local_positions_;
     std::vector<LocalType> local_types_;
     std::unordered_map<std::string_view, VarDecl*> globals_;
     std::unordered_map<std::string_view, NamedType> global_types_;

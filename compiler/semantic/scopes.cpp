@@ -1,5 +1,5 @@
-// Names: globals in hash tables, locals in a stack searched from the top
-// (functions hold few), and the ps_3_0 rule that a for loop's variable
+// Names: globals in hash tables, locals in a stack with each name's positions
+// in it (a generated shader may hold thousands), and the ps_3_0 rule that a for loop's variable
 // outlives the loop.
 #include "semantic/analysis.h"
 
@@ -7,8 +7,20 @@ namespace hlsl::sema {
 
 void Analysis::PushScope() { ++depth_; }
 
+void Analysis::PushLocal(const Local& local) {
+    local_positions_[local.name].push_back(static_cast<uint32_t>(locals_.size()));
+    locals_.push_back(local);
+}
+
+void Analysis::PopLocal() {
+    const auto positions = local_positions_.find(locals_.back().name);
+    positions->second.pop_back();
+    if (positions->second.empty()) local_positions_.erase(positions);
+    locals_.pop_back();
+}
+
 void Analysis::PopScope() {
-    while (!locals_.empty() && locals_.back().depth >= depth_) locals_.pop_back();
+    while (!locals_.empty() && locals_.back().depth >= depth_) PopLocal();
     while (!local_types_.empty() && local_types_.back().depth >= depth_) local_types_.pop_back();
     --depth_;
 }
@@ -21,7 +33,7 @@ void Analysis::KeepAfterLoop(size_t first_local) {
     for (Local& local : kept) {
         local.depth = depth_;
         local.after_loop = true;
-        locals_.push_back(local);
+        PushLocal(local);
     }
 }
 
@@ -35,8 +47,11 @@ bool Analysis::DeclareVariable(VarDecl* var) {
     }
     // A for loop's variable declared again by a later loop: the newest one counts.
     bool warned = false;
-    for (size_t i = locals_.size(); i-- > 0 && locals_[i].depth + 1 >= depth_;) {
-        if (locals_[i].name != var->name) continue;
+    const auto positions = local_positions_.find(var->name);
+    const size_t count = positions == local_positions_.end() ? 0 : positions->second.size();
+    for (size_t k = count; k-- > 0;) {
+        const size_t i = positions->second[k];
+        if (locals_[i].depth + 1 < depth_) break;
         if (!locals_[i].after_loop && locals_[i].depth == depth_) {
             Error(var->where, "redefinition of '" + var->name + "'");
             return false;
@@ -47,13 +62,13 @@ bool Analysis::DeclareVariable(VarDecl* var) {
             warned = true;
         }
     }
-    locals_.push_back({var->name, var, depth_, false});
+    PushLocal({var->name, var, depth_, false});
     return true;
 }
 
 VarDecl* Analysis::FindVariable(std::string_view name) const {
-    for (size_t i = locals_.size(); i-- > 0;)
-        if (locals_[i].name == name) return locals_[i].decl;
+    if (const auto positions = local_positions_.find(name); positions != local_positions_.end())
+        return locals_[positions->second.back()].decl;
     const auto found = globals_.find(name);
     return found == globals_.end() ? nullptr : found->second;
 }

@@ -3,6 +3,7 @@
 // the loop budget, and literals that keep the constants' exact bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -311,6 +312,30 @@ INSTANTIATE_TEST_SUITE_P(
              "v1_small[1].z"},
             {}}),
     [](const ::testing::TestParamInfo<EmitCase>& info) { return std::string(info.param.name); });
+
+// A generated shader can chain thousands of values each read once: the text
+// breaks the chain into temporaries instead of nesting one expression that deep.
+TEST(EmitInlining, LongChainsOfValuesReadOnceGetTemporaries) {
+    constexpr int kLength = 20000;
+    const EmittedShader shader = Emit([](ProgramBuilder& b) {
+        ir::ValueId value = Texcoord0X(b);
+        for (int i = 0; i < kLength; ++i) value = b.Op(Op::kAdd, Float(), {value, b.F(1)});
+        Out(b, value);
+    });
+    size_t temporaries = 0;
+    size_t deepest = 0;
+    size_t depth = 0;
+    for (size_t at = shader.glsl.find("float t"); at != std::string::npos;
+         at = shader.glsl.find("float t", at + 1))
+        ++temporaries;
+    for (char c : shader.glsl) {
+        depth += c == '(';
+        depth -= c == ')' && depth > 0;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_GE(temporaries, static_cast<size_t>(kLength / 17));
+    EXPECT_LE(deepest, 40u);
+}
 
 }  // namespace
 }  // namespace hlsl
