@@ -18,13 +18,15 @@ struct QuadVertex {
     float u, v;
 };
 
-// As the host draws it: pixel edges shifted by half a pixel, so that pixel
-// centres sit at integer positions, and TEXCOORD0 from (0, 0) to (1, 1).
+// The suite's quad: pixel edges shifted by half a pixel, so that pixel centres
+// sit at integer positions. Its vertices carry a position only, so every
+// texture coordinate a shader reads is one no vertex wrote: zero here, as on
+// the drivers the expected values come from.
 constexpr QuadVertex kQuad[4] = {
     {-0.5f, -0.5f, 0.0f, 1.0f, 0.0f, 0.0f},
-    {kTargetWidth - 0.5f, -0.5f, 0.0f, 1.0f, 1.0f, 0.0f},
-    {-0.5f, kTargetHeight - 0.5f, 0.0f, 1.0f, 0.0f, 1.0f},
-    {kTargetWidth - 0.5f, kTargetHeight - 0.5f, 0.0f, 1.0f, 1.0f, 1.0f},
+    {kTargetWidth - 0.5f, -0.5f, 0.0f, 1.0f, 0.0f, 0.0f},
+    {-0.5f, kTargetHeight - 0.5f, 0.0f, 1.0f, 0.0f, 0.0f},
+    {kTargetWidth - 0.5f, kTargetHeight - 0.5f, 0.0f, 1.0f, 0.0f, 0.0f},
 };
 
 std::string Failed(const char* call, HRESULT result)
