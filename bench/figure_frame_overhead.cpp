@@ -1,12 +1,21 @@
-// Frame overhead: the host's loop against raw GL drawing the same passes,
-// rounds alternating so both sides see the same machine load.
-#include <algorithm>
+// Frame rates: the host against the smallest program that shows the same
+// picture, side by side in alternating rounds so both see the same machine
+// load. On an X display the bench starts itself, the host's own binary and
+// the smallest program's window are each counted by the same preloaded swap
+// counter; with no display, the host's loop and the raw passes run in this
+// process.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "figures.h"
 #include "host_session.h"
 #include "measure_fps.h"
 #include "raw_gl_frames.h"
+#include "self_run.h"
+#include "xvfb_server.h"
 
 namespace bench {
 
@@ -15,55 +24,126 @@ namespace {
 constexpr int kRounds = 5;
 constexpr double kRoundSeconds = 0.6;
 constexpr int kWarmUpFrames = 3;
-constexpr double kOverheadTarget = 0.03;
+constexpr const char* kWindowWarmUpSeconds = "0.5";
+constexpr const char* kWindowSeconds = "1.2";
+constexpr double kWindowTarget = 0.99;
 const char* const kShaders[] = {"gradient", "raymarch64", "raymarch128_noise"};
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+struct Sides {
+    std::vector<double> host;
+    std::vector<double> raw;
+    // Round by round: each round's two sides ran under the same load.
+    std::vector<double> Ratios() const {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < host.size() && i < raw.size(); ++i)
+            ratios.push_back(raw[i] > 0 ? host[i] / raw[i] : 0);
+        return ratios;
+    }
+};
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        char name[] = "/tmp/fxbench-XXXXXX";
+        if (mkdtemp(name)) path_ = name;
+    }
+    ~ScratchDirectory() {
+        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ + "/" + name) << text;
+    }
+
+private:
+    std::string path_;
+};
+
+// The frames per second a preloaded counter saw in one run; 0 when none.
+double CountedFps(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& directory, const std::string& display) {
+    const std::string count_file = directory + "/swap-count";
+    std::remove(count_file.c_str());
+    RunProgram(
+        program, arguments,
+        {"DISPLAY=" + display, "LD_PRELOAD=" + OwnDirectory() + "/libfxbench_swap_counter.so",
+         "FXBENCH_SWAP_COUNT=" + count_file,
+         std::string("FXBENCH_SWAP_WARM_UP=") + kWindowWarmUpSeconds,
+         std::string("FXBENCH_SWAP_SECONDS=") + kWindowSeconds, "vblank_mode=0"},
+        directory);
+    long frames = 0;
+    double seconds = 0;
+    std::ifstream(count_file) >> frames >> seconds;
+    return seconds > 0 ? frames / seconds : 0;
+}
+
+Sides OnTheXDisplay(const HostSession& host, const std::string& display) {
+    ScratchDirectory host_directory;
+    host_directory.Write("main.fx", host.source());
+    ScratchDirectory glsl;
+    glsl.Write("scene.vert", host.scene_glsl().vertex);
+    glsl.Write("scene.frag", host.scene_glsl().pixel);
+    glsl.Write("final.vert", host.final_glsl().vertex);
+    glsl.Write("final.frag", host.final_glsl().pixel);
+    Sides sides;
+    for (int round = 0; round < kRounds; ++round) {
+        sides.raw.push_back(CountedFps(OwnDirectory() + "/fxbench", {"raw-window", glsl.path()},
+                                       glsl.path(), display));
+        sides.host.push_back(
+            CountedFps(OwnDirectory() + "/fxhost", {}, host_directory.path(), display));
+    }
+    return sides;
+}
+
+Sides Headless(HostSession& host) {
+    Sides sides;
+    auto raw = RawGlFrames::Create(host.scene_glsl(), host.final_glsl());
+    if (!raw) return sides;
+    for (int round = 0; round < kRounds; ++round) {
+        sides.host.push_back(MeasureFps([&] { host.Frame(); }, kRoundSeconds, kWarmUpFrames));
+        // The raw side runs at the host's current shader time.
+        RawGlFrames::Scope scope(*raw);
+        float time = host.shader_time();
+        sides.raw.push_back(
+            MeasureFps([&] { raw->Frame(time += 1.0f / 60); }, kRoundSeconds, kWarmUpFrames));
+    }
+    return sides;
+}
+
+void ReportSides(Report& report, const std::string& name, const Sides& sides) {
+    report.Spread(name + " host", sides.host, "fps");
+    report.Spread(name + " smallest program", sides.raw, "fps");
+    report.Spread(name + " host / smallest program", sides.Ratios(), "ratio", 3);
 }
 
 }  // namespace
 
-std::string ShaderPath(const std::string& name)
-{
+std::string ShaderPath(const std::string& name) {
     return std::string(BENCH_SHADERS_DIR) + "/" + name + ".fx";
 }
 
-void FrameOverhead(Report& report)
-{
+void FrameOverhead(Report& report) {
+    fixture::XvfbServer server;
     HostSession host;
     for (const char* shader : kShaders) {
+        const std::string target = std::string("frame rate ") + shader + " on X at least " +
+                                   Format(kWindowTarget, 2) + " x the smallest program";
         if (!host.ok() || !host.Load(ShaderPath(shader))) {
-            report.Target(std::string("frame overhead ") + shader, false, "did not load");
+            report.Target(target, false, "did not load");
             continue;
         }
-        auto raw = RawGlFrames::Create(host.scene_glsl(), host.final_glsl());
-        if (!raw) {
-            report.Target(std::string("frame overhead ") + shader, false, "raw GL did not build");
-            continue;
-        }
-        std::vector<double> host_fps;
-        std::vector<double> raw_fps;
-        for (int round = 0; round < kRounds; ++round) {
-            host_fps.push_back(MeasureFps([&] { host.Frame(); }, kRoundSeconds, kWarmUpFrames));
-            // The raw side runs at the host's current shader time.
-            RawGlFrames::Scope scope(*raw);
-            float time = host.shader_time();
-            raw_fps.push_back(MeasureFps([&] { raw->Frame(time += 1.0f / 60); }, kRoundSeconds,
-                                         kWarmUpFrames));
-        }
-        const double host_median = Median(host_fps);
-        const double raw_median = Median(raw_fps);
-        const double ratio = host_median / raw_median;
         const std::string name = std::string("frame rate ") + shader;
-        report.Figure(name + " host", host_median, "fps");
-        report.Figure(name + " raw GL", raw_median, "fps");
-        report.Figure(name + " host / raw GL", ratio, "ratio", 3);
-        report.Target("frame overhead " + std::string(shader) + " within 3 %",
-                      ratio >= 1.0 - kOverheadTarget, Format((1.0 - ratio) * 100, 1) + " %");
+        ReportSides(report, name + " headless", Headless(host));
+        if (!server.running()) {
+            report.Target(target, false, "Xvfb did not start");
+            continue;
+        }
+        const Sides on_x = OnTheXDisplay(host, server.display_name());
+        ReportSides(report, name + " on X", on_x);
+        const double ratio = Median(on_x.Ratios());
+        report.Target(target, ratio >= kWindowTarget, Format(ratio, 3));
     }
 }
 

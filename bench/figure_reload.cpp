@@ -19,8 +19,10 @@ namespace {
 constexpr int kWarmUpReloads = 3;
 constexpr int kMeasuredReloads = 15;
 constexpr double kHostStagesTarget = 0.010;
-// Far less than a person takes from saving to pressing F5.
-constexpr double kSaveToKeySeconds = 0.15;
+// Less than a person takes from saving to pressing F5.
+constexpr double kSaveToKeySeconds = 0.3;
+// What F5 may cost beyond the frame it brings, once the save is that far back.
+constexpr double kBeyondOneFrameTarget = 0.005;
 
 struct ReloadStages {
     double front_end, resource_rebuild;            // the host and the layer
@@ -34,8 +36,7 @@ constexpr int kSettlingFrames = 5;
 // The author's edit: constants of both passes changed, so that each reload
 // compiles new code all the way down to the driver. Serials differ from run
 // to run too: the driver keeps compiled shaders on disk.
-std::string Edited(std::string source, int serial)
-{
+std::string Edited(std::string source, int serial) {
     for (const std::string& constant : {std::string("FAR = 30.0"), std::string("* 0.02;")}) {
         const size_t at = source.find(constant);
         if (at != std::string::npos)
@@ -47,10 +48,8 @@ std::string Edited(std::string source, int serial)
 
 // The draws of an ordinary frame, to take out of the first frame's draw time;
 // the frames right after a reload still see the driver compile.
-double SteadyDrawSeconds(HostSession& host)
-{
-    for (int i = 0; i < kSettlingFrames; ++i)
-        host.Frame();
+double SteadyDrawSeconds(HostSession& host) {
+    for (int i = 0; i < kSettlingFrames; ++i) host.Frame();
     ResetProbes();
     SetProbesOn(true);
     host.Frame();
@@ -58,8 +57,7 @@ double SteadyDrawSeconds(HostSession& host)
     return Probes().draw_calls.seconds;
 }
 
-ReloadStages TimeOneReload(HostSession& host, double steady_draws)
-{
+ReloadStages TimeOneReload(HostSession& host, double steady_draws) {
     ResetProbes();
     SetProbesOn(true);
     const double start = Now();
@@ -70,8 +68,7 @@ ReloadStages TimeOneReload(HostSession& host, double steady_draws)
     ReloadStages stages;
     stages.front_end = times.hlsl_front_end.seconds;
     stages.driver_compile = times.driver_compile.seconds;
-    stages.resource_rebuild =
-        times.load_shaders.seconds - stages.front_end - stages.driver_compile;
+    stages.resource_rebuild = times.load_shaders.seconds - stages.front_end - stages.driver_compile;
     stages.first_draw_jit = std::max(0.0, times.draw_calls.seconds - steady_draws);
     // Drawing the final pass waits for the scene pass: the steady draws are
     // the frame's rendering.
@@ -81,8 +78,7 @@ ReloadStages TimeOneReload(HostSession& host, double steady_draws)
 }
 
 // The run of median total, so that its stages add up to what is shown.
-ReloadStages MedianRun(std::vector<ReloadStages> runs)
-{
+ReloadStages MedianRun(std::vector<ReloadStages> runs) {
     std::sort(runs.begin(), runs.end(),
               [](const ReloadStages& a, const ReloadStages& b) { return a.total < b.total; });
     return runs[runs.size() / 2];
@@ -94,15 +90,13 @@ struct ReloadSeries {
 };
 
 ReloadSeries TimeEditedReloads(HostSession& host, const std::string& source, int* serial,
-                               double save_to_key)
-{
+                               double save_to_key) {
     const double steady_draws = SteadyDrawSeconds(host);
     const int ahead_before = stand_in::testing::CompilesAnsweredAhead();
     std::vector<ReloadStages> runs;
     for (int i = 0; i < kMeasuredReloads; ++i) {
         host.Save(Edited(source, (*serial)++));
-        for (const double saved = Now(); Now() - saved < save_to_key;)
-            host.Frame();
+        for (const double saved = Now(); Now() - saved < save_to_key;) host.Frame();
         runs.push_back(TimeOneReload(host, steady_draws));
     }
     return {MedianRun(runs), stand_in::testing::CompilesAnsweredAhead() - ahead_before};
@@ -110,8 +104,7 @@ ReloadSeries TimeEditedReloads(HostSession& host, const std::string& source, int
 
 }  // namespace
 
-void ReloadLatency(Report& report)
-{
+void ReloadLatency(Report& report) {
     HostSession host;
     if (!host.ok() || !host.Load(ShaderPath("reload200"))) {
         report.Target("reload latency", false, "the 200-line shader did not load");
@@ -128,9 +121,10 @@ void ReloadLatency(Report& report)
 
     const double ms = 1000.0;
     const ReloadStages& median = after_save.median;
-    report.Figure("reload front end (D3DX compile, HLSL to GLSL in the worker: compiled ahead "
-                  "after the save, so the round trip)",
-                  median.front_end * ms, "ms", 2);
+    report.Figure(
+        "reload front end (D3DX compile, HLSL to GLSL in the worker: compiled ahead "
+        "after the save, so the round trip)",
+        median.front_end * ms, "ms", 2);
     report.Figure("reload compiles answered from the ahead compile",
                   after_save.compiles_answered_ahead,
                   ("of " + std::to_string(2 * kMeasuredReloads)).c_str(), 0);
@@ -157,6 +151,10 @@ void ReloadLatency(Report& report)
 
     report.Target("reload host stages under 10 ms (F5 after the save)",
                   median.host() < kHostStagesTarget, Format(median.host() * ms, 2) + " ms");
+    report.Target("reload F5 0.3 s after the save to first frame within one frame + 5 ms",
+                  median.total <= median.frame + kBeyondOneFrameTarget,
+                  Format(median.total * ms, 1) + " ms against a frame of " +
+                      Format(median.frame * ms, 1) + " ms");
 }
 
 }  // namespace bench

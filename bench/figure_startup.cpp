@@ -19,7 +19,7 @@ namespace bench {
 namespace {
 
 constexpr int kRuns = 7;
-constexpr double kStartUpTarget = 0.200;
+constexpr double kStartUpTarget = 0.150;
 
 double child_main_at = 0;
 
@@ -33,16 +33,14 @@ struct StartUpTimes {
     double presented_at = 0;
 };
 
-void PrintStartUp(const ProbeTimes& times)
-{
+void PrintStartUp(const ProbeTimes& times) {
     std::printf("startup %.9f %.9f %.9f %.9f %.9f %.9f\n", child_main_at,
                 times.create_window.last_ended_at, times.load_shaders.first_started_at,
                 times.load_shaders.last_ended_at, times.hlsl_front_end.seconds,
                 times.first_present_at);
 }
 
-bool ParseStartUp(const std::string& text, StartUpTimes* times)
-{
+bool ParseStartUp(const std::string& text, StartUpTimes* times) {
     const size_t at = text.find("startup ");
     return at != std::string::npos &&
            std::sscanf(text.c_str() + at, "startup %lf %lf %lf %lf %lf %lf", &times->main_at,
@@ -51,23 +49,15 @@ bool ParseStartUp(const std::string& text, StartUpTimes* times)
 }
 
 // One start of the bench as the host, from fork to its report.
-bool StartOnce(const std::string& display, StartUpTimes* times)
-{
+bool StartOnce(const std::string& display, StartUpTimes* times) {
     times->spawned_at = Now();
     const std::string output = RunSelf({"startup-child"}, {"DISPLAY=" + display});
     return ParseStartUp(output, times);
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
-int RunStartUpChild(Report& report)
-{
+int RunStartUpChild(Report& report) {
     child_main_at = Now();
     // The report goes out on the first present; stdout is the bench's pipe.
     (void)report;
@@ -80,11 +70,10 @@ int RunStartUpChild(Report& report)
     return 1;
 }
 
-void StartUp(Report& report)
-{
+void StartUp(Report& report) {
     fixture::XvfbServer server;
     if (!server.running()) {
-        report.Target("start-up under 200 ms", false, "Xvfb did not start");
+        report.Target("start-up under 150 ms", false, "Xvfb did not start");
         return;
     }
     fixture::WorkingDirectory directory;
@@ -97,26 +86,23 @@ void StartUp(Report& report)
     for (int run = 0; run <= kRuns; ++run) {
         StartUpTimes times;
         if (!StartOnce(server.display_name(), &times)) {
-            report.Target("start-up under 200 ms", false, "the host did not present a frame");
+            report.Target("start-up under 150 ms", false, "the host did not present a frame");
             return;
         }
-        if (run > 0)
-            runs.push_back(times);
+        if (run > 0) runs.push_back(times);
     }
     auto median = [&](auto stage) {
         std::vector<double> values;
-        for (const StartUpTimes& times : runs)
-            values.push_back(stage(times));
+        for (const StartUpTimes& times : runs) values.push_back(stage(times));
         return Median(values) * 1000.0;
     };
     report.Figure("start-up exec, dynamic loading, static init",
                   median([](const StartUpTimes& t) { return t.main_at - t.spawned_at; }), "ms");
     report.Figure("start-up window (X connection, class, CreateWindowExA)",
-                  median([](const StartUpTimes& t) { return t.window_done_at - t.main_at; }),
-                  "ms");
-    report.Figure("start-up device (Direct3DCreate9, CreateDevice, GLX context)",
-                  median([](const StartUpTimes& t) { return t.load_started_at - t.window_done_at; }),
-                  "ms");
+                  median([](const StartUpTimes& t) { return t.window_done_at - t.main_at; }), "ms");
+    report.Figure(
+        "start-up device (Direct3DCreate9, CreateDevice, GLX context)",
+        median([](const StartUpTimes& t) { return t.load_started_at - t.window_done_at; }), "ms");
     report.Figure("start-up shader load (both passes)",
                   median([](const StartUpTimes& t) { return t.load_done_at - t.load_started_at; }),
                   "ms");
@@ -128,7 +114,7 @@ void StartUp(Report& report)
     const double total =
         median([](const StartUpTimes& t) { return t.presented_at - t.spawned_at; });
     report.Figure("start-up process start to first presented frame", total, "ms");
-    report.Target("start-up under 200 ms", total < kStartUpTarget * 1000.0,
+    report.Target("start-up under 150 ms", total < kStartUpTarget * 1000.0,
                   Format(total, 1) + " ms");
 }
 

@@ -9,14 +9,14 @@
 
 #include "clock.h"
 #include "figures.h"
+#include "raw_gl_frames.h"
 #include "report.h"
 
 namespace {
 
 // The report keeps the real standard output; what the host prints
 // ("Load Shader.", compiler messages) goes to a log beside the bench.
-FILE* ReportStream()
-{
+FILE* ReportStream() {
     FILE* report = fdopen(dup(STDOUT_FILENO), "w");
     const int log = open("fxbench-host-output.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (log >= 0) {
@@ -33,34 +33,30 @@ struct NamedFigure {
 };
 
 const NamedFigure kFigures[] = {
-    {"overhead", bench::FrameOverhead},  {"reload", bench::ReloadLatency},
-    {"startup", bench::StartUp},         {"allocations", bench::AllocationFreeFrames},
-    {"memory", bench::MemoryGrowth},     {"scaling", bench::Scaling},
+    {"overhead", bench::FrameOverhead}, {"reload", bench::ReloadLatency},
+    {"startup", bench::StartUp},        {"allocations", bench::AllocationFreeFrames},
+    {"memory", bench::MemoryGrowth},    {"scaling", bench::Scaling},
 };
 
-bool Chosen(const char* figure, int argc, char* argv[])
-{
-    if (argc < 2)
-        return true;
+bool Chosen(const char* figure, int argc, char* argv[]) {
+    if (argc < 2) return true;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == figure)
-            return true;
+        if (std::string(argv[i]) == figure) return true;
     }
     return false;
 }
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "startup-child") {
         bench::Report report(stdout);
         return bench::RunStartUpChild(report);
     }
     bench::Report report(ReportStream());
-    if (mode == "fps" && argc == 4)
-        return bench::RunFpsChild(argv[2], std::atof(argv[3]), report);
+    if (mode == "raw-window" && argc == 3) return bench::RunRawWindowChild(argv[2]);
+    if (mode == "fps" && argc == 4) return bench::RunFpsChild(argv[2], std::atof(argv[3]), report);
     const double start = bench::Now();
     int measured = 0;
     for (const NamedFigure& figure : kFigures) {
@@ -72,7 +68,7 @@ int main(int argc, char* argv[])
     if (measured == 0) {
         std::fprintf(stderr,
                      "usage: fxbench [overhead|reload|startup|allocations|memory|scaling]...\n"
-                     "       fxbench fps SHADER SECONDS | startup-child\n");
+                     "       fxbench fps SHADER SECONDS | startup-child | raw-window GLSL-DIR\n");
         return 2;
     }
     report.Figure("bench wall time", bench::Now() - start, "s");

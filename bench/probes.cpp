@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "clock.h"
+#include "d3d9/gl_api.h"
 #include "d3d9_api.h"
 #include "d3dx9_api.h"
-#include "d3d9/gl_api.h"
 #include "win32_api.h"
 
 namespace bench {
@@ -16,9 +17,11 @@ namespace bench {
 namespace {
 
 // The probes see calls from wherever `ld --wrap` routed them; state is
-// process-wide by nature.
+// process-wide by nature. Only the thread that turned them on is timed: the
+// device's warm-up thread works off the path being measured.
 struct ProbeState {
     bool on = false;
+    std::thread::id measured;
     bool capture_sources = false;
     ProbeTimes times;
     std::vector<std::string> sources;
@@ -35,8 +38,7 @@ ProbeState& State()
 template <typename Call>
 auto Timed(CallTime ProbeTimes::*time, Call call)
 {
-    if (!State().on)
-        return call();
+    if (!State().on || std::this_thread::get_id() != State().measured) return call();
     const double start = Now();
     auto result = call();
     const double end = Now();
@@ -53,6 +55,7 @@ auto Timed(CallTime ProbeTimes::*time, Call call)
 void SetProbesOn(bool on)
 {
     State().on = on;
+    State().measured = std::this_thread::get_id();
 }
 
 void ResetProbes()
@@ -73,6 +76,7 @@ void EndAtFirstPresent(void (*report)(const ProbeTimes& times))
 void SetSourceCapture(bool on)
 {
     State().capture_sources = on;
+    State().measured = std::this_thread::get_id();
     if (on)
         State().sources.clear();
 }
@@ -98,7 +102,7 @@ void __real_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* te
 void __wrap_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* text,
                            const GLint* length)
 {
-    if (bench::State().capture_sources) {
+    if (bench::State().capture_sources && std::this_thread::get_id() == bench::State().measured) {
         std::string source;
         for (GLsizei i = 0; i < count; ++i)
             source += length && length[i] >= 0 ? std::string(text[i], length[i]) : text[i];

@@ -1,7 +1,7 @@
-// The baseline: a minimal OpenGL program drawing the host's two passes with
-// the GLSL the device generated, on its own surfaceless EGL context, into the
-// same targets (an 800 x 600 RGBA32F texture, an 800 x 600 RGBA8 back buffer
-// with D24S8), finishing each frame as the host loop is finished.
+// The baseline: the smallest program that shows the host's picture. The
+// same two GLSL passes the device generated, the scene into an 800 x 600
+// RGBA32F texture, the final pass straight into the window; with no display,
+// into an 800 x 600 RGBA8 texture on a surfaceless EGL context.
 #pragma once
 
 #include <memory>
@@ -14,9 +14,30 @@ struct GlslProgram {
     std::string pixel;
 };
 
+// The two passes, built in the current context.
+class RawGlPasses {
+public:
+    // Empty (reason on standard error) when a program does not build. With
+    // `into_window` the final pass draws into framebuffer 0, top row up.
+    static std::unique_ptr<RawGlPasses> Create(const GlslProgram& scene,
+                                               const GlslProgram& final_pass, bool into_window);
+    ~RawGlPasses();
+    RawGlPasses(const RawGlPasses&) = delete;
+    RawGlPasses& operator=(const RawGlPasses&) = delete;
+
+    // Both passes with `time` in c0.
+    void Draw(float time);
+
+private:
+    struct Gl;
+    RawGlPasses() = default;
+    std::unique_ptr<Gl> gl_;
+};
+
+// The passes with no display, finished each frame as the host loop is.
 class RawGlFrames {
 public:
-    // Empty (ok() false, reason on standard error) when EGL or a program fails.
+    // Empty (reason on standard error) when EGL or a program fails.
     static std::unique_ptr<RawGlFrames> Create(const GlslProgram& scene,
                                                const GlslProgram& final_pass);
     ~RawGlFrames();
@@ -40,9 +61,14 @@ public:
     void Frame(float time);
 
 private:
-    struct Gl;
     RawGlFrames() = default;
-    std::unique_ptr<Gl> gl_;
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    std::unique_ptr<RawGlPasses> passes_;
 };
+
+// Child: the passes (DIRECTORY/{scene,final}.{vert,frag}) in an 800 x 600
+// GLX window on $DISPLAY, swap interval 0, presenting until ended.
+int RunRawWindowChild(const std::string& glsl_directory);
 
 }  // namespace bench

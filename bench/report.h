@@ -13,6 +13,9 @@ class Report {
 public:
     explicit Report(FILE* stream) : stream_(stream) {}
     void Figure(const std::string& name, double value, const char* unit, int decimals = 1);
+    // The median of a figure's runs, with the smallest and largest of them.
+    void Spread(const std::string& name, const std::vector<double>& runs, const char* unit,
+                int decimals = 1);
     void Text(const std::string& line);
     void Target(const std::string& name, bool met, const std::string& measured);
     // The targets met and missed; true when all were met.
@@ -29,5 +32,6 @@ private:
 };
 
 std::string Format(double value, int decimals);
+double Median(std::vector<double> values);
 
 }  // namespace bench

@@ -2,46 +2,26 @@
 // the pixels it draws.
 #include <gtest/gtest.h>
 
-// The layer's headers first: X11's headers would otherwise define names they use.
-#include "../platform/win32/window_native.h"
-#include "d3d9_api.h"
-#include "d3dx9_api.h"
-#include "shader_blob.h"
-#include "stand_in_testing.h"
-#include "win32_api.h"
-#include "xvfb_server.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "d3d9_api.h"
+#include "d3dx9_api.h"
+#include "device_setup.h"
+#include "shader_blob.h"
+#include "stand_in_testing.h"
+#include "win32_api.h"
 
 namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-D3DPRESENT_PARAMETERS PresentParameters(HWND window, UINT interval) {
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = kWidth;
-    params.BackBufferHeight = kHeight;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.hDeviceWindow = window;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D24S8;
-    params.PresentationInterval = interval;
-    return params;
-}
+using fixture::PresentParameters;
 
 struct Vertex {
     float x, y, z, rhw, u, v;
@@ -57,10 +37,6 @@ std::vector<Vertex> FullTargetQuad(int width, int height) {
             {right, bottom, 0, 1, 1, 1}};
 }
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(window, message, wparam, lparam);
-}
-
 template <class T>
 struct Released {
     void operator()(T* object) const {
@@ -73,15 +49,8 @@ protected:
     void SetUp() override {
         stand_in::testing::ResetWindowManager();
         stand_in::testing::UseHeadlessWindows(true);
-        WNDCLASSEXA window_class{};
-        window_class.cbSize = sizeof(window_class);
-        window_class.lpfnWndProc = TestWindowProc;
-        window_class.hInstance = GetModuleHandleA(nullptr);
-        window_class.lpszClassName = "device_test";
-        RegisterClassExA(&window_class);
         window_ =
-            CreateWindowExA(0, "device_test", "device test", WS_OVERLAPPEDWINDOW, 0, 0, kWidth,
-                            kHeight, nullptr, nullptr, window_class.hInstance, nullptr);
+            fixture::CreateDeviceWindow("device_test", 0, WS_OVERLAPPEDWINDOW, kWidth, kHeight);
         ASSERT_NE(window_, nullptr);
         direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d_, nullptr);
@@ -357,6 +326,77 @@ TEST_F(DeviceTest, ClearConvertsArgbToFloats) {
     EXPECT_FLOAT_EQ(texel[3], 128 / 255.0f);
 }
 
+// A full clear followed by a draw: the clear colour stays wherever the
+// draw leaves a pixel alone, and is gone wherever it writes one.
+struct ClearThenDrawCase {
+    const char* name;
+    const char* shader;
+    void (*change)(std::vector<Vertex>* quad);
+    float red;  // at the probe pixel (600, 300): 1 is the draw, 0.25 the clear
+};
+
+void PrintTo(const ClearThenDrawCase& c, std::ostream* out) { *out << c.name; }
+
+class ClearThenDrawTest : public DeviceTest,
+                          public ::testing::WithParamInterface<ClearThenDrawCase> {};
+
+TEST_P(ClearThenDrawTest, ClearShowsWhereTheDrawLeavesPixels) {
+    const ClearThenDrawCase& c = GetParam();
+    IDirect3DPixelShader9* shader = Shader(c.shader);
+    IDirect3DSurface9* target = Level0(FloatTexture(D3DUSAGE_RENDERTARGET));
+    ASSERT_EQ(device_->SetRenderTarget(0, target), S_OK);
+    std::vector<Vertex> quad = FullTargetQuad(kWidth, kHeight);
+    c.change(&quad);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                                 0xFF400000, 0.5f, 0),
+                  S_OK);
+        ASSERT_EQ(device_->SetPixelShader(shader), S_OK);
+        ASSERT_EQ(device_->BeginScene(), S_OK);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(Vertex)),
+                  S_OK);
+        ASSERT_EQ(device_->EndScene(), S_OK);
+        EXPECT_FLOAT_EQ(Texel(Read(target), 600, 300)[0], c.red);
+    }
+}
+
+constexpr const char* kWhite =
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(1, 1, 1, 1); }";
+constexpr const char* kWhiteLeftHalf =
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { clip(0.5 - uv.x); return 1; }";
+constexpr float kCleared = 64 / 255.0f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Draws, ClearThenDrawTest,
+    ::testing::Values(
+        ClearThenDrawCase{"FullQuadOverwrites", kWhite, [](std::vector<Vertex>*) {}, 1.0f},
+        ClearThenDrawCase{"ReorderedFullQuadOverwrites", kWhite,
+                          [](std::vector<Vertex>* q) {
+                              std::swap((*q)[0], (*q)[3]);
+                              std::swap((*q)[1], (*q)[2]);
+                          },
+                          1.0f},
+        ClearThenDrawCase{"LeftHalfQuad", kWhite,
+                          [](std::vector<Vertex>* q) { (*q)[1].x = (*q)[3].x = 399.5f; }, kCleared},
+        ClearThenDrawCase{"DiscardingShader", kWhiteLeftHalf, [](std::vector<Vertex>*) {},
+                          kCleared},
+        ClearThenDrawCase{"BackFacingQuadIsCulled", kWhite,
+                          [](std::vector<Vertex>* q) { std::swap((*q)[1], (*q)[2]); }, kCleared},
+        ClearThenDrawCase{"BehindTheClearedDepth", kWhite,
+                          [](std::vector<Vertex>* q) {
+                              for (Vertex& v : *q) v.z = 0.75f;
+                          },
+                          kCleared},
+        ClearThenDrawCase{"BeyondTheFarPlane", kWhite,
+                          [](std::vector<Vertex>* q) {
+                              for (Vertex& v : *q) v.z = 1.5f;
+                          },
+                          kCleared}),
+    [](const ::testing::TestParamInfo<ClearThenDrawCase>& info) {
+        return std::string(info.param.name);
+    });
+
 struct AddressCase {
     const char* name;
     DWORD mode;
@@ -364,9 +404,7 @@ struct AddressCase {
     int (*column)(int x);
 };
 
-void PrintTo(const AddressCase& address_case, std::ostream* out) {
-    *out << address_case.name;
-}
+void PrintTo(const AddressCase& address_case, std::ostream* out) { *out << address_case.name; }
 
 class AddressModeTest : public DeviceTest, public ::testing::WithParamInterface<AddressCase> {};
 
@@ -494,8 +532,8 @@ protected:
         green_ = Shader(kGreenShader);
     }
     void ClearAll(float z) {
-        ASSERT_EQ(device_->Clear(0, nullptr,
-                                 D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, z, 0),
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                                 0, z, 0),
                   S_OK);
     }
     void DrawAt(IDirect3DPixelShader9* shader, float z) {
@@ -829,97 +867,6 @@ TEST_F(DeviceTest, ObjectsOutliveTheirDevice) {
     EXPECT_EQ(read.at(17), 0.75f);
     EXPECT_EQ(texture->Release(), 1u);
     EXPECT_EQ(surface->Release(), 0u);
-}
-
-// Present on a real X window: the back buffer stretched to the window, D3D's
-// top row at the top.
-class PresentOnX11Test : public ::testing::Test {
-protected:
-    static constexpr int kWindowWidth = 400;
-    static constexpr int kWindowHeight = 300;
-
-    void SetUp() override {
-        server_ = std::make_unique<fixture::XvfbServer>();
-        ASSERT_TRUE(server_->running()) << "Xvfb did not start on any display :90..:150";
-        display_variable_ =
-            std::make_unique<fixture::ScopedDisplayVariable>(server_->display_name().c_str());
-        stand_in::testing::ResetWindowManager();
-        stand_in::testing::UseHeadlessWindows(false);
-        observer_ = XOpenDisplay(server_->display_name().c_str());
-        ASSERT_NE(observer_, nullptr);
-        WNDCLASSEXA window_class{};
-        window_class.cbSize = sizeof(window_class);
-        window_class.lpfnWndProc = TestWindowProc;
-        window_class.hInstance = GetModuleHandleA(nullptr);
-        window_class.lpszClassName = "present_test";
-        RegisterClassExA(&window_class);
-        window_ = CreateWindowExA(WS_EX_APPWINDOW, "present_test", "present test", WS_POPUP, 0, 0,
-                                  kWindowWidth, kWindowHeight, nullptr, nullptr,
-                                  window_class.hInstance, nullptr);
-        ASSERT_NE(window_, nullptr);
-        ShowWindow(window_, SW_SHOW);
-        ASSERT_TRUE(stand_in::GetX11Window(window_, nullptr, &xid_));
-        direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d_, nullptr);
-    }
-
-    void TearDown() override {
-        if (device_) device_->Release();
-        if (direct3d_) direct3d_->Release();
-        stand_in::testing::ResetWindowManager();
-        stand_in::testing::UseHeadlessWindows(true);
-        if (observer_) XCloseDisplay(observer_);
-        display_variable_.reset();
-        server_.reset();
-    }
-
-    // The window's pixel as 0xRRGGBB, as the X server holds it.
-    unsigned long WindowPixel(int x, int y) {
-        XImage* image = XGetImage(observer_, xid_, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return ~0ul;
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
-
-    // Presents until the window shows `expected` at (x, y); swaps reach the
-    // server asynchronously.
-    bool PresentUntilShown(int x, int y, unsigned long expected) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline) {
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-            if (FAILED(device_->Present(nullptr, nullptr, nullptr, nullptr))) return false;
-            if (WindowPixel(x, y) == expected) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    std::unique_ptr<fixture::XvfbServer> server_;
-    std::unique_ptr<fixture::ScopedDisplayVariable> display_variable_;
-    Display* observer_ = nullptr;
-    HWND window_ = nullptr;
-    unsigned long xid_ = 0;
-    IDirect3D9* direct3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-};
-
-TEST_F(PresentOnX11Test, BackBufferIsStretchedTopRowUp) {
-    D3DPRESENT_PARAMETERS params = PresentParameters(window_, D3DPRESENT_INTERVAL_ONE);
-    ASSERT_EQ(direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device_),
-              S_OK);
-    // D3D's top half red, bottom half blue.
-    const D3DRECT top{0, 0, kWidth, kHeight / 2};
-    const D3DRECT bottom{0, kHeight / 2, kWidth, kHeight};
-    ASSERT_EQ(device_->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), S_OK);
-    ASSERT_EQ(device_->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), S_OK);
-
-    ASSERT_TRUE(PresentUntilShown(5, 5, 0xFF0000)) << "got " << std::hex << WindowPixel(5, 5);
-    EXPECT_EQ(WindowPixel(kWindowWidth - 5, kWindowHeight / 2 - 5), 0xFF0000ul);
-    EXPECT_EQ(WindowPixel(5, kWindowHeight / 2 + 5), 0x0000FFul);
-    EXPECT_EQ(WindowPixel(kWindowWidth - 1, kWindowHeight - 1), 0x0000FFul);
 }
 
 }  // namespace

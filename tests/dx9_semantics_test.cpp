@@ -63,11 +63,7 @@ protected:
     }
 
     IDirect3DPixelShader9* Shader(const std::string& hlsl) {
-        const fixture::CompiledShader compiled = fixture::CompileMainFx(hlsl);
-        EXPECT_EQ(compiled.hr, S_OK) << compiled.messages;
-        if (compiled.code.empty()) return nullptr;
-        IDirect3DPixelShader9* shader = nullptr;
-        EXPECT_EQ(device_->CreatePixelShader(compiled.code.data(), &shader), S_OK);
+        IDirect3DPixelShader9* shader = fixture::CreateShader(device_, hlsl);
         if (shader) shaders_.push_back(shader);
         return shader;
     }

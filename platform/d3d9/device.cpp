@@ -1,18 +1,26 @@
 #include "d3d9/device.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "d3d9/d3d9_errors.h"
+#include "d3dx9/compile_prefetch.h"
 
 namespace stand_in::d3d9 {
 
 Device::Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner)
     : parent_(parent), owner_(std::move(owner)) {
     parent_->AddRef();
+    owner_->set_deferred_work(this);
 }
 
 Device::~Device() {
+    SetAheadBlobSink(nullptr, this);
+    warm_up_.reset();
+    // Textures outlive the device; an owed clear goes with it unseen.
+    owner_->set_deferred_work(nullptr);
+    DropOwedColour();
     Hold<Surface>(owed_depth_.target, nullptr);
     Hold<PixelShader>(pixel_shader_, nullptr);
     for (Texture*& texture : textures_) Hold<Texture>(texture, nullptr);
@@ -63,8 +71,7 @@ bool Device::Initialize(const DeviceSettings& settings) {
                               static_cast<GLsizei>(settings.back_buffer_width),
                               static_cast<GLsizei>(settings.back_buffer_height));
         // Direct3D 9's defaults with an automatic depth-stencil buffer:
-        // ZENABLE on, ZFUNC LESSEQUAL, ZWRITEENABLE on.
-        glEnable(GL_DEPTH_TEST);
+        // ZENABLE on (see BindRenderTarget), ZFUNC LESSEQUAL, ZWRITEENABLE on.
         glDepthFunc(GL_LEQUAL);
     }
     // CULLMODE CCW culls triangles wound anticlockwise on screen (y down);
@@ -80,8 +87,18 @@ bool Device::Initialize(const DeviceSettings& settings) {
         return false;
     }
     Hold<Surface>(render_target_, &back_buffer_->surface());
+    frame_in_window_ = WindowFitsBackBuffer();
     BindRenderTarget();
     owner_->context().SetSwapInterval(settings.swap_interval);
+    // Shaders compiled ahead of F5 get their programs ready on the side.
+    warm_up_ = ProgramWarmUp::Start(owner_->context(), samplers_->names());
+    if (warm_up_) {
+        SetAheadBlobSink(
+            [](void* device, const std::vector<uint32_t>& blob) {
+                static_cast<Device*>(device)->warm_up_->Prepare(blob);
+            },
+            this);
+    }
     if (glGetError() != GL_NO_ERROR) {
         ReportFailure(kCall, "the OpenGL driver failed while setting up the device");
         return false;
@@ -89,13 +106,70 @@ bool Device::Initialize(const DeviceSettings& settings) {
     return true;
 }
 
+bool Device::WindowFitsBackBuffer() {
+    if (owner_->headless()) return false;
+    int width = 0;
+    int height = 0;
+    owner_->context().DrawableSize(&width, &height);
+    return width == back_buffer_->width() && height == back_buffer_->height();
+}
+
 void Device::BindRenderTarget() {
     Texture& target = render_target_->texture();
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-    if (depth_stencil_)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  owed_depth_.clear ? 0 : depth_stencil_.name());
+    const bool back_buffer = &target == back_buffer_;
+    const bool depth_attached = depth_stencil_ && !owed_depth_.clear;
+    if (back_buffer && frame_in_window_ && depth_attached) LeaveWindow();
+    const bool in_window = back_buffer && frame_in_window_;
+    if (in_window) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+        if (depth_stencil_) target.AttachDepthStencil(depth_attached ? depth_stencil_.name() : 0);
+    }
+    // Rows flipped in the window flip the winding too.
+    if (in_window != target_in_window_) glFrontFace(in_window ? GL_CW : GL_CCW);
+    target_in_window_ = in_window;
+    // With nothing to test against the test is off, so that the state stays
+    // the same from pass to pass while the depth buffer is owed.
+    if (depth_attached != depth_test_on_) {
+        if (depth_attached)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        depth_test_on_ = depth_attached;
+    }
     glViewport(0, 0, target.width(), target.height());
+}
+
+// What the frame has drawn into the window so far moves into the back
+// buffer texture, and the rest of the frame draws there.
+void Device::LeaveWindow() {
+    const int width = back_buffer_->width();
+    const int height = back_buffer_->height();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_buffer_->framebuffer());
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    frame_in_window_ = false;
+}
+
+bool Device::ReadBackBuffer(std::vector<uint8_t>* rgba, int* width, int* height) {
+    if (width) *width = back_buffer_->width();
+    if (height) *height = back_buffer_->height();
+    if (!frame_in_window_) return back_buffer_->Read(rgba);
+    if (!owner_->MakeCurrent()) return false;
+    Settle();
+    const size_t row_bytes = static_cast<size_t>(back_buffer_->width()) * 4;
+    std::vector<uint8_t> bottom_up(row_bytes * back_buffer_->height());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, back_buffer_->width(), back_buffer_->height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                 bottom_up.data());
+    rgba->resize(bottom_up.size());
+    for (int row = 0; row < back_buffer_->height(); ++row)
+        std::copy_n(bottom_up.data() + (back_buffer_->height() - 1 - row) * row_bytes, row_bytes,
+                    rgba->data() + row * row_bytes);
+    BindRenderTarget();
+    return true;
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
@@ -104,7 +178,7 @@ HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9**
     if (!function) return InvalidCall("CreatePixelShader", "null shader code");
     if (!owner_->MakeCurrent()) return kDeviceLost;
     PixelShader* made = nullptr;
-    const HRESULT result = PixelShader::Create(owner_, function, &made);
+    const HRESULT result = PixelShader::Create(owner_, warm_up_.get(), function, &made);
     *shader = made;
     return result;
 }
@@ -183,6 +257,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     if (!ours->texture().framebuffer())
         return InvalidCall(kCall, "the surface was not created as a render target");
     if (!owner_->MakeCurrent()) return kDeviceLost;
+    if (ours != render_target_) Settle();
     Hold(render_target_, ours);
     BindRenderTarget();
     return S_OK;

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "d3d9/fixed_function.h"
 #include "d3d9/gl_object.h"
 #include "d3d9/pixel_shader.h"
+#include "d3d9/program_warm_up.h"
 #include "d3d9/ref_counted.h"
 #include "d3d9/resources.h"
 #include "d3d9/sampler_bank.h"
@@ -23,7 +25,7 @@ struct DeviceSettings {
     int swap_interval;
 };
 
-class Device final : public RefCounted<IDirect3DDevice9> {
+class Device final : public RefCounted<IDirect3DDevice9>, private DeferredWork {
 public:
     // nullptr, with the reason on standard error, when the context cannot
     // render what the device needs. Takes a reference on `parent`.
@@ -51,7 +53,10 @@ public:
                     const RGNDATA* dirty) override;
 
     GlOwner& owner() { return *owner_; }
-    Texture& back_buffer() { return *back_buffer_; }
+    // nullptr where the context cannot share.
+    ProgramWarmUp* warm_up() { return warm_up_.get(); }
+    // The back buffer as it stands, wherever this frame draws it; rows top first.
+    bool ReadBackBuffer(std::vector<uint8_t>* rgba, int* width, int* height);
 
 private:
     Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner);
@@ -59,12 +64,20 @@ private:
     bool Initialize(const DeviceSettings& settings);
     bool CanRenderToFloatTextures();
     void BindRenderTarget();
+    bool WindowFitsBackBuffer();
+    void LeaveWindow();
     // The deferred depth-stencil work of device_depth.cpp.
     bool DefersDepthClear(DWORD count, DWORD flags) const;
     void DeferDepthClear(float z, DWORD stencil);
     bool CanDrawWithoutDepth(const void* vertices, size_t vertex_count) const;
     void OweDraw(GLenum mode, GLint first, GLsizei vertex_count);
     void SettleDepth();
+    // The deferred colour clear of device_colour.cpp.
+    void DeferColourClear(D3DCOLOR color);
+    bool OverwritesEveryPixel(GLenum mode, const void* vertices, size_t vertex_count,
+                              bool without_depth) const;
+    void DropOwedColour();
+    void Settle() override;
     bool Owns(const GlOwner& owner) const { return &owner == owner_.get(); }
 
     IDirect3D9* parent_;
@@ -73,6 +86,7 @@ private:
     std::unique_ptr<SamplerBank> samplers_;
     std::unique_ptr<StreamingVertices> vertices_;
     FixedFunctionProgram fixed_function_;
+    std::unique_ptr<ProgramWarmUp> warm_up_;
 
     // References the device holds, as Direct3D 9 does on what is set on it.
     Texture* back_buffer_ = nullptr;
@@ -84,6 +98,15 @@ private:
     uint64_t registers_version_ = 0;
     DWORD fvf_ = 0;
     bool in_scene_ = false;
+
+    // When the window's client area has the back buffer's size, a frame
+    // draws the back buffer straight into the window's own back buffer, and
+    // Present only swaps; otherwise it draws into a texture that Present
+    // stretches to the window. The window has no depth buffer: a frame that
+    // needs the depth buffer with the back buffer moves into the texture.
+    bool frame_in_window_ = false;
+    bool target_in_window_ = false;  // as bound now
+    bool depth_test_on_ = false;
 
     // NOTE: llvmpipe spends as much on a full-screen depth test and store as
     // on a simple pixel shader. After a full depth-stencil clear the buffer is
@@ -102,6 +125,17 @@ private:
         GLsizei vertex_count = 0;
     };
     OwedDepth owed_depth_;
+
+    // NOTE: a full-target clear costs llvmpipe a pass over every pixel. The
+    // host clears each target before a full-screen quad that writes every
+    // pixel again, so a full colour clear is owed, and dropped by a draw that
+    // overwrites every pixel of its target whatever the shader computes;
+    // anything else that could see the target's pixels carries it out first.
+    struct OwedColour {
+        Surface* target = nullptr;  // held; always the current render target
+        D3DCOLOR color = 0;
+    };
+    OwedColour owed_colour_;
 };
 
 }  // namespace stand_in::d3d9

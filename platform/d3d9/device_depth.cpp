@@ -70,7 +70,7 @@ void Device::SettleDepth() {
     if (owed_depth_.draw) {
         const Texture& target = render_target_->texture();
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        fixed_function_.PrepareDraw(false, target.width(), target.height());
+        fixed_function_.PrepareDraw(false, target.width(), target.height(), target_in_window_);
         vertices_->Bind();
         glDrawArrays(owed_depth_.mode, owed_depth_.first, owed_depth_.vertex_count);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -1,7 +1,5 @@
 // The device calls that touch pixels: Clear, DrawPrimitiveUP and Present.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "d3d9/d3d9_errors.h"
 #include "d3d9/d3d_color.h"
@@ -40,6 +38,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (count != 0 && !rects) return InvalidCall(kCall, "rectangles counted but not given");
     if (!owner_->MakeCurrent()) return kDeviceLost;
 
+    if (count == 0 && (flags & D3DCLEAR_TARGET)) {
+        DeferColourClear(color);
+        flags &= ~static_cast<DWORD>(D3DCLEAR_TARGET);
+        if (flags == 0) return S_OK;
+    } else if (flags & D3DCLEAR_TARGET) {
+        Settle();
+    }
+
     if (DefersDepthClear(count, flags)) {
         DeferDepthClear(z, stencil);
         flags &= ~static_cast<DWORD>(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
@@ -66,12 +72,15 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         glClear(mask);
         return S_OK;
     }
-    // Rows are not flipped, so D3D rectangles are GL scissor boxes as they are.
+    // In textures rows are not flipped, so D3D rectangles are GL scissor
+    // boxes as they are; the window counts rows from the bottom.
+    const int target_height = render_target_->texture().height();
     glEnable(GL_SCISSOR_TEST);
     for (DWORD i = 0; i < count; ++i) {
         const D3DRECT& rect = rects[i];
         if (rect.x2 <= rect.x1 || rect.y2 <= rect.y1) continue;
-        glScissor(rect.x1, rect.y1, rect.x2 - rect.x1, rect.y2 - rect.y1);
+        const LONG bottom = target_in_window_ ? target_height - rect.y2 : rect.y1;
+        glScissor(rect.x1, bottom, rect.x2 - rect.x1, rect.y2 - rect.y1);
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
@@ -95,46 +104,33 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, con
     if (!owner_->MakeCurrent()) return kDeviceLost;
 
     const bool without_depth = CanDrawWithoutDepth(vertices, vertex_count);
+    if (owed_colour_.target) {
+        if (OverwritesEveryPixel(mode, vertices, vertex_count, without_depth))
+            DropOwedColour();
+        else
+            Settle();
+    }
     if (!without_depth) SettleDepth();
     const GLint first = vertices_->Append(vertices, vertex_count);
     const Texture& target = render_target_->texture();
     if (pixel_shader_)
         pixel_shader_->PrepareDraw(registers_.data(), registers_version_, target.width(),
-                                   target.height());
+                                   target.height(), target_in_window_);
     else
-        fixed_function_.PrepareDraw(textures_[0] != nullptr, target.width(), target.height());
+        fixed_function_.PrepareDraw(textures_[0] != nullptr, target.width(), target.height(),
+                                    target_in_window_);
     glDrawArrays(mode, first, static_cast<GLsizei>(vertex_count));
     if (without_depth) OweDraw(mode, first, static_cast<GLsizei>(vertex_count));
     return S_OK;
 }
 
-namespace {
-
-constexpr int kDisplayLostExitCode = 3;
-
-// NOTE: the host ends its run in order when its window goes with the display,
-// and returns 0 as for any quit; a lost display is a failure, so the process
-// end carries a failure code instead, after the host's own shut-down.
-void EndWithDisplayLostCode() {
-    std::fflush(nullptr);
-    std::_Exit(kDisplayLostExitCode);
-}
-
-void ExitWithFailureAtProcessEnd() {
-    static bool registered = false;
-    if (!registered) registered = std::atexit(EndWithDisplayLostCode) == 0;
-}
-
-}  // namespace
-
 HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_window,
                         const RGNDATA* dirty) {
     GlContext& context = owner_->context();
-    if (!context.Alive()) {
-        ExitWithFailureAtProcessEnd();
-        return kDeviceLost;
-    }
+    // A lost display ends the run with a failure code (the process entry).
+    if (!context.Alive()) return kDeviceLost;
     if (!owner_->MakeCurrent()) return kDeviceLost;
+    Settle();
     if (owner_->headless()) {
         glFlush();
         return S_OK;
@@ -142,12 +138,15 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
     int width = 0;
     int height = 0;
     context.DrawableSize(&width, &height);
-    // The back buffer keeps its size; the window shows it stretched, top row up.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_->framebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, back_buffer_->width(), back_buffer_->height(), 0, height, width, 0,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    if (!frame_in_window_) {
+        // The back buffer keeps its size; the window shows it stretched, top row up.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, back_buffer_->framebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, back_buffer_->width(), back_buffer_->height(), 0, height, width, 0,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
     context.SwapBuffers();
+    frame_in_window_ = width == back_buffer_->width() && height == back_buffer_->height();
     BindRenderTarget();
     return S_OK;
 }

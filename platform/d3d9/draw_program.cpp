@@ -35,20 +35,21 @@ const char* SemanticValue(uint32_t location) {
     return "vec4(0.0)";
 }
 
+}  // namespace
+
 std::string VertexStageSource(const std::vector<VaryingInput>& inputs) {
     std::ostringstream source;
     source << "#version 330\n"
               "layout(location = 0) in vec4 fx_position;\n"
               "layout(location = 1) in vec2 fx_texcoord;\n"
-              "uniform vec2 fx_target_size;\n";
+              "uniform vec4 fx_viewport;  // pixels to NDC: scale in xy, offset in zw\n";
     for (const VaryingInput& input : inputs) {
         if (input.base != VaryingInput::Base::kFloat) source << "flat ";
         source << "out " << TypeName(input) << ' ' << VaryingName(input.location) << ";\n";
     }
     source << "void main() {\n"
-              "    // Direct3D 9 puts pixel centres on integer coordinates; row 0 stays\n"
-              "    // GL row 0 so that surfaces keep D3D's top row first in memory.\n"
-              "    vec2 ndc = (fx_position.xy + 0.5) / fx_target_size * 2.0 - 1.0;\n"
+              "    // Direct3D 9 puts pixel centres on integer coordinates.\n"
+              "    vec2 ndc = (fx_position.xy + 0.5) * fx_viewport.xy + fx_viewport.zw;\n"
               "    gl_Position = vec4(ndc, fx_position.z * 2.0 - 1.0, 1.0);\n";
     for (const VaryingInput& input : inputs) {
         const char* vector = input.base == VaryingInput::Base::kInt    ? "ivec4"
@@ -60,6 +61,8 @@ std::string VertexStageSource(const std::vector<VaryingInput>& inputs) {
     source << "}\n";
     return source.str();
 }
+
+namespace {
 
 void PrintNumbered(const char* title, const std::string& source) {
     std::fprintf(stderr, "--- %s ---\n", title);
@@ -83,58 +86,46 @@ std::string InfoLog(GLuint object, bool is_program) {
     return log.c_str();
 }
 
-bool Compile(const GlObject& shader, const std::string& source) {
+// The shader object, compiled; with `log`, what the driver said of a failure.
+GLuint CompileStage(GLenum stage, const std::string& source, std::string* log) {
+    const GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
-    glShaderSource(shader.name(), 1, &text, nullptr);
-    glCompileShader(shader.name());
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
     GLint ok = GL_FALSE;
-    glGetShaderiv(shader.name(), GL_COMPILE_STATUS, &ok);
-    return ok == GL_TRUE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE && log) *log += InfoLog(shader, false) + "\n";
+    return shader;
 }
 
 }  // namespace
 
-bool DrawProgram::Link(const std::shared_ptr<GlOwner>& owner,
-                       const std::vector<VaryingInput>& inputs,
-                       const std::string& pixel_stage_source) {
-    const std::string vertex_source = VertexStageSource(inputs);
-    GlObject vertex(owner, GLenum{GL_VERTEX_SHADER});
-    GlObject pixel(owner, GLenum{GL_FRAGMENT_SHADER});
-    GlObject program(owner, GlKind::kProgram);
-    const bool vertex_ok = Compile(vertex, vertex_source);
-    const bool pixel_ok = Compile(pixel, pixel_stage_source);
-    bool linked = false;
-    if (vertex_ok && pixel_ok) {
-        glAttachShader(program.name(), vertex.name());
-        glAttachShader(program.name(), pixel.name());
-        glLinkProgram(program.name());
-        GLint ok = GL_FALSE;
-        glGetProgramiv(program.name(), GL_LINK_STATUS, &ok);
-        linked = ok == GL_TRUE;
-        glDetachShader(program.name(), vertex.name());
-        glDetachShader(program.name(), pixel.name());
+GLuint LinkProgramObject(const std::string& vertex_source, const std::string& pixel_source,
+                         std::string* log) {
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, vertex_source, log);
+    const GLuint pixel = CompileStage(GL_FRAGMENT_SHADER, pixel_source, log);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, pixel);
+    glLinkProgram(program);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glDetachShader(program, vertex);
+    glDetachShader(program, pixel);
+    glDeleteShader(vertex);
+    glDeleteShader(pixel);
+    if (ok != GL_TRUE) {
+        if (log) *log += InfoLog(program, true) + "\n";
+        glDeleteProgram(program);
+        program = 0;
     }
-    if (!linked) {
-        std::fprintf(stderr, "Direct3D9: the GL driver rejected a pixel shader\n");
-        PrintNumbered("vertex stage", vertex_source);
-        if (!vertex_ok) std::fprintf(stderr, "%s\n", InfoLog(vertex.name(), false).c_str());
-        PrintNumbered("pixel stage", pixel_stage_source);
-        if (!pixel_ok) std::fprintf(stderr, "%s\n", InfoLog(pixel.name(), false).c_str());
-        if (vertex_ok && pixel_ok)
-            std::fprintf(stderr, "%s\n", InfoLog(program.name(), true).c_str());
-        return false;
-    }
-    program_ = std::move(program);
-    target_size_location_ = glGetUniformLocation(program_.name(), "fx_target_size");
-    used_width_ = used_height_ = -1;
-    return true;
+    return program;
 }
 
-void DrawProgram::BindSamplers(const std::vector<SamplerBinding>& bindings) {
-    glUseProgram(program_.name());
+void BindSamplerUnits(GLuint program, const std::vector<SamplerBinding>& bindings) {
+    glUseProgram(program);
     for (const SamplerBinding& binding : bindings) {
-        const GLint location =
-            glGetUniformLocation(program_.name(), SamplerName(binding.first).c_str());
+        const GLint location = glGetUniformLocation(program, SamplerName(binding.first).c_str());
         if (location < 0) continue;
         GLint units[16];
         for (uint32_t i = 0; i < binding.count; ++i)
@@ -143,13 +134,43 @@ void DrawProgram::BindSamplers(const std::vector<SamplerBinding>& bindings) {
     }
 }
 
-void DrawProgram::Use(int target_width, int target_height) {
+bool DrawProgram::Link(const std::shared_ptr<GlOwner>& owner,
+                       const std::vector<VaryingInput>& inputs,
+                       const std::string& pixel_stage_source) {
+    const std::string vertex_source = VertexStageSource(inputs);
+    std::string log;
+    const GLuint program = LinkProgramObject(vertex_source, pixel_stage_source, &log);
+    if (!program) {
+        std::fprintf(stderr, "Direct3D9: the GL driver rejected a pixel shader\n");
+        PrintNumbered("vertex stage", vertex_source);
+        PrintNumbered("pixel stage", pixel_stage_source);
+        std::fprintf(stderr, "%s", log.c_str());
+        return false;
+    }
+    Adopt(owner, program);
+    return true;
+}
+
+void DrawProgram::Adopt(const std::shared_ptr<GlOwner>& owner, GLuint program) {
+    program_ = GlObject(owner, GlKind::kProgram, program);
+    viewport_location_ = glGetUniformLocation(program_.name(), "fx_viewport");
+    used_width_ = used_height_ = -1;
+}
+
+void DrawProgram::Use(int target_width, int target_height, bool in_window) {
     glUseProgram(program_.name());
-    if (target_width == used_width_ && target_height == used_height_) return;
-    glUniform2f(target_size_location_, static_cast<float>(target_width),
-                static_cast<float>(target_height));
+    if (target_width == used_width_ && target_height == used_height_ &&
+        in_window == used_in_window_)
+        return;
+    // Textures keep D3D's top row at GL's row 0, first in memory, so that
+    // texture coordinates read them as Direct3D does; the window shows GL's
+    // row 0 at the bottom, so there rows are flipped.
+    const float y_scale = (in_window ? -2.0f : 2.0f) / static_cast<float>(target_height);
+    glUniform4f(viewport_location_, 2.0f / static_cast<float>(target_width), y_scale, -1.0f,
+                in_window ? 1.0f : -1.0f);
     used_width_ = target_width;
     used_height_ = target_height;
+    used_in_window_ = in_window;
 }
 
 }  // namespace stand_in::d3d9

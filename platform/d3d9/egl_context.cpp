@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "d3d9/gl_context.h"
 
@@ -28,9 +29,18 @@ bool HasExtension(const char* extensions, const char* name) {
 
 void Report(const char* reason) { std::fprintf(stderr, "EGL: %s\n", reason); }
 
+const EGLint kContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_MINOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
+
 class EglContext final : public GlContext {
 public:
-    EglContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+    EglContext(EGLDisplay display, EGLConfig config, EGLContext context)
+        : display_(display), config_(config), context_(context) {}
     // NOTE: the display is left initialized: every surfaceless context shares
     // one EGLDisplay, and eglTerminate would take the others down with it.
     ~EglContext() override {
@@ -49,9 +59,18 @@ public:
         *height = kHeadlessHeight;
     }
     bool Alive() override { return true; }
+    void ReleaseCurrent() override {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    std::unique_ptr<GlContext> CreateShared() override {
+        EGLContext shared = eglCreateContext(display_, config_, context_, kContextAttributes);
+        if (shared == EGL_NO_CONTEXT) return nullptr;
+        return std::make_unique<EglContext>(display_, config_, shared);
+    }
 
 private:
     EGLDisplay display_;
+    EGLConfig config_;
     EGLContext context_;
 };
 
@@ -68,8 +87,8 @@ EGLDisplay SurfacelessDisplay() {
         Report("eglGetPlatformDisplayEXT is missing");
         return EGL_NO_DISPLAY;
     }
-    EGLDisplay display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                              nullptr);
+    EGLDisplay display =
+        get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
         Report("cannot initialize the surfaceless display");
         return EGL_NO_DISPLAY;
@@ -99,16 +118,12 @@ std::unique_ptr<GlContext> CreateEglContext() {
         Report("no OpenGL-renderable config");
         return nullptr;
     }
-    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
-                                         EGL_CONTEXT_MINOR_VERSION, 3,
-                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, kContextAttributes);
     if (context == EGL_NO_CONTEXT) {
         Report("cannot create an OpenGL 3.3 core context");
         return nullptr;
     }
-    return std::make_unique<EglContext>(display, context);
+    return std::make_unique<EglContext>(display, config, context);
 }
 
 }  // namespace stand_in

@@ -21,14 +21,14 @@ void main() {
 bool FixedFunctionProgram::Link(const std::shared_ptr<GlOwner>& owner) {
     const VaryingInput texcoord0{0, VaryingInput::Base::kFloat, 2};
     if (!program_.Link(owner, {texcoord0}, kPixelStage)) return false;
-    program_.BindSamplers({{0, 1}});
+    BindSamplerUnits(program_.name(), {{0, 1}});
     has_texture_location_ = glGetUniformLocation(program_.name(), "fx_stage0_has_texture");
     return true;
 }
 
-void FixedFunctionProgram::PrepareDraw(bool stage0_has_texture, int target_width,
-                                       int target_height) {
-    program_.Use(target_width, target_height);
+void FixedFunctionProgram::PrepareDraw(bool stage0_has_texture, int target_width, int target_height,
+                                       bool in_window) {
+    program_.Use(target_width, target_height, in_window);
     if (used_has_texture_ == int{stage0_has_texture}) return;
     glUniform1i(has_texture_location_, stage0_has_texture ? 1 : 0);
     used_has_texture_ = stage0_has_texture;

@@ -13,7 +13,7 @@ class FixedFunctionProgram {
 public:
     // The owner's context must be current.
     bool Link(const std::shared_ptr<GlOwner>& owner);
-    void PrepareDraw(bool stage0_has_texture, int target_width, int target_height);
+    void PrepareDraw(bool stage0_has_texture, int target_width, int target_height, bool in_window);
 
 private:
     DrawProgram program_;

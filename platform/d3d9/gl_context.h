@@ -19,6 +19,11 @@ public:
     virtual void DrawableSize(int* width, int* height) = 0;
     // False once the display connection is gone.
     virtual bool Alive() = 0;
+    // Leaves this thread with no current context.
+    virtual void ReleaseCurrent() = 0;
+    // A context sharing this one's objects, with a small off-screen surface of
+    // this one's format, for another thread; nullptr when none can be made.
+    virtual std::unique_ptr<GlContext> CreateShared() = 0;
 };
 
 // nullptr when the window is not an X window or no suitable context exists.

@@ -62,9 +62,12 @@ GlObject::GlObject(std::shared_ptr<GlOwner> owner, GLenum shader_stage)
     if (name_) owner_->CountObject(1);
 }
 
-GlObject::~GlObject() {
-    Delete();
+GlObject::GlObject(std::shared_ptr<GlOwner> owner, GlKind kind, GLuint name)
+    : owner_(std::move(owner)), kind_(kind), name_(name) {
+    if (name_) owner_->CountObject(1);
 }
+
+GlObject::~GlObject() { Delete(); }
 
 GlObject::GlObject(GlObject&& other) noexcept
     : owner_(std::move(other.owner_)), kind_(other.kind_), name_(std::exchange(other.name_, 0)) {}

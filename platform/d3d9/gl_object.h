@@ -9,6 +9,16 @@
 
 namespace stand_in::d3d9 {
 
+// Work a device has put off that anything reading or replacing its
+// textures' pixels must see done first.
+class DeferredWork {
+public:
+    virtual void Settle() = 0;
+
+protected:
+    ~DeferredWork() = default;
+};
+
 class GlOwner {
 public:
     GlOwner(std::unique_ptr<GlContext> context, bool headless);
@@ -22,10 +32,15 @@ public:
     bool headless() const { return headless_; }
     int live_objects() const { return live_objects_; }
     void CountObject(int delta) { live_objects_ += delta; }
+    void set_deferred_work(DeferredWork* work) { deferred_work_ = work; }
+    void SettleDeferredWork() {
+        if (deferred_work_) deferred_work_->Settle();
+    }
 
 private:
     std::unique_ptr<GlContext> context_;
     bool headless_;
+    DeferredWork* deferred_work_ = nullptr;
     int live_objects_ = 0;
 };
 
@@ -47,6 +62,8 @@ public:
     GlObject(std::shared_ptr<GlOwner> owner, GlKind kind);
     // A shader object of the given stage.
     GlObject(std::shared_ptr<GlOwner> owner, GLenum shader_stage);
+    // Takes over `name`, made elsewhere (in a context sharing the owner's).
+    GlObject(std::shared_ptr<GlOwner> owner, GlKind kind, GLuint name);
     ~GlObject();
     GlObject(GlObject&& other) noexcept;
     GlObject& operator=(GlObject&& other) noexcept;

@@ -1,9 +1,11 @@
 #include "d3d9/pixel_shader.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "d3d9/d3d9_errors.h"
+#include "d3d9/program_warm_up.h"
 
 namespace stand_in::d3d9 {
 
@@ -19,39 +21,64 @@ HRESULT Reject(const std::string& reason) {
 
 }  // namespace
 
-HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, const DWORD* blob,
-                            PixelShader** shader) {
+std::string WindowPixelStage(const std::string& glsl) {
+    if (glsl.find("gl_FragCoord") == std::string::npos) return {};
+    const size_t after_version = glsl.find('\n') + 1;
+    return glsl.substr(0, after_version) + "layout(origin_upper_left) in vec4 gl_FragCoord;\n" +
+           glsl.substr(after_version);
+}
+
+void BindProgramResources(GLuint program, const ShaderBlob& blob) {
+    BindSamplerUnits(program, blob.shader.samplers);
+    if (blob.constant_registers == 0) return;
+    const GLuint block = glGetUniformBlockIndex(program, kGlobalsBlockName);
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, kGlobalsBindingPoint);
+}
+
+bool PixelShader::LinkProgram(const std::shared_ptr<GlOwner>& owner, const ShaderBlob& blob,
+                              const std::string& glsl, DrawProgram* program) {
+    if (!program->Link(owner, blob.shader.inputs, glsl)) return false;
+    BindProgramResources(program->name(), blob);
+    return true;
+}
+
+HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp* warm_up,
+                            const DWORD* blob, PixelShader** shader) {
     *shader = nullptr;
+    const auto* words = reinterpret_cast<const uint32_t*>(blob);
     ShaderBlob parsed;
     std::string error;
-    if (!UnpackShaderBlob(reinterpret_cast<const uint32_t*>(blob), &parsed, &error))
-        return Reject(error);
+    if (!UnpackShaderBlob(words, &parsed, &error)) return Reject(error);
     const TranslatedShader& translated = parsed.shader;
 
     std::unique_ptr<PixelShader> made(new PixelShader());
     made->owner_ = owner.get();
     made->shapes_depth_ = (parsed.flags & (kShaderWritesDepth | kShaderMayDiscard)) != 0;
-    if (!made->program_.Link(owner, translated.inputs, translated.glsl))
+    const std::string window_stage = WindowPixelStage(translated.glsl);
+    if (std::optional<WarmProgram> warm = warm_up ? warm_up->Take(words) : std::nullopt) {
+        made->program_.Adopt(owner, warm->program);
+        if (warm->window_program) made->window_program_.Adopt(owner, warm->window_program);
+    } else if (!made->LinkProgram(owner, parsed, translated.glsl, &made->program_) ||
+               (!window_stage.empty() &&
+                !made->LinkProgram(owner, parsed, window_stage, &made->window_program_))) {
         return Reject("see the GLSL and driver log above");
-    made->program_.BindSamplers(translated.samplers);
-    if (parsed.constant_registers > 0) {
-        const GLuint block = glGetUniformBlockIndex(made->program_.name(), kGlobalsBlockName);
-        if (block != GL_INVALID_INDEX) {
-            glUniformBlockBinding(made->program_.name(), block, kGlobalsBindingPoint);
-            made->globals_bytes_ = parsed.constant_registers * kRegisterBytes;
-            made->globals_buffer_ = GlObject(owner, GlKind::kBuffer);
-            glBindBuffer(GL_UNIFORM_BUFFER, made->globals_buffer_.name());
-            glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(made->globals_bytes_),
-                         nullptr, GL_DYNAMIC_DRAW);
-        }
+    }
+    if (parsed.constant_registers > 0 &&
+        glGetUniformBlockIndex(made->program_.name(), kGlobalsBlockName) != GL_INVALID_INDEX) {
+        made->globals_bytes_ = parsed.constant_registers * kRegisterBytes;
+        made->globals_buffer_ = GlObject(owner, GlKind::kBuffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, made->globals_buffer_.name());
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(made->globals_bytes_), nullptr,
+                     GL_DYNAMIC_DRAW);
     }
     *shader = made.release();
     return S_OK;
 }
 
 void PixelShader::PrepareDraw(const float* registers, uint64_t registers_version, int target_width,
-                              int target_height) {
-    program_.Use(target_width, target_height);
+                              int target_height, bool in_window) {
+    DrawProgram& program = in_window && window_program_.name() ? window_program_ : program_;
+    program.Use(target_width, target_height, in_window);
     if (!globals_buffer_) return;
     glBindBufferBase(GL_UNIFORM_BUFFER, kGlobalsBindingPoint, globals_buffer_.name());
     if (uploaded_ && uploaded_version_ == registers_version) return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "d3d9/draw_program.h"
@@ -15,12 +16,25 @@ namespace stand_in::d3d9 {
 // ps_3_0's float constant registers.
 constexpr UINT kPixelShaderFloatRegisters = kConstantRegisterCount;
 
+class ProgramWarmUp;
+
+// The pixel stage for drawing into the window, whose rows GL counts from the
+// bottom: for a shader that reads its pixel position, gl_FragCoord from the
+// top; empty when the shader's own GLSL serves both.
+std::string WindowPixelStage(const std::string& glsl);
+
+// A linked program's samplers and globals block bound as the device binds
+// them, in the current context.
+void BindProgramResources(GLuint program, const ShaderBlob& blob);
+
 class PixelShader final : public RefCounted<IDirect3DPixelShader9> {
 public:
     // The owner's context must be current. Bad blobs and driver rejections
     // are reported on standard error and fail with D3DERR_INVALIDCALL.
-    static HRESULT Create(const std::shared_ptr<GlOwner>& owner, const DWORD* blob,
-                          PixelShader** shader);
+    // Takes the programs `warm_up` (if any) made for the same blob instead
+    // of linking its own.
+    static HRESULT Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp* warm_up,
+                          const DWORD* blob, PixelShader** shader);
 
     const GlOwner* owner() const { return owner_; }
     // Whether the shader decides its pixels' depth itself (writes it or
@@ -30,13 +44,18 @@ public:
     // Makes the program current with its globals matching the registers,
     // which have changed whenever `registers_version` has.
     void PrepareDraw(const float* registers, uint64_t registers_version, int target_width,
-                     int target_height);
+                     int target_height, bool in_window);
 
 private:
     PixelShader() = default;
+    bool LinkProgram(const std::shared_ptr<GlOwner>& owner, const ShaderBlob& blob,
+                     const std::string& glsl, DrawProgram* program);
 
     const GlOwner* owner_ = nullptr;
     DrawProgram program_;
+    // For shaders that read their pixel position: the window counts rows from
+    // the other end, so VPOS there needs gl_FragCoord from the top.
+    DrawProgram window_program_;
     size_t globals_bytes_ = 0;  // c0..cN-1, 16 bytes each
     GlObject globals_buffer_;
     bool shapes_depth_ = false;

@@ -28,12 +28,8 @@ bool InternalFormat(D3DFORMAT format, GLenum* internal_format) {
 
 }  // namespace
 
-ULONG Surface::AddRef() {
-    return texture_.AddRef();
-}
-ULONG Surface::Release() {
-    return texture_.Release();
-}
+ULONG Surface::AddRef() { return texture_.AddRef(); }
+ULONG Surface::Release() { return texture_.Release(); }
 
 Texture::Texture(std::shared_ptr<GlOwner> owner, int width, int height)
     : owner_(std::move(owner)), width_(width), height_(height) {}
@@ -94,8 +90,16 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     return S_OK;
 }
 
+void Texture::AttachDepthStencil(GLuint renderbuffer) {
+    if (renderbuffer == depth_stencil_) return;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              renderbuffer);
+    depth_stencil_ = renderbuffer;
+}
+
 bool Texture::Upload(const float* rgba, int width, int height) {
     if (!rgba || width != width_ || height != height_ || !owner_->MakeCurrent()) return false;
+    owner_->SettleDeferredWork();
     ClearGlErrors();
     BindForSetup(texture_.name());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -105,6 +109,7 @@ bool Texture::Upload(const float* rgba, int width, int height) {
 
 bool Texture::ReadPixels(GLenum type, void* pixels) {
     if (!owner_->MakeCurrent()) return false;
+    owner_->SettleDeferredWork();
     ClearGlErrors();
     BindForSetup(texture_.name());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

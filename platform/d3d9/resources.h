@@ -41,6 +41,8 @@ public:
     GLuint framebuffer() const { return framebuffer_.name(); }
     int width() const { return width_; }
     int height() const { return height_; }
+    // With its framebuffer bound: `renderbuffer` (0: none) as its depth-stencil.
+    void AttachDepthStencil(GLuint renderbuffer);
 
     // Replaces the contents; rows top first, RGBA floats.
     bool Upload(const float* rgba, int width, int height);
@@ -57,6 +59,7 @@ private:
     int height_;
     GlObject texture_;
     GlObject framebuffer_;
+    GLuint depth_stencil_ = 0;  // attached to the framebuffer
     Surface surface_{*this};
 };
 

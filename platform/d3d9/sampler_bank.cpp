@@ -17,9 +17,7 @@ GLint AddressMode(DWORD mode) {
 }
 
 // Filters beyond LINEAR (anisotropic and the rest) filter linearly.
-bool IsLinear(DWORD filter) {
-    return filter >= D3DTEXF_LINEAR;
-}
+bool IsLinear(DWORD filter) { return filter >= D3DTEXF_LINEAR; }
 
 GLint MinFilter(DWORD min, DWORD mip) {
     const bool linear = IsLinear(min);
@@ -28,9 +26,7 @@ GLint MinFilter(DWORD min, DWORD mip) {
     return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
 }
 
-bool IsAddressMode(DWORD value) {
-    return value >= D3DTADDRESS_WRAP && value <= D3DTADDRESS_BORDER;
-}
+bool IsAddressMode(DWORD value) { return value >= D3DTADDRESS_WRAP && value <= D3DTADDRESS_BORDER; }
 
 }  // namespace
 
@@ -75,6 +71,12 @@ void SamplerBank::Apply(DWORD stage) {
                         IsLinear(state.mag) ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(state.min, state.mip));
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, ColorToRgba(state.border).data());
+}
+
+std::array<GLuint, SamplerBank::kStageCount> SamplerBank::names() const {
+    std::array<GLuint, kStageCount> names{};
+    for (DWORD stage = 0; stage < kStageCount; ++stage) names[stage] = samplers_[stage].name();
+    return names;
 }
 
 }  // namespace stand_in::d3d9

@@ -17,6 +17,8 @@ public:
     // The owner's context must be current.
     explicit SamplerBank(const std::shared_ptr<GlOwner>& owner);
     HRESULT Set(DWORD stage, D3DSAMPLERSTATETYPE type, DWORD value);
+    // The GL sampler object of each stage.
+    std::array<GLuint, kStageCount> names() const;
 
 private:
     // Direct3D 9's defaults.

@@ -11,17 +11,11 @@ using d3d9::Layer;
 using d3d9::Surface;
 using d3d9::Texture;
 
-void SetDirect3DFactory(IDirect3D9* (*factory)(UINT sdk_version)) {
-    Layer().factory = factory;
-}
+void SetDirect3DFactory(IDirect3D9* (*factory)(UINT sdk_version)) { Layer().factory = factory; }
 
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>* rgba, int* width, int* height) {
     auto* ours = dynamic_cast<Device*>(device);
-    if (!ours || !rgba) return false;
-    Texture& back_buffer = ours->back_buffer();
-    if (width) *width = back_buffer.width();
-    if (height) *height = back_buffer.height();
-    return back_buffer.Read(rgba);
+    return ours && rgba && ours->ReadBackBuffer(rgba, width, height);
 }
 
 bool ReadSurface(IDirect3DSurface9* surface, std::vector<float>* rgba, int* width, int* height) {
@@ -36,6 +30,11 @@ bool ReadSurface(IDirect3DSurface9* surface, std::vector<float>* rgba, int* widt
 int LiveGlObjectCount(IDirect3DDevice9* device) {
     auto* ours = dynamic_cast<Device*>(device);
     return ours ? ours->owner().live_objects() : -1;
+}
+
+int WarmProgramsReady(IDirect3DDevice9* device) {
+    auto* ours = dynamic_cast<Device*>(device);
+    return ours && ours->warm_up() ? static_cast<int>(ours->warm_up()->ready_count()) : -1;
 }
 
 void SetPresentInterval(IDirect3DDevice9* device, int interval) {

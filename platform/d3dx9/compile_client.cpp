@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "d3dx9/compile_messages.h"
+#include "d3dx9/compile_prefetch.h"
 #include "d3dx9/compile_protocol.h"
 #include "d3dx9/worker_process.h"
 #include "stand_in_testing.h"
@@ -53,17 +54,17 @@ public:
         out = CompileOutput{};
         switch (status) {
             case ReceiveStatus::kTimedOut:
-                out.messages = WorkerFailure(request.path,
-                                             "the compiler timed out after " +
-                                                 std::to_string(kReplyTimeoutSeconds) + " s");
+                out.messages =
+                    WorkerFailure(request.path, "the compiler timed out after " +
+                                                    std::to_string(kReplyTimeoutSeconds) + " s");
                 break;
             case ReceiveStatus::kClosed:
                 out.messages = WorkerFailure(request.path, DescribeExit(wait_status));
                 break;
             case ReceiveStatus::kOk:
             case ReceiveStatus::kMalformed:
-                out.messages = WorkerFailure(request.path,
-                                             "the compiler sent a malformed reply; try again");
+                out.messages =
+                    WorkerFailure(request.path, "the compiler sent a malformed reply; try again");
                 break;
         }
         return out;
@@ -126,11 +127,13 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
     if (request.working_directory.empty() && (path.empty() || path.front() != '/')) {
         CompileOutput out;
         out.messages = WorkerFailure(path, std::string("cannot open file: the working directory "
-                                                       "is gone (") + std::strerror(cwd_error) + ")");
+                                                       "is gone (") +
+                                               std::strerror(cwd_error) + ")");
         return out;
     }
     if (std::optional<CompileOutput> compiled = state.worker.Compile(request)) {
         if (compiled->compiled_ahead) ++state.answered_ahead;
+        if (compiled->ok) RememberForPrefetch(request);
         return *compiled;
     }
     if (!state.warned_in_process) {
@@ -141,6 +144,12 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
                      state.worker.problem().c_str());
     }
     return CompileHlslFile(path, entry, profile, flags);
+}
+
+std::optional<CompileOutput> CompileAheadInWorker(const CompileRequest& request) {
+    ClientState& state = State();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    return state.worker.Compile(request);
 }
 
 void StartCompilerWorker() {

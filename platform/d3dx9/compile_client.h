@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "d3dx9/compile_protocol.h"
 #include "d3dx9/hlsl_compiler.h"
 
 namespace stand_in {
@@ -16,6 +18,10 @@ namespace stand_in {
 // Without a worker executable it compiles in this process.
 CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string& entry,
                                       const std::string& profile, uint32_t flags);
+
+// The same compile for a request made again in the background: never in
+// this process, no fault injected; nullopt when no worker can run it.
+std::optional<CompileOutput> CompileAheadInWorker(const CompileRequest& request);
 
 // Starts the worker ahead of the first compile: its front end takes tens of
 // milliseconds to set up, time better spent while the device is being made.

@@ -69,6 +69,10 @@ bool UploadTexture(IDirect3DTexture9* texture, const float* rgba, int width, int
 // renderbuffers, buffers, samplers and vertex arrays.
 int LiveGlObjectCount(IDirect3DDevice9* device);
 
+// Programs the device has warmed up for shaders compiled ahead of F5 and not
+// yet taken by CreatePixelShader; -1 when it warms none up.
+int WarmProgramsReady(IDirect3DDevice9* device);
+
 // Vertical-sync pacing off, for benchmarks.
 void SetPresentInterval(IDirect3DDevice9* device, int interval);
 

@@ -113,6 +113,12 @@ void TranslateWindowEvent(X11Connection& connection, XEvent& event)
             Atom(event.xclient.data.l[0]) == connection.wm_delete_window)
             QueueIncomingSent(window, WM_CLOSE, 0, 0);
         break;
+    case ConfigureNotify:
+        if (event.xconfigure.window != record->xid)
+            break;
+        record->client_width = event.xconfigure.width;
+        record->client_height = event.xconfigure.height;
+        break;
     case DestroyNotify:
         if (event.xdestroywindow.window != record->xid)
             break;

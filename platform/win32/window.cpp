@@ -20,10 +20,8 @@ void ReleaseXResources(WindowRecord& record)
     DestroyInputContext(record);
     X11Window window;
     window.xid = record.xid;
-    window.colormap = record.colormap;
     DestroyX11Window(*connection, window);
     record.xid = 0;
-    record.colormap = 0;
 }
 
 }  // namespace
@@ -47,6 +45,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     record.y = Y;
     record.width = nWidth;
     record.height = nHeight;
+    record.client_width = nWidth;
+    record.client_height = nHeight;
     record.owner = std::this_thread::get_id();
     record.headless = state.headless_windows;
     if (!record.headless) {
@@ -66,7 +66,6 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         if (!window)
             return nullptr;
         record.xid = window->xid;
-        record.colormap = window->colormap;
     }
 
     HWND handle = reinterpret_cast<HWND>(state.next_handle);
@@ -170,6 +169,17 @@ bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid)
         *display = connection->display();
     if (xid)
         *xid = record->xid;
+    return true;
+}
+
+bool GetClientSize(HWND window, int* width, int* height)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    WindowRecord* record = FindWindow(window);
+    if (!record)
+        return false;
+    *width = record->client_width;
+    *height = record->client_height;
     return true;
 }
 

@@ -40,6 +40,9 @@ struct WindowRecord {
     int y = 0;
     int width = 0;
     int height = 0;
+    // The X window's size as the server last reported it.
+    int client_width = 0;
+    int client_height = 0;
     bool headless = true;
     bool visible = false;
     // Set once DestroyWindow has begun, so WM_DESTROY handlers cannot recurse.
@@ -47,7 +50,6 @@ struct WindowRecord {
     std::thread::id owner;
     // 0 for headless windows and once the X window is gone.
     unsigned long xid = 0;
-    unsigned long colormap = 0;
     _XIC* input_context = nullptr;
     uint32_t ime_show_ui_bits = 0;
     // Keycodes held down as this window saw them, to mark auto-repeats.

@@ -14,6 +14,8 @@ bool IsWindowAlive(HWND window);
 bool IsHeadlessWindow(HWND window);
 // The X display and window behind an X-backed window; false otherwise.
 bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid);
+// The client area's size as last known, without asking the X server.
+bool GetClientSize(HWND window, int* width, int* height);
 // True once the X server has gone away under a window of this process; the
 // host then ends with a failure exit code.
 bool DisplayConnectionLost();

@@ -39,7 +39,6 @@ void CloseWindowsOfLostDisplay()
         if (record.headless)
             continue;
         record.xid = 0;
-        record.colormap = 0;
         record.input_context = nullptr;
         QueueIncomingSent(handle, WM_DESTROY, 0, 0);
     }

@@ -1,4 +1,5 @@
-// The X side of a window: a top-level window whose visual OpenGL can draw to.
+// The X side of a window: a top-level window of the screen's default visual.
+// A Direct3D device presents through a child window of its own visual.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -23,7 +24,6 @@ struct X11WindowRequest {
 
 struct X11Window {
     Window xid = None;
-    Colormap colormap = None;
 };
 
 std::optional<X11Window> CreateX11Window(X11Connection& connection,

@@ -1,5 +1,6 @@
 #include "shader_compile.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +32,15 @@ CompiledShader CompileMainFx(const std::string& hlsl) {
     CompiledShader out = CompileShaderFile(path, "ps_main", 0);
     std::remove(path.c_str());
     return out;
+}
+
+IDirect3DPixelShader9* CreateShader(IDirect3DDevice9* device, const std::string& hlsl) {
+    const CompiledShader compiled = CompileMainFx(hlsl);
+    EXPECT_EQ(compiled.hr, S_OK) << compiled.messages;
+    if (compiled.code.empty()) return nullptr;
+    IDirect3DPixelShader9* shader = nullptr;
+    EXPECT_EQ(device->CreatePixelShader(compiled.code.data(), &shader), S_OK);
+    return shader;
 }
 
 }  // namespace fixture

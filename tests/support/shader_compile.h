@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "d3d9_api.h"
 #include "d3dx9_api.h"
 
 namespace fixture {
@@ -21,5 +22,9 @@ CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWO
 // `hlsl` as main.fx in a directory of this process's own (tests run side by
 // side), compiled for ps_main as the host does.
 CompiledShader CompileMainFx(const std::string& hlsl);
+
+// CompileMainFx made into a pixel shader on `device`; nullptr, with the test
+// failed, when either step fails.
+IDirect3DPixelShader9* CreateShader(IDirect3DDevice9* device, const std::string& hlsl);
 
 }  // namespace fixture

@@ -1,0 +1,242 @@
+#include "d3d9/program_warm_up.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "d3d9/draw_program.h"
+#include "d3d9/pixel_shader.h"
+#include "shader_blob.h"
+
+namespace stand_in::d3d9 {
+
+namespace {
+
+// Blobs waiting, and programs ready but not taken: a save brings two.
+constexpr size_t kMostQueued = 4;
+constexpr size_t kMostReady = 4;
+// Not a power of two, as the host's 800 x 600 textures are not: the driver
+// specialises on that.
+constexpr GLsizei kTextureSize = 12;
+
+size_t BlobWords(const uint32_t* blob) {
+    return reinterpret_cast<const ShaderBlobHeader*>(blob)->total_words;
+}
+
+}  // namespace
+
+// What the warm-up draws into and samples from, made once in its context.
+struct ProgramWarmUp::Targets {
+    GLuint target_texture = 0;   // a float render target as the host's
+    GLuint sampled_texture = 0;  // what stages sample, of the same format
+    GLuint back_texture = 0;     // as the back buffer is off the window
+    GLuint framebuffer = 0;
+    GLuint back_framebuffer = 0;
+    GLuint vertex_array = 0;
+    GLuint vertices = 0;
+    GLuint globals = 0;
+
+    static GLuint Texture(GLenum internal_format) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, internal_format, kTextureSize, kTextureSize, 0, GL_RGBA,
+                     internal_format == GL_RGBA32F ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        return texture;
+    }
+
+    static GLuint FramebufferOf(GLuint texture) {
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        return framebuffer;
+    }
+
+    void Make() {
+        target_texture = Texture(GL_RGBA32F);
+        sampled_texture = Texture(GL_RGBA32F);
+        back_texture = Texture(GL_RGBA8);
+        framebuffer = FramebufferOf(target_texture);
+        back_framebuffer = FramebufferOf(back_texture);
+        // Pre-transformed vertices as the device streams them: x, y, z, rhw, u, v.
+        const float right = kTextureSize - 0.5f;
+        const float quad[] = {-0.5f, -0.5f, 0, 1, 0, 0, right, -0.5f, 0, 1, 1, 0,
+                              -0.5f, right, 0, 1, 0, 1, right, right, 0, 1, 1, 1};
+        glGenVertexArrays(1, &vertex_array);
+        glBindVertexArray(vertex_array);
+        glGenBuffers(1, &vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, vertices);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                              reinterpret_cast<const void*>(4 * sizeof(float)));
+        glGenBuffers(1, &globals);
+        glBindBuffer(GL_UNIFORM_BUFFER, globals);
+        glBufferData(GL_UNIFORM_BUFFER, kConstantRegisterCount * 16, nullptr, GL_DYNAMIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, globals);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    }
+
+    void Delete() {
+        const GLuint textures[] = {target_texture, sampled_texture, back_texture};
+        glDeleteTextures(3, textures);
+        const GLuint framebuffers[] = {framebuffer, back_framebuffer};
+        glDeleteFramebuffers(2, framebuffers);
+        glDeleteVertexArrays(1, &vertex_array);
+        glDeleteBuffers(1, &vertices);
+        glDeleteBuffers(1, &globals);
+    }
+
+    // One draw with `program` as the device makes it into `target`, or into
+    // the window (here the pbuffer of the window's format) with 0; none where
+    // the context has no window's framebuffer.
+    void Draw(GLuint program, GLuint target) {
+        const bool in_window = target == 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return;
+        glViewport(0, 0, kTextureSize, kTextureSize);
+        glFrontFace(in_window ? GL_CW : GL_CCW);
+        glUseProgram(program);
+        const float flip = in_window ? -1.0f : 1.0f;
+        glUniform4f(glGetUniformLocation(program, "fx_viewport"), 2.0f / kTextureSize,
+                    flip * 2.0f / kTextureSize, -1.0f, -flip);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+};
+
+std::unique_ptr<ProgramWarmUp> ProgramWarmUp::Start(GlContext& device_context,
+                                                    const std::array<GLuint, kStages>& samplers) {
+    std::unique_ptr<GlContext> shared = device_context.CreateShared();
+    if (!shared) return nullptr;
+    return std::unique_ptr<ProgramWarmUp>(new ProgramWarmUp(std::move(shared), samplers));
+}
+
+ProgramWarmUp::ProgramWarmUp(std::unique_ptr<GlContext> context,
+                             const std::array<GLuint, kStages>& samplers)
+    : context_(std::move(context)), samplers_(samplers), thread_([this] { Run(); }) {}
+
+ProgramWarmUp::~ProgramWarmUp() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void ProgramWarmUp::Prepare(const std::vector<uint32_t>& blob) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queued_.push_back(blob);
+        if (queued_.size() > kMostQueued) queued_.pop_front();
+    }
+    wake_.notify_one();
+}
+
+std::optional<WarmProgram> ProgramWarmUp::Take(const uint32_t* blob) {
+    const size_t words = BlobWords(blob);
+    const auto same = [&](const std::vector<uint32_t>& other) {
+        return other.size() == words &&
+               std::memcmp(other.data(), blob, words * sizeof(uint32_t)) == 0;
+    };
+    std::unique_lock<std::mutex> lock(mutex_);
+    queued_.erase(std::remove_if(queued_.begin(), queued_.end(), same), queued_.end());
+    warmed_.wait(lock, [&] { return !same(warming_); });
+    for (auto it = ready_.begin(); it != ready_.end(); ++it) {
+        if (same(it->blob)) {
+            const WarmProgram programs = it->programs;
+            ready_.erase(it);
+            return programs;
+        }
+    }
+    return std::nullopt;
+}
+
+size_t ProgramWarmUp::ready_count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ready_.size();
+}
+
+void ProgramWarmUp::Delete(const WarmProgram& programs) {
+    glDeleteProgram(programs.program);
+    glDeleteProgram(programs.window_program);
+}
+
+void ProgramWarmUp::Run() {
+    if (!context_->MakeCurrent()) return;
+    Targets targets;
+    targets.Make();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
+        if (stopping_) break;
+        warming_ = std::move(queued_.front());
+        queued_.pop_front();
+        lock.unlock();
+        const std::optional<WarmProgram> programs = Warm(warming_, targets);
+        lock.lock();
+        if (programs) ready_.push_back({std::move(warming_), *programs});
+        warming_.clear();
+        warmed_.notify_all();
+        if (ready_.size() > kMostReady) {
+            Delete(ready_.front().programs);
+            ready_.pop_front();
+        }
+    }
+    for (const Ready& ready : ready_) Delete(ready.programs);
+    ready_.clear();
+    lock.unlock();
+    targets.Delete();
+    glFinish();
+    context_->ReleaseCurrent();
+}
+
+// The sources, the program setup and the draws as the device's own: the
+// driver's specialisations are of exactly what the device will draw.
+std::optional<WarmProgram> ProgramWarmUp::Warm(const std::vector<uint32_t>& blob,
+                                               Targets& targets) {
+    ShaderBlob parsed;
+    std::string error;
+    if (!UnpackShaderBlob(blob.data(), &parsed, &error)) return std::nullopt;
+    const std::string vertex = VertexStageSource(parsed.shader.inputs);
+    const std::string window_stage = WindowPixelStage(parsed.shader.glsl);
+    WarmProgram programs;
+    programs.program = LinkProgramObject(vertex, parsed.shader.glsl, nullptr);
+    if (!window_stage.empty() && programs.program)
+        programs.window_program = LinkProgramObject(vertex, window_stage, nullptr);
+    if (!programs.program || (!window_stage.empty() && !programs.window_program)) {
+        Delete(programs);
+        return std::nullopt;
+    }
+    BindProgramResources(programs.program, parsed);
+    if (programs.window_program) BindProgramResources(programs.window_program, parsed);
+    for (const SamplerBinding& binding : parsed.shader.samplers) {
+        for (uint32_t unit = binding.first; unit < binding.first + binding.count && unit < kStages;
+             ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, targets.sampled_texture);
+            glBindSampler(unit, samplers_[unit]);
+        }
+    }
+    // NOTE: a first-draw specialisation of a long shader costs llvmpipe far
+    // more than its compile, so each shader is drawn only where the host draws
+    // it: the scene pass, which samples nothing, into its float texture; the
+    // final pass, which samples the scene, onto the back buffer, in the window
+    // or in its texture. A shader drawn elsewhere is specialised at its first
+    // draw, as without a warm-up.
+    if (parsed.shader.samplers.empty()) {
+        targets.Draw(programs.program, targets.framebuffer);
+    } else {
+        targets.Draw(programs.window_program ? programs.window_program : programs.program, 0);
+        targets.Draw(programs.program, targets.back_framebuffer);
+    }
+    glFinish();
+    return programs;
+}
+
+}  // namespace stand_in::d3d9

@@ -1,0 +1,76 @@
+// The driver's compile and first-draw specialisation of shaders compiled
+// ahead of F5, done before F5 asks for them: on a thread of its own, a
+// context sharing objects with the device's links each program and draws it
+// once off-screen into targets of the device's formats, so that the driver
+// holds the result. CreatePixelShader then takes the program ready for the
+// same blob instead of linking; with none ready it links as ever, so a
+// warm-up that fails or is late costs nothing.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "d3d9/gl_api.h"
+#include "d3d9/gl_context.h"
+
+namespace stand_in::d3d9 {
+
+struct WarmProgram {
+    GLuint program = 0;
+    GLuint window_program = 0;  // 0 when `program` serves the window too
+};
+
+class ProgramWarmUp {
+public:
+    static constexpr size_t kStages = 16;
+
+    // With the device's context current on the calling thread. `samplers`
+    // are the device's sampler objects by stage, for draws that sample as the
+    // device's do. nullptr when no context can share the device's.
+    static std::unique_ptr<ProgramWarmUp> Start(GlContext& device_context,
+                                                const std::array<GLuint, kStages>& samplers);
+    ~ProgramWarmUp();
+    ProgramWarmUp(const ProgramWarmUp&) = delete;
+    ProgramWarmUp& operator=(const ProgramWarmUp&) = delete;
+
+    // From any thread: warms `blob`'s programs up soon.
+    void Prepare(const std::vector<uint32_t>& blob);
+    // The programs warmed up for exactly this blob, once ready (waiting for a
+    // warm-up under way: it is the work the caller would do); from then on
+    // they are the caller's. A blob still queued leaves the queue.
+    std::optional<WarmProgram> Take(const uint32_t* blob);
+    // How many are ready and not yet taken.
+    size_t ready_count();
+
+private:
+    struct Ready {
+        std::vector<uint32_t> blob;
+        WarmProgram programs;
+    };
+    struct Targets;
+
+    ProgramWarmUp(std::unique_ptr<GlContext> context, const std::array<GLuint, kStages>& samplers);
+    void Run();
+    std::optional<WarmProgram> Warm(const std::vector<uint32_t>& blob, Targets& targets);
+    static void Delete(const WarmProgram& programs);
+
+    std::unique_ptr<GlContext> context_;
+    std::array<GLuint, kStages> samplers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::deque<std::vector<uint32_t>> queued_;
+    std::vector<uint32_t> warming_;  // under way on the thread; empty when none
+    std::condition_variable warmed_;
+    std::deque<Ready> ready_;
+    std::thread thread_;
+};
+
+}  // namespace stand_in::d3d9

@@ -1,0 +1,19 @@
+// The process entry of the host's binary, in the place of the C runtime's
+// start-up on Windows: runs the host's entry function and returns its exit
+// code, except that a run whose display went away under its window ends with
+// a failure code; the host ends such a run in order, as it does any quit.
+#include "win32/window_native.h"
+
+int HostEntryPoint(int argc, char* argv[]);
+
+namespace {
+
+constexpr int kDisplayLostExitCode = 3;
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const int exit_code = HostEntryPoint(argc, argv);
+    if (exit_code == 0 && stand_in::DisplayConnectionLost()) return kDisplayLostExitCode;
+    return exit_code;
+}

@@ -1,0 +1,78 @@
+// A save makes the host's compile requests again in the background and the
+// device warm the new programs up; F5 then takes them, with the picture a
+// compile at F5 gives, and a save that does not compile changes nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "headless_device.h"
+#include "host_fixture.h"
+#include "pipeline.h"
+#include "shell.h"
+#include "stand_in_testing.h"
+
+namespace {
+
+std::string SolidShader(const char* colour) {
+    return std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(") + colour +
+           "); }\n"
+           "sampler2D scene : register(s0);\n"
+           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n";
+}
+
+class ProgramWarmUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(device_.ok());
+        directory_.WriteShader(SolidShader("1, 0, 0, 1"));
+        LoadShaders();
+        ASSERT_NE(ShaderResources.scene_shader, nullptr);
+        ASSERT_EQ(stand_in::testing::WarmProgramsReady(Shell.device), 0);
+    }
+    void TearDown() override { ReleaseShaderResources(); }
+
+    // Waits for `count` programs warmed up; false after 20 s.
+    bool WarmedUp(int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (stand_in::testing::WarmProgramsReady(Shell.device) < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    fixture::HeadlessDevice::Rgba8 Centre() {
+        RenderFrame();
+        return device_.Pixel(device_.BackBuffer(), 400, 300);
+    }
+
+    fixture::StdoutCapture out_;
+    fixture::WorkingDirectory directory_;
+    fixture::HeadlessDevice device_;
+};
+
+TEST_F(ProgramWarmUpTest, F5TakesWhatTheSaveWarmedUp) {
+    directory_.WriteShader(SolidShader("0, 1, 0, 1"));
+    ASSERT_TRUE(WarmedUp(2)) << "both entry points, warmed up after the save";
+    LoadShaders();
+    EXPECT_EQ(stand_in::testing::WarmProgramsReady(Shell.device), 0) << "both taken";
+    const auto pixel = Centre();
+    EXPECT_EQ(pixel.r, 0);
+    EXPECT_EQ(pixel.g, 255);
+    EXPECT_EQ(pixel.b, 0);
+}
+
+TEST_F(ProgramWarmUpTest, ASaveThatDoesNotCompileWarmsNothingUp) {
+    directory_.WriteShader(SolidShader("0, 1, 0 1"));
+    // The background compile fails; F5 reports it as ever.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(stand_in::testing::WarmProgramsReady(Shell.device), 0);
+    out_.Fresh();
+    LoadShaders();
+    EXPECT_EQ(ShaderResources.scene_shader, nullptr);
+    EXPECT_NE(out_.Fresh().find("Error : "), std::string::npos);
+}
+
+}  // namespace

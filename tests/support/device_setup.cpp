@@ -1,0 +1,40 @@
+#include "device_setup.h"
+
+namespace fixture {
+
+namespace {
+
+LRESULT CALLBACK DefaultProcessing(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+HWND CreateDeviceWindow(const char* class_name, DWORD ex_style, DWORD style, int width,
+                        int height) {
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = DefaultProcessing;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = class_name;
+    RegisterClassExA(&window_class);
+    return CreateWindowExA(ex_style, class_name, class_name, style, 0, 0, width, height, nullptr,
+                           nullptr, window_class.hInstance, nullptr);
+}
+
+D3DPRESENT_PARAMETERS PresentParameters(HWND window, UINT interval) {
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = 800;
+    params.BackBufferHeight = 600;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.BackBufferCount = 1;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.hDeviceWindow = window;
+    params.Windowed = TRUE;
+    params.EnableAutoDepthStencil = TRUE;
+    params.AutoDepthStencilFormat = D3DFMT_D24S8;
+    params.PresentationInterval = interval;
+    return params;
+}
+
+}  // namespace fixture

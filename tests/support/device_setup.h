@@ -1,0 +1,17 @@
+// What tests that make devices of their own start from: a window of a
+// registered class and the host's presentation parameters for it.
+#pragma once
+
+#include "d3d9_api.h"
+#include "win32_api.h"
+
+namespace fixture {
+
+// Registers `class_name` with default processing (once is enough; a second
+// registration fails harmlessly) and creates a window of it at the top left.
+HWND CreateDeviceWindow(const char* class_name, DWORD ex_style, DWORD style, int width, int height);
+
+// The host's presentation parameters, with the back buffer at 800 x 600.
+D3DPRESENT_PARAMETERS PresentParameters(HWND window, UINT interval);
+
+}  // namespace fixture
