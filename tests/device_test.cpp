@@ -64,8 +64,12 @@ protected:
 
     void TearDown() override {
         for (IUnknown* object : held_) object->Release();
-        if (device_) EXPECT_EQ(device_->Release(), 0u);
-        if (direct3d_) EXPECT_EQ(direct3d_->Release(), 0u);
+        if (device_) {
+            EXPECT_EQ(device_->Release(), 0u);
+        }
+        if (direct3d_) {
+            EXPECT_EQ(direct3d_->Release(), 0u);
+        }
         stand_in::testing::ResetWindowManager();
     }
 

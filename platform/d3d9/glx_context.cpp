@@ -2,7 +2,6 @@
 // device picks its framebuffer configuration and presents through a child
 // window of that configuration's visual over the whole client area, so that
 // the window itself needs no visual of OpenGL's.
-// The layer's own headers first: GL's headers define APIENTRY only when unset.
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 

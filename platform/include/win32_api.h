@@ -7,7 +7,10 @@
 
 #define WINAPI
 #define CALLBACK
+// GL's headers define it too (empty here as well), whichever comes first.
+#ifndef APIENTRY
 #define APIENTRY
+#endif
 
 typedef int BOOL;
 typedef unsigned char BYTE;
