@@ -759,7 +759,7 @@ TEST_F(DeviceTest, MalformedShaderBlobsAreRejected) {
         {"magic", [](std::vector<uint32_t>* b) { (*b)[0] ^= 1; }},
         {"total words", [](std::vector<uint32_t>* b) { (*b)[1] += 1; }},
         {"total words below the fixed fields", [](std::vector<uint32_t>* b) { (*b)[1] = 5; }},
-        {"unknown flag", [](std::vector<uint32_t>* b) { (*b)[2] |= 1u << 2; }},
+        {"unknown flag", [](std::vector<uint32_t>* b) { (*b)[2] |= 1u << 3; }},
         {"high flag", [](std::vector<uint32_t>* b) { (*b)[2] |= 1u << 31; }},
         {"register count",
          [](std::vector<uint32_t>* b) { (*b)[3] = stand_in::kConstantRegisterCount + 1; }},

@@ -190,6 +190,9 @@ private:
         for (size_t i = 0; i < program_.inputs.size(); ++i) {
             const ir::Input& input = program_.inputs[i];
             const int width = std::clamp<int>(input.type.width, 1, 4);
+            if (referenced_.inputs[i] && (input.semantic == ir::Input::Semantic::kPosition ||
+                                          input.semantic == ir::Input::Semantic::kFragCoord))
+                shader_->reads_position = true;
             if (input.semantic == ir::Input::Semantic::kPosition) {
                 names->inputs[i] = PositionExpression(width);
             } else if (input.semantic == ir::Input::Semantic::kFragCoord) {

@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(s.inputs[2].location, 8u);
                      EXPECT_EQ(s.inputs[2].base, EmittedInput::Base::kFloat);
                      EXPECT_EQ(s.inputs[2].components, 4u);
+                     EXPECT_FALSE(s.reads_position);
                  }},
         EmitCase{"vpos_and_vface_come_from_the_rasteriser",
                  [](ProgramBuilder& b) {
@@ -151,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"(gl_FragCoord.xy - vec2(0.5)).y", "(gl_FrontFacing ? 1.0 : -1.0)"},
                  {"fx_in_"},
-                 [](const EmittedShader& s) { EXPECT_TRUE(s.inputs.empty()); }},
+                 [](const EmittedShader& s) {
+                     EXPECT_TRUE(s.inputs.empty());
+                     EXPECT_TRUE(s.reads_position);
+                 }},
         EmitCase{"samplers_by_register_and_dimension",
                  [](ProgramBuilder& b) {
                      const uint32_t flat = b.Sampler("flat", ir::SamplerDim::k2D, 3);

@@ -21,8 +21,9 @@ HRESULT Reject(const std::string& reason) {
 
 }  // namespace
 
-std::string WindowPixelStage(const std::string& glsl) {
-    if (glsl.find("gl_FragCoord") == std::string::npos) return {};
+std::string WindowPixelStage(const ShaderBlob& blob) {
+    if (!(blob.flags & kShaderReadsPosition)) return {};
+    const std::string& glsl = blob.shader.glsl;
     const size_t after_version = glsl.find('\n') + 1;
     return glsl.substr(0, after_version) + "layout(origin_upper_left) in vec4 gl_FragCoord;\n" +
            glsl.substr(after_version);
@@ -54,7 +55,7 @@ HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp
     std::unique_ptr<PixelShader> made(new PixelShader());
     made->owner_ = owner.get();
     made->shapes_depth_ = (parsed.flags & (kShaderWritesDepth | kShaderMayDiscard)) != 0;
-    const std::string window_stage = WindowPixelStage(translated.glsl);
+    const std::string window_stage = WindowPixelStage(parsed);
     if (std::optional<WarmProgram> warm = warm_up ? warm_up->Take(words) : std::nullopt) {
         made->program_.Adopt(owner, warm->program);
         if (warm->window_program) made->window_program_.Adopt(owner, warm->window_program);

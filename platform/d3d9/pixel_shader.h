@@ -21,7 +21,7 @@ class ProgramWarmUp;
 // The pixel stage for drawing into the window, whose rows GL counts from the
 // bottom: for a shader that reads its pixel position, gl_FragCoord from the
 // top; empty when the shader's own GLSL serves both.
-std::string WindowPixelStage(const std::string& glsl);
+std::string WindowPixelStage(const ShaderBlob& blob);
 
 // A linked program's samplers and globals block bound as the device binds
 // them, in the current context.

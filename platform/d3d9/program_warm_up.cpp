@@ -204,7 +204,7 @@ std::optional<WarmProgram> ProgramWarmUp::Warm(const std::vector<uint32_t>& blob
     std::string error;
     if (!UnpackShaderBlob(blob.data(), &parsed, &error)) return std::nullopt;
     const std::string vertex = VertexStageSource(parsed.shader.inputs);
-    const std::string window_stage = WindowPixelStage(parsed.shader.glsl);
+    const std::string window_stage = WindowPixelStage(parsed);
     WarmProgram programs;
     programs.program = LinkProgramObject(vertex, parsed.shader.glsl, nullptr);
     if (!window_stage.empty() && programs.program)

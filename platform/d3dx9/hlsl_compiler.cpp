@@ -43,7 +43,8 @@ VaryingInput::Base InputBase(hlsl::EmittedInput::Base base) {
 std::vector<uint32_t> PackBlob(const hlsl::EmittedShader& shader) {
     ShaderBlob blob;
     blob.flags = (shader.writes_depth ? kShaderWritesDepth : 0u) |
-                 (shader.may_discard ? kShaderMayDiscard : 0u);
+                 (shader.may_discard ? kShaderMayDiscard : 0u) |
+                 (shader.reads_position ? kShaderReadsPosition : 0u);
     blob.constant_registers = shader.constant_registers;
     TranslatedShader& translated = blob.shader;
     translated.glsl = shader.glsl;

@@ -18,8 +18,10 @@ constexpr uint32_t kShaderBlobMagic = 0x33535846;  // "FXS3"
 enum ShaderBlobFlag : uint32_t {
     kShaderWritesDepth = 1u << 0,
     kShaderMayDiscard = 1u << 1,
+    kShaderReadsPosition = 1u << 2,  // gl_FragCoord.xy, which a window target has upside down
 };
-constexpr uint32_t kShaderBlobKnownFlags = kShaderWritesDepth | kShaderMayDiscard;
+constexpr uint32_t kShaderBlobKnownFlags =
+    kShaderWritesDepth | kShaderMayDiscard | kShaderReadsPosition;
 
 struct ShaderBlobHeader {
     uint32_t magic;
