@@ -42,12 +42,14 @@ bool HostSession::ok() const
 bool HostSession::Load(const std::string& shader_path)
 {
     source_ = FileText(shader_path);
-    directory_->WriteShader(source_);
+    // On from before the save: the device may warm the new programs up on its own
+    // thread after the save, and the load then adopts them. Either way the last
+    // four sources are the two passes' vertex and pixel stages.
     SetSourceCapture(true);
+    directory_->WriteShader(source_);
     LoadShaders();
     SetSourceCapture(false);
-    // The device compiles each pass's vertex stage, then its pixel stage.
-    const auto& sources = CapturedSources();
+    const std::vector<std::string> sources = CapturedSources();
     if (!ShaderResources.scene_shader || !ShaderResources.final_shader || sources.size() < 4)
         return false;
     const size_t first = sources.size() - 4;

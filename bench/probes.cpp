@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,8 @@ struct ProbeState {
     std::thread::id measured;
     bool capture_sources = false;
     ProbeTimes times;
+    // From any thread: the warm-up thread compiles what a load after a save adopts.
+    std::mutex sources_lock;
     std::vector<std::string> sources;
     void (*end_at_first_present)(const ProbeTimes&) = nullptr;
 };
@@ -75,14 +78,15 @@ void EndAtFirstPresent(void (*report)(const ProbeTimes& times))
 
 void SetSourceCapture(bool on)
 {
+    std::lock_guard<std::mutex> hold(State().sources_lock);
     State().capture_sources = on;
-    State().measured = std::this_thread::get_id();
     if (on)
         State().sources.clear();
 }
 
-const std::vector<std::string>& CapturedSources()
+std::vector<std::string> CapturedSources()
 {
+    std::lock_guard<std::mutex> hold(State().sources_lock);
     return State().sources;
 }
 
@@ -102,10 +106,11 @@ void __real_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* te
 void __wrap_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* text,
                            const GLint* length)
 {
-    if (bench::State().capture_sources && std::this_thread::get_id() == bench::State().measured) {
+    if (bench::State().capture_sources) {
         std::string source;
         for (GLsizei i = 0; i < count; ++i)
             source += length && length[i] >= 0 ? std::string(text[i], length[i]) : text[i];
+        std::lock_guard<std::mutex> hold(bench::State().sources_lock);
         bench::State().sources.push_back(source);
     }
     __real_glShaderSource(shader, count, text, length);

@@ -36,6 +36,6 @@ void EndAtFirstPresent(void (*report)(const ProbeTimes& times));
 
 // Every source handed to glShaderSource, in order, kept while capturing.
 void SetSourceCapture(bool on);
-const std::vector<std::string>& CapturedSources();
+std::vector<std::string> CapturedSources();
 
 }  // namespace bench
