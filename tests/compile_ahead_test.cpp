@@ -146,27 +146,22 @@ TEST_F(CompileAheadTest, FilesChangedAfterTheAheadCompileAreCompiledAsTheyAreNow
 }
 
 TEST_F(CompileAheadTest, AheadCompileThatCrashesCostsNothing) {
-    GTEST_SKIP() << "needs a shader that crashes the compiler; the own compiler has none known";
     Write("main.fx", Shader("1"));
     LoadBothAndCountAhead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the helper is up
     const int worker = stand_in::testing::CompilerWorkerPid();
     ASSERT_GT(worker, 0);
-    // An attribute without arguments crashes glslang; the author fixes it
-    // before pressing F5.
-    const std::string crashing =
-        "[numthreads]\nfloat4 ps_main(float2 uv : TEXCOORD0) : COLOR { return 1; }\n";
-    Write("main.fx", crashing);
+    // The compile made ahead of the next save crashes; the author saves again
+    // and presses F5.
+    stand_in::testing::SetNextCompileFault(stand_in::testing::CompileFault::kCrashAhead);
+    LoadBothAndCountAhead();
+    Write("main.fx", Shader("2"));
     std::this_thread::sleep_for(kAfterSave);
     Write("main.fx", Shader("3"));
-    LoadBothAndCountAhead();
-    EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), worker);
-
-    // The same text compiled on the request does crash the worker.
-    Write("main.fx", crashing);
-    EXPECT_EQ(Compile("ps_main").messages,
-              "main.fx(1,1): error: the compiler crashed (signal 11); try again "
-              "after fixing the "
-              "shader\n");
+    const fixture::CompiledShader result = Compile("ps_main");
+    EXPECT_EQ(result.hr, S_OK) << result.messages;
+    EXPECT_EQ(result.messages, "");
+    EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), worker) << "the host's worker survived";
 }
 
 TEST_F(CompileAheadTest, AheadCompileStuckOnAnOldSaveLeavesF5TheNewCode) {

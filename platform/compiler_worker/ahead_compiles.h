@@ -32,7 +32,7 @@ public:
     void StartSiblings(const CompileRequest& request);
 
     // Test-only: the next background compile hangs its helper.
-    void HangNextBackgroundCompile() { helper_.HangNextCompile(); }
+    void FaultNextBackgroundCompile(WorkerFault fault) { helper_.FaultNextCompile(fault); }
 
     // A compile the worker just made for the host: kept, and its files watched.
     void Remember(const CompileRequest& request, const CompileOutput& output);

@@ -12,8 +12,8 @@ bool HelperCompiles::Start(const CompileRequest& request) {
     if (running_) return false;
     Prepare();
     CompileRequest sent = request;
-    if (hang_next_) sent.fault = WorkerFault::kHang;
-    hang_next_ = false;
+    if (next_fault_ != WorkerFault::kNone) sent.fault = next_fault_;
+    next_fault_ = WorkerFault::kNone;
     if (!process_.Send(sent)) {
         process_.Stop();
         return false;

@@ -28,8 +28,8 @@ public:
     bool busy() const { return running_.has_value(); }
     // Stops the helper at work; the next Start starts a new one.
     void Abandon();
-    // Test-only: the next compile sent hangs the helper instead.
-    void HangNextCompile() { hang_next_ = true; }
+    // Test-only: the next compile sent hangs or crashes the helper instead.
+    void FaultNextCompile(WorkerFault fault) { next_fault_ = fault; }
     const CompileRequest& request() const { return *running_; }
     Clock::time_point started() const { return started_; }
     // Readable once the answer is in; -1 while idle.
@@ -43,7 +43,7 @@ private:
     WorkerProcess process_;
     std::optional<CompileRequest> running_;
     Clock::time_point started_;
-    bool hang_next_ = false;
+    WorkerFault next_fault_ = WorkerFault::kNone;
 };
 
 }  // namespace stand_in::worker

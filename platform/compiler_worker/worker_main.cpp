@@ -107,8 +107,11 @@ void* Serve(void* argument) {
             return nullptr;
         }
         ActOut(request.fault);
-        if (request.fault == WorkerFault::kHangAhead) {
-            if (ahead) ahead->HangNextBackgroundCompile();
+        if (request.fault == WorkerFault::kHangAhead || request.fault == WorkerFault::kCrashAhead) {
+            if (ahead)
+                ahead->FaultNextBackgroundCompile(request.fault == WorkerFault::kHangAhead
+                                                      ? WorkerFault::kHang
+                                                      : WorkerFault::kCrash);
             request.fault = WorkerFault::kNone;
         }
         std::optional<CompileOutput> out = ahead ? ahead->Take(request) : std::nullopt;

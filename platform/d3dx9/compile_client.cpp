@@ -170,6 +170,7 @@ void SetNextCompileFault(CompileFault fault) {
         case CompileFault::kCrash: state.next_fault = WorkerFault::kCrash; break;
         case CompileFault::kHang: state.next_fault = WorkerFault::kHang; break;
         case CompileFault::kHangAhead: state.next_fault = WorkerFault::kHangAhead; break;
+        case CompileFault::kCrashAhead: state.next_fault = WorkerFault::kCrashAhead; break;
     }
 }
 

@@ -63,12 +63,14 @@ public:
 
 private:
     void Run() {
-        std::optional<Clock::time_point> written;
+        // When the files were last written, while a prefetch is owed.
+        bool owed = false;
+        Clock::time_point written;
         for (;;) {
             int timeout_ms = -1;
-            if (written) {
+            if (owed) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    *written + kQuietTime - Clock::now());
+                    written + kQuietTime - Clock::now());
                 timeout_ms = std::max<int>(0, static_cast<int>(left.count()));
             }
             pollfd watched{watch_.fd(), POLLIN, 0};
@@ -76,9 +78,12 @@ private:
             std::vector<CompileRequest> due;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (!watch_.TakeChanged().empty()) written = Clock::now();
-                if (written && Clock::now() >= *written + kQuietTime) {
-                    written.reset();
+                if (!watch_.TakeChanged().empty()) {
+                    owed = true;
+                    written = Clock::now();
+                }
+                if (owed && Clock::now() >= written + kQuietTime) {
+                    owed = false;
                     due = requests_;
                 }
             }

@@ -114,7 +114,7 @@ bool DecodeRequest(const std::vector<uint8_t>& bytes, CompileRequest* request) {
     const bool read = in.String(&request->working_directory) && in.String(&request->path) &&
                       in.String(&request->entry) && in.String(&request->profile) &&
                       in.U32(&request->flags) && in.U32(&fault) && in.Done();
-    if (!read || fault > static_cast<uint32_t>(WorkerFault::kHangAhead)) return false;
+    if (!read || fault > static_cast<uint32_t>(WorkerFault::kCrashAhead)) return false;
     request->fault = static_cast<WorkerFault>(fault);
     return true;
 }

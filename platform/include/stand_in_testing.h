@@ -78,9 +78,9 @@ void SetPresentInterval(IDirect3DDevice9* device, int interval);
 
 // What the compile worker does with the next D3DXCompileShaderFromFileA
 // request instead of compiling it, to show the host outlives a compiler that
-// crashes or hangs; kHangAhead compiles it, and the worker's next compile
-// made ahead of a request hangs.
-enum class CompileFault { kNone, kCrash, kHang, kHangAhead };
+// crashes or hangs; kHangAhead and kCrashAhead compile it, and the worker's
+// next compile made ahead of a request hangs or crashes.
+enum class CompileFault { kNone, kCrash, kHang, kHangAhead, kCrashAhead };
 void SetNextCompileFault(CompileFault fault);
 
 // The compile worker's process id; 0 while none runs.
