@@ -23,6 +23,8 @@ constexpr double kHostStagesTarget = 0.010;
 constexpr double kSaveToKeySeconds = 0.3;
 // What F5 may cost beyond the frame it brings, once the save is that far back.
 constexpr double kBeyondOneFrameTarget = 0.005;
+// HLSL to GLSL of both entry points in the worker, when F5 comes with the save.
+constexpr double kCompileTarget = 0.001;
 
 struct ReloadStages {
     double front_end, resource_rebuild;            // the host and the layer
@@ -149,6 +151,8 @@ void ReloadLatency(Report& report) {
     report.Figure("reload at the save: frame rendering", cold.frame * ms, "ms", 2);
     report.Figure("reload at the save: F5 to first frame", cold.total * ms, "ms", 2);
 
+    report.Target("reload at the save: both entry points compiled within 1 ms in the worker",
+                  cold.front_end <= kCompileTarget, Format(cold.front_end * ms, 2) + " ms");
     report.Target("reload host stages under 10 ms (F5 after the save)",
                   median.host() < kHostStagesTarget, Format(median.host() * ms, 2) + " ms");
     report.Target("reload F5 0.3 s after the save to first frame within one frame + 5 ms",
