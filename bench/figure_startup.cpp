@@ -106,7 +106,7 @@ void StartUp(Report& report) {
     report.Figure("start-up shader load (both passes)",
                   median([](const StartUpTimes& t) { return t.load_done_at - t.load_started_at; }),
                   "ms");
-    report.Figure("start-up   of which front end (worker start, HLSL to SPIR-V)",
+    report.Figure("start-up   of which front end (worker start, HLSL to GLSL)",
                   median([](const StartUpTimes& t) { return t.front_end; }), "ms");
     report.Figure("start-up first frame (draw, JIT, present)",
                   median([](const StartUpTimes& t) { return t.presented_at - t.load_done_at; }),
