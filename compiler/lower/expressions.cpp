@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "lower/lowering_context.h"
+#include "syntax/operator_text.h"
 
 namespace hlsl::lower {
 
@@ -27,18 +28,6 @@ bool IsBitwise(BinaryOp op) {
         case BinaryOp::kShiftLeftAssign:
         case BinaryOp::kShiftRightAssign: return true;
         default: return false;
-    }
-}
-
-// The arithmetic a compound assignment does.
-BinaryOp Arithmetic(BinaryOp op) {
-    switch (op) {
-        case BinaryOp::kAddAssign: return BinaryOp::kAdd;
-        case BinaryOp::kSubAssign: return BinaryOp::kSub;
-        case BinaryOp::kMulAssign: return BinaryOp::kMul;
-        case BinaryOp::kDivAssign: return BinaryOp::kDiv;
-        case BinaryOp::kModAssign: return BinaryOp::kMod;
-        default: return op;
     }
 }
 
@@ -232,7 +221,7 @@ RValue Lowerer::Assign(const BinaryExpr* binary, RValue right) {
         value = Convert(right, target);
     } else {
         const Type* operation = binary->operation_type ? binary->operation_type : target;
-        value = Convert(LowerArithmetic(Arithmetic(binary->op), ReadTarget(place, target), right,
+        value = Convert(LowerArithmetic(ArithmeticOf(binary->op), ReadTarget(place, target), right,
                                         operation, binary->where),
                         target);
     }

@@ -8,14 +8,7 @@ namespace hlsl::sema {
 namespace {
 
 const char* DimWord(SamplerDim dim) {
-    switch (dim) {
-        case SamplerDim::k1D: return "1D";
-        case SamplerDim::k2D: return "2D";
-        case SamplerDim::k3D: return "3D";
-        case SamplerDim::kCube: return "CUBE";
-        case SamplerDim::kAny: break;
-    }
-    return "any";
+    return dim == SamplerDim::kAny ? "any" : SamplerDimName(dim);
 }
 
 const Type* Innermost(const Type* type) {

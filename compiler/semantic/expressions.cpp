@@ -20,17 +20,6 @@ bool IsComparison(BinaryOp op) { return op >= BinaryOp::kLess && op <= BinaryOp:
 
 bool IsLogical(BinaryOp op) { return op == BinaryOp::kLogicalAnd || op == BinaryOp::kLogicalOr; }
 
-// The arithmetic operator of a compound assignment.
-BinaryOp Arithmetic(BinaryOp op) {
-    switch (op) {
-        case BinaryOp::kAddAssign: return BinaryOp::kAdd;
-        case BinaryOp::kSubAssign: return BinaryOp::kSub;
-        case BinaryOp::kMulAssign: return BinaryOp::kMul;
-        case BinaryOp::kDivAssign: return BinaryOp::kDiv;
-        default: return BinaryOp::kMod;
-    }
-}
-
 bool IsError(const Type* type) { return !type || type->cls == TypeClass::kError; }
 
 uint32_t Components(const Type* type) { return uint32_t{type->rows} * type->cols; }
@@ -254,7 +243,7 @@ const Type* Analysis::CheckAssignment(BinaryExpr& expr) {
         return left;
     }
     const Type* common =
-        CommonType(left, right, expr.operator_where, BinaryOperatorText(Arithmetic(expr.op)));
+        CommonType(left, right, expr.operator_where, BinaryOperatorText(ArithmeticOf(expr.op)));
     if (!common) return left;
     if (common->scalar == ScalarKind::kBool) common = types_->WithScalar(common, ScalarKind::kInt);
     if (ClassifyImplicit(common, left) == Conversion::kImpossible) {

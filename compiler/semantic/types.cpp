@@ -18,7 +18,9 @@ Type MakeNumeric(TypeClass cls, ScalarKind kind, uint32_t rows, uint32_t cols, b
     return type;
 }
 
-const char* DimSuffix(SamplerDim dim) {
+}  // namespace
+
+const char* SamplerDimName(SamplerDim dim) {
     switch (dim) {
         case SamplerDim::k1D: return "1D";
         case SamplerDim::k2D: return "2D";
@@ -28,8 +30,6 @@ const char* DimSuffix(SamplerDim dim) {
     }
     return "";
 }
-
-}  // namespace
 
 uint32_t Type::ComponentCount() const {
     switch (cls) {
@@ -198,13 +198,13 @@ std::string TypeName(const Type* type) {
                                                                      : "struct";
         case TypeClass::kSampler:
             if (type->object_methods) return "SamplerState";
-            return std::string("sampler") + DimSuffix(type->sampler_dim);
+            return std::string("sampler") + SamplerDimName(type->sampler_dim);
         case TypeClass::kTexture:
             if (type->object_methods) {
                 if (type->sampler_dim == SamplerDim::kCube) return "TextureCube";
-                return std::string("Texture") + DimSuffix(type->sampler_dim);
+                return std::string("Texture") + SamplerDimName(type->sampler_dim);
             }
-            return std::string("texture") + DimSuffix(type->sampler_dim);
+            return std::string("texture") + SamplerDimName(type->sampler_dim);
         case TypeClass::kString: return "string";
         case TypeClass::kError: break;
     }

@@ -116,6 +116,9 @@ private:
 // The type as the shader names it: "float3", "int2x2", "float[4]", "S", "sampler2D".
 std::string TypeName(const Type* type);
 
+// "1D", "2D", "3D", "CUBE" as type names end; "" for a plain sampler's.
+const char* SamplerDimName(SamplerDim dim);
+
 // The name of a scalar kind: "bool", "int", "uint", "half", "float", "double".
 const char* ScalarName(ScalarKind kind);
 

@@ -38,4 +38,15 @@ const char* BinaryOperatorText(BinaryOp op) {
     return "?";
 }
 
+BinaryOp ArithmeticOf(BinaryOp op) {
+    switch (op) {
+        case BinaryOp::kAddAssign: return BinaryOp::kAdd;
+        case BinaryOp::kSubAssign: return BinaryOp::kSub;
+        case BinaryOp::kMulAssign: return BinaryOp::kMul;
+        case BinaryOp::kDivAssign: return BinaryOp::kDiv;
+        case BinaryOp::kModAssign: return BinaryOp::kMod;
+        default: return op;
+    }
+}
+
 }  // namespace hlsl
