@@ -23,7 +23,6 @@ struct Counter {
     uint32_t variable = 0;
     Op leave_when = Op::kLess;  // the loop breaks when `counter leave_when bound`
     double bound = 0;
-    double step = 0;
 };
 
 class UnrollLimit {
@@ -168,26 +167,19 @@ private:
             const Node& node = block[i];
             if (node.kind == Kind::kStore && node.store.variable == variable)
                 return Constant(node.store.value);
-            if ((node.kind == Kind::kIf || node.kind == Kind::kLoop) && Writes(block, i, variable))
+            if ((node.kind == Kind::kIf || node.kind == Kind::kLoop) && Writes(node, variable))
                 return std::nullopt;
         }
         return std::nullopt;
     }
 
-    static bool Writes(const ir::Block& block, size_t at, uint32_t variable) {
-        bool writes = false;
-        const Node& node = block[at];
-        const auto check = [&](const Node& inner) {
-            writes |= inner.kind == Kind::kStore && inner.store.variable == variable;
-        };
-        if (node.kind == Kind::kIf) {
-            ForEachNode(node.if_node->then_block, check);
-            ForEachNode(node.if_node->else_block, check);
-        } else if (node.kind == Kind::kLoop) {
-            ForEachNode(node.loop->body, check);
-            ForEachNode(node.loop->continuing, check);
-        }
-        return writes;
+    // Whether an if or loop stores to `variable` anywhere inside it.
+    static bool Writes(const Node& node, uint32_t variable) {
+        if (node.kind == Kind::kIf)
+            return Writes(node.if_node->then_block, variable) ||
+                   Writes(node.if_node->else_block, variable);
+        return node.kind == Kind::kLoop &&
+               (Writes(node.loop->body, variable) || Writes(node.loop->continuing, variable));
     }
 
     static bool Writes(const ir::Block& body, uint32_t variable) {
