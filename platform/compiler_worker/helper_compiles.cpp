@@ -5,7 +5,7 @@ namespace stand_in::worker {
 void HelperCompiles::Prepare() {
     if (process_.Alive()) return;
     if (const std::optional<std::string> executable = WorkerExecutable())
-        process_.Start(*executable, kHelperArgument);
+        process_.Start(*executable, kHelperArgument, Wake::kByDoorbell);
 }
 
 bool HelperCompiles::Start(const CompileRequest& request) {

@@ -20,6 +20,7 @@
 #include "d3dx9/compile_messages.h"
 #include "d3dx9/compile_protocol.h"
 #include "d3dx9/hlsl_compiler.h"
+#include "d3dx9/worker_process.h"
 
 namespace {
 
@@ -45,17 +46,16 @@ CompileOutput Compile(const CompileRequest& request, std::string* current_direct
     if (request.working_directory != *current_directory) {
         if (chdir(request.working_directory.c_str()) != 0) {
             CompileOutput out;
-            out.messages = stand_in::FormatDiagnostics({stand_in::ErrorAt(
-                {request.path, 1, 1}, "cannot open file: cannot enter directory '" +
-                                          request.working_directory +
-                                          "': " + std::strerror(errno))});
+            out.messages = stand_in::FormatDiagnostics(
+                {stand_in::ErrorAt({request.path, 1, 1},
+                                   "cannot open file: cannot enter directory '" +
+                                       request.working_directory + "': " + std::strerror(errno))});
             current_directory->clear();
             return out;
         }
         *current_directory = request.working_directory;
     }
-    return stand_in::CompileHlslFile(request.path, request.entry, request.profile,
-                                     request.flags);
+    return stand_in::CompileHlslFile(request.path, request.entry, request.profile, request.flags);
 }
 
 struct Session {
@@ -77,14 +77,29 @@ void WarmUp() {
 bool AwaitRequest(int channel, stand_in::worker::AheadCompiles* ahead) {
     using Clock = stand_in::worker::AheadCompiles::Clock;
     for (;;) {
-        pollfd ready[3] = {{channel, POLLIN, 0},
-                           {ahead->watch_fd(), POLLIN, 0},
-                           {ahead->helper_fd(), POLLIN, 0}};
+        pollfd ready[3] = {
+            {channel, POLLIN, 0}, {ahead->watch_fd(), POLLIN, 0}, {ahead->helper_fd(), POLLIN, 0}};
         const int woke = poll(ready, 3, ahead->PollTimeoutMs(Clock::now()));
         if (woke < 0 && errno != EINTR) return false;
         ahead->Step(Clock::now());
         if (ready[0].revents & POLLIN) return true;
         if (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+    }
+}
+
+// A helper waits for its doorbell, not on the socket (see Wake); false when
+// the worker has hung up.
+bool AwaitDoorbell(int channel) {
+    for (;;) {
+        // No events asked of the socket: a request arriving must not wake us,
+        // its end still does.
+        pollfd ready[2] = {{stand_in::kDoorbellFd, POLLIN, 0}, {channel, 0, 0}};
+        if (poll(ready, 2, -1) < 0 && errno != EINTR) return false;
+        if (ready[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+        uint64_t rings = 0;
+        if ((ready[0].revents & POLLIN) && read(stand_in::kDoorbellFd, &rings, sizeof rings) > 0)
+            return true;
+        if (ready[0].revents & (POLLERR | POLLNVAL)) return false;
     }
 }
 
@@ -98,6 +113,7 @@ void* Serve(void* argument) {
     std::vector<uint8_t> bytes;
     for (;;) {
         if ((ahead && !AwaitRequest(session->channel, &*ahead)) ||
+            (session->helper && !AwaitDoorbell(session->channel)) ||
             stand_in::ReceiveFrame(session->channel, -1, &bytes) != stand_in::ReceiveStatus::kOk) {
             return nullptr;
         }

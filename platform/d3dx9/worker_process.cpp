@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,11 +21,11 @@ namespace {
 
 constexpr const char* kWorkerName = "fxhost-compiler";
 
-// A descriptor of 3 or more: the spawn's dup2 onto 0 and 1 must not be a no-op
-// that leaves close-on-exec set.
-int AboveStandardStreams(int fd) {
-    if (fd < 0 || fd > STDERR_FILENO) return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+// A descriptor above `lowest`: the spawn's dup2 onto the child's descriptors
+// must not be a no-op that leaves close-on-exec set.
+int Above(int lowest, int fd) {
+    if (fd < 0 || fd > lowest) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, lowest + 1);
     close(fd);
     return moved;
 }
@@ -41,7 +42,7 @@ std::optional<std::string> WorkerExecutable() {
     return exe.substr(0, slash) + "/" + kWorkerName;
 }
 
-bool WorkerProcess::Start(const std::string& executable, const std::string& argument) {
+bool WorkerProcess::Start(const std::string& executable, const std::string& argument, Wake wake) {
     Stop();
     if (access(executable.c_str(), X_OK) != 0) {
         problem_ = executable + " is missing";
@@ -52,14 +53,19 @@ bool WorkerProcess::Start(const std::string& executable, const std::string& argu
         problem_ = std::string("cannot make its socket: ") + std::strerror(errno);
         return false;
     }
-    const int ours = AboveStandardStreams(ends[0]);
-    const int theirs = AboveStandardStreams(ends[1]);
+    const int ours = Above(STDERR_FILENO, ends[0]);
+    const int theirs = Above(STDERR_FILENO, ends[1]);
+    const int doorbell = wake == Wake::kByDoorbell
+                             ? Above(kDoorbellFd, eventfd(0, EFD_CLOEXEC | EFD_SEMAPHORE))
+                             : -1;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, theirs, STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (doorbell >= 0) posix_spawn_file_actions_adddup2(&actions, doorbell, kDoorbellFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions,
+                                             doorbell >= 0 ? kDoorbellFd + 1 : STDERR_FILENO + 1);
     // The parent's signal mask and ignored signals are not the worker's business.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -77,25 +83,30 @@ bool WorkerProcess::Start(const std::string& executable, const std::string& argu
     if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = ours < 0 || theirs < 0 ? EMFILE
-                                              : posix_spawn(&pid, executable.c_str(), &actions,
-                                                            &attributes, argv.data(), environ);
+    const bool described = ours >= 0 && theirs >= 0 && (wake == Wake::kBySocket || doorbell >= 0);
+    const int failed = !described ? EMFILE
+                                  : posix_spawn(&pid, executable.c_str(), &actions, &attributes,
+                                                argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (theirs >= 0) close(theirs);
     if (failed != 0) {
         if (ours >= 0) close(ours);
+        if (doorbell >= 0) close(doorbell);
         problem_ = "cannot start " + executable + ": " + std::strerror(failed);
         return false;
     }
     pid_ = pid;
     socket_ = ours;
+    doorbell_ = doorbell;
     return true;
 }
 
 std::optional<int> WorkerProcess::Stop() {
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
+    if (doorbell_ >= 0) close(doorbell_);
+    doorbell_ = -1;
     if (pid_ == 0) return std::nullopt;
     kill(pid_, SIGKILL);  // a process already dead stays a zombie until reaped
     int status = 0;
@@ -112,14 +123,15 @@ bool WorkerProcess::Alive() {
     if (pid_ == 0) return false;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == 0) return true;
-    if (socket_ >= 0) close(socket_);
-    socket_ = -1;
     pid_ = 0;
+    Stop();
     return false;
 }
 
 bool WorkerProcess::Send(const CompileRequest& request) {
-    return pid_ != 0 && SendFrame(socket_, EncodeRequest(request));
+    if (pid_ == 0 || !SendFrame(socket_, EncodeRequest(request))) return false;
+    const uint64_t ring = 1;
+    return doorbell_ < 0 || write(doorbell_, &ring, sizeof ring) == sizeof ring;
 }
 
 ReceiveStatus WorkerProcess::Receive(int timeout_ms, CompileOutput* output) {

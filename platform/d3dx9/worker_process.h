@@ -11,6 +11,14 @@
 
 namespace stand_in {
 
+// How a process waits for requests. A socket wakes its reader as a successor
+// to the writer, on the writer's CPU, so a helper compiling alongside would
+// take that CPU from the compile it is meant to run beside; a doorbell (an
+// eventfd at kDoorbellFd in the child, rung after each request) wakes it
+// wherever it last ran.
+enum class Wake { kBySocket, kByDoorbell };
+constexpr int kDoorbellFd = 3;
+
 class WorkerProcess {
 public:
     WorkerProcess() = default;
@@ -20,7 +28,8 @@ public:
 
     // Starts `executable` with `argument` (none when empty), its standard
     // input and output one end of a socket; false with problem() set.
-    bool Start(const std::string& executable, const std::string& argument = "");
+    bool Start(const std::string& executable, const std::string& argument = "",
+               Wake wake = Wake::kBySocket);
 
     // Kills and reaps the process; its wait status when it could be read.
     std::optional<int> Stop();
@@ -39,6 +48,7 @@ public:
 private:
     pid_t pid_ = 0;
     int socket_ = -1;
+    int doorbell_ = -1;
     std::string problem_;
 };
 
