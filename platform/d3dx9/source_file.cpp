@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,22 +35,15 @@ SourceFile Failure(const std::string& path, int line, int column, std::string te
     return out;
 }
 
-
-// The first NUL byte or malformed UTF-8 sequence, as a failure; ok otherwise.
+// The first NUL byte, as a failure at its line and column; ok otherwise. Other
+// bytes are the preprocessor's to judge: any is fine in a comment or a string.
 SourceFile CheckEncoding(const std::string& path, const std::string& text) {
-    int line = 1;
-    int column = 1;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == '\0') return Failure(path, line, column, "NUL byte in source file");
-        // Other bytes are the preprocessor's to judge: any is fine in a comment or a string.
-        const size_t length = 1;
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-        i += length;
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        const size_t line_start = text.rfind('\n', nul);
+        const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + nul, '\n'));
+        const size_t column = line_start == std::string::npos ? nul + 1 : nul - line_start;
+        return Failure(path, line, static_cast<int>(column), "NUL byte in source file");
     }
     SourceFile ok;
     ok.ok = true;
@@ -79,7 +73,8 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 SourceFile CheckSourceText(const std::string& path, std::string text) {
-    if (text.size() > kMaxSourceBytes) return Failure(path, 1, 1, "file too large (at most 16 MiB)");
+    if (text.size() > kMaxSourceBytes)
+        return Failure(path, 1, 1, "file too large (at most 16 MiB)");
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         return Failure(path, 1, 1, "file is empty");
@@ -93,17 +88,20 @@ SourceFile ReadSourceFile(const std::string& path) {
     // Opened before it is looked at, so that what is checked is what is read; a
     // FIFO must not block the open.
     const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.valid()) return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
+    if (!file.valid())
+        return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         struct stat before {};
         if (fstat(file.get(), &before) != 0) {
             return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
         }
         if (S_ISDIR(before.st_mode)) return Failure(path, 1, 1, "cannot open file: Is a directory");
-        if (!S_ISREG(before.st_mode)) return Failure(path, 1, 1, "cannot open file: not a regular file");
+        if (!S_ISREG(before.st_mode))
+            return Failure(path, 1, 1, "cannot open file: not a regular file");
         if (static_cast<uint64_t>(before.st_size) > kMaxSourceBytes) {
-            return Failure(path, 1, 1, "file too large (" + std::to_string(before.st_size) +
-                                           " bytes; at most 16 MiB)");
+            return Failure(
+                path, 1, 1,
+                "file too large (" + std::to_string(before.st_size) + " bytes; at most 16 MiB)");
         }
         std::string text;
         if (!ReadAll(file.get(), &text)) {
