@@ -58,34 +58,29 @@ RValue Lowerer::LowerExpr(const Expr* expr) {
     }
     // The parser bounds expression height; statements and calls count against kMaxNesting.
     b_.SetWhere(expr->where);
-    RValue result;
+    // Each case returns its value directly: no temporary to move through.
     switch (expr->kind) {
-        case ExprKind::kLiteral:
-            result = LowerLiteral(static_cast<const LiteralExpr*>(expr));
-            break;
-        case ExprKind::kUnary: result = LowerUnary(static_cast<const UnaryExpr*>(expr)); break;
-        case ExprKind::kBinary: result = LowerBinary(static_cast<const BinaryExpr*>(expr)); break;
+        case ExprKind::kLiteral: return LowerLiteral(static_cast<const LiteralExpr*>(expr));
+        case ExprKind::kUnary: return LowerUnary(static_cast<const UnaryExpr*>(expr));
+        case ExprKind::kBinary: return LowerBinary(static_cast<const BinaryExpr*>(expr));
         case ExprKind::kConditional:
-            result = LowerConditional(static_cast<const ConditionalExpr*>(expr));
-            break;
-        case ExprKind::kCall: result = LowerCall(static_cast<const CallExpr*>(expr)); break;
+            return LowerConditional(static_cast<const ConditionalExpr*>(expr));
+        case ExprKind::kCall: return LowerCall(static_cast<const CallExpr*>(expr));
         case ExprKind::kCast:
-            result =
-                Convert(LowerExpr(static_cast<const CastExpr*>(expr)->operand.get()), expr->type);
-            break;
-        case ExprKind::kInitList: result = LowerInitializer(expr, expr->type); break;
-        case ExprKind::kSamplerState: result.type = expr->type; break;
+            return Convert(LowerExpr(static_cast<const CastExpr*>(expr)->operand.get()),
+                           expr->type);
+        case ExprKind::kInitList: return LowerInitializer(expr, expr->type);
+        case ExprKind::kSamplerState: return RValue{expr->type, {}, false};
         case ExprKind::kName: {
             // The common case of a value bound to a name needs no place.
             const Binding* binding = FindBinding(static_cast<const NameExpr*>(expr)->decl);
             if (binding && binding->kind == Binding::Kind::kValue) return binding->value;
-            result = Load(LowerPlace(expr));
-            break;
+            return Load(LowerPlace(expr));
         }
         case ExprKind::kMember:
-        case ExprKind::kIndex: result = Load(LowerPlace(expr)); break;
+        case ExprKind::kIndex: return Load(LowerPlace(expr));
     }
-    return result;
+    return RValue{};
 }
 
 RValue Lowerer::LowerLiteral(const LiteralExpr* literal) {
