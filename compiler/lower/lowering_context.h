@@ -219,7 +219,8 @@ public:
     // The ir uniform's index, or kNoVariable when the global reads as zero.
     uint32_t DeclareUniform(const VarDecl* decl, uint32_t order);
 
-    // Shared state.
+    // Shared state. The spill scope comes first: it outlives every list the others hold.
+    SpillScope spill_scope_;
     ir::Program* program_;
     TypeTable* types_;
     Diagnostics* diagnostics_;

@@ -121,7 +121,7 @@ Place Lowerer::Field(Place place, uint32_t field, const Type* field_type) {
             InlineVector<SlotRef, 2> slots;
             slots.assign(place.slots.begin() + offsets.slot,
                          place.slots.begin() + offsets.slot + inner.slots.size());
-            place.slots = std::move(slots);
+            place.slots = slots;
             break;
         }
         case Place::Kind::kUniform: place.register_offset += offsets.register_offset; break;
@@ -161,16 +161,20 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
         const bool is_constant = b_.IsConstantScalarInt(index, &constant);
         const Layout& element = LayoutOf(object->element);
         switch (place.kind) {
-            case Place::Kind::kVariables:
+            case Place::Kind::kVariables: {
+                InlineVector<SlotRef, 2> slots;
                 for (size_t s = 0; s < place.slots.size(); ++s) {
+                    SlotRef slot = place.slots[s];
                     const uint32_t length = element.slots[s].length;
                     if (is_constant)
-                        place.slots[s].offset += static_cast<uint32_t>(constant) * length;
+                        slot.offset += static_cast<uint32_t>(constant) * length;
                     else
-                        place.slots[s].dynamic =
-                            AddScaled(&b_, place.slots[s].dynamic, index, length);
+                        slot.dynamic = AddScaled(&b_, slot.dynamic, index, length);
+                    slots.push_back(slot);
                 }
+                place.slots = slots;
                 break;
+            }
             case Place::Kind::kUniform:
                 if (is_constant) {
                     place.register_offset +=
@@ -219,14 +223,19 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
         int64_t constant = 0;
         const bool is_constant = b_.IsConstantScalarInt(index, &constant);
         switch (place.kind) {
-            case Place::Kind::kVariables:
+            case Place::Kind::kVariables: {
+                // A matrix is one slot.
+                SlotRef slot = place.slots[0];
                 if (is_constant)
-                    place.slots[0].offset += static_cast<uint32_t>(constant);
+                    slot.offset += static_cast<uint32_t>(constant);
                 else
-                    place.slots[0].dynamic = AddScaled(&b_, place.slots[0].dynamic, index, 1);
+                    slot.dynamic = AddScaled(&b_, slot.dynamic, index, 1);
+                place.slots = {};
+                place.slots.push_back(slot);
                 place.type = row_type;
                 place.selected_type = row_type;
                 return place;
+            }
             case Place::Kind::kUniform:
                 if (object->row_major) {
                     Place rows = place;

@@ -8,7 +8,6 @@ RValue Lowerer::ZeroValue(const Type* type) {
     RValue value;
     value.type = type;
     const Layout& layout = LayoutOf(type);
-    value.parts.reserve(layout.parts.size());
     for (const ir::Type& part : layout.parts) value.parts.push_back(b_.Zero(part));
     return value;
 }
@@ -38,7 +37,6 @@ RValue Lowerer::MapParts(const RValue& value, const Type* type, ir::Op op) {
     RValue result;
     result.type = type;
     result.columns = value.columns;
-    result.parts.reserve(value.parts.size());
     for (ir::ValueId part : value.parts) result.parts.push_back(b_.Unary(op, part));
     return result;
 }

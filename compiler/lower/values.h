@@ -4,7 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "ir/ir.h"
@@ -14,83 +18,93 @@ namespace hlsl::lower {
 
 constexpr uint32_t kNoVariable = ~0u;
 
+// Where the lists below keep elements that outgrow their inline room: runs of
+// storage, one store per thread. A run lives until the lowering that made it
+// ends (see SpillScope), so lists never free anything and copy as plain bytes.
+class SpillStore {
+public:
+    struct Run {
+        uint32_t used = 0;  // elements some list has written, from the start
+        uint32_t capacity = 0;
+        std::unique_ptr<std::max_align_t[]> storage;
+    };
+    static SpillStore& OfThread() {
+        static thread_local SpillStore store;
+        return store;
+    }
+    Run* NewRun(uint32_t capacity, size_t element_size) {
+        Run& run = runs_.emplace_back();
+        run.capacity = capacity;
+        const size_t bytes = capacity * element_size;
+        run.storage.reset(new std::max_align_t[(bytes + sizeof(std::max_align_t) - 1) /
+                                               sizeof(std::max_align_t)]);
+        return &run;
+    }
+    size_t Mark() const { return runs_.size(); }
+    void ReleaseFrom(size_t mark) {
+        while (runs_.size() > mark) runs_.pop_back();
+    }
+
+private:
+    std::deque<Run> runs_;  // a deque: runs stay where they are as it grows
+};
+
+// Frees the spill runs made while it lives: one per lowering.
+class SpillScope {
+public:
+    SpillScope() = default;
+    SpillScope(const SpillScope&) = delete;
+    SpillScope& operator=(const SpillScope&) = delete;
+    ~SpillScope() { SpillStore::OfThread().ReleaseFrom(mark_); }
+
+private:
+    size_t mark_ = SpillStore::OfThread().Mark();
+};
+
 // A small list that keeps up to N elements inline: most values are one part
-// and most places one slot, so they stay out of the heap. Values and places
-// are copied on every expression, so a copy of a short list is a few moves.
+// and most places one slot. Values and places are copied on every expression,
+// so a list is trivially copyable: a longer list is a view of a spill run that
+// its copies share. A list appends in place only while no copy has appended
+// past its end; otherwise it moves to a fresh run first. Elements are never
+// changed in place, which keeps shared runs safe.
 template <typename T, size_t N>
 class InlineVector {
-public:
-    InlineVector() = default;
-    InlineVector(const InlineVector& other) { CopyFrom(other); }
-    InlineVector(InlineVector&& other) noexcept { MoveFrom(&other); }
-    InlineVector& operator=(const InlineVector& other) {
-        if (this != &other) CopyFrom(other);
-        return *this;
-    }
-    InlineVector& operator=(InlineVector&& other) noexcept {
-        if (this != &other) MoveFrom(&other);
-        return *this;
-    }
-    ~InlineVector() { delete[] heap_; }
+    static_assert(std::is_trivially_copyable_v<T>);
 
+public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void push_back(const T& value) {
-        if (size_ < N) {
+        if (size_ < N)
             inline_[size_++] = value;
-            return;
-        }
-        if (size_ >= capacity_) Grow(size_ == N ? 2 * N : 2 * size_);
-        if (size_ == N) std::copy(inline_, inline_ + N, heap_);
-        heap_[size_++] = value;
+        else
+            PushSpilled(value);
     }
     void assign(const T* first, const T* last) {
         size_ = 0;
         for (; first != last; ++first) push_back(*first);
     }
-    T& operator[](size_t i) { return begin()[i]; }
     const T& operator[](size_t i) const { return begin()[i]; }
-    T* begin() { return size_ <= N ? inline_ : heap_; }
-    T* end() { return begin() + size_; }
-    const T* begin() const { return size_ <= N ? inline_ : heap_; }
+    const T* begin() const { return size_ <= N ? inline_ : Items(); }
     const T* end() const { return begin() + size_; }
-    void reserve(size_t n) {
-        if (n > N && n > capacity_) Grow(n);
-    }
 
 private:
-    // Room for `n` elements on the heap, keeping those already there.
-    void Grow(size_t n) {
-        T* grown = new T[n];
-        if (size_ > N) std::copy(heap_, heap_ + size_, grown);
-        delete[] heap_;
-        heap_ = grown;
-        capacity_ = static_cast<uint32_t>(n);
-    }
-    void CopyFrom(const InlineVector& other) {
-        for (size_t i = 0; i < N; ++i) inline_[i] = other.inline_[i];  // fixed count: unrolled
-        size_ = other.size_;
-        if (size_ > N) {
-            if (capacity_ < size_) {
-                delete[] heap_;
-                heap_ = new T[size_];
-                capacity_ = size_;
-            }
-            std::copy(other.heap_, other.heap_ + size_, heap_);
+    T* Items() const { return reinterpret_cast<T*>(run_->storage.get()); }
+    void PushSpilled(const T& value) {
+        if (size_ == N || run_->used != size_ || size_ == run_->capacity) {
+            SpillStore::Run* run = SpillStore::OfThread().NewRun(2 * size_, sizeof(T));
+            std::copy(begin(), end(), reinterpret_cast<T*>(run->storage.get()));
+            run_ = run;
         }
-    }
-    void MoveFrom(InlineVector* other) {
-        for (size_t i = 0; i < N; ++i) inline_[i] = other->inline_[i];
-        size_ = other->size_;
-        std::swap(heap_, other->heap_);
-        std::swap(capacity_, other->capacity_);
-        other->size_ = 0;
+        Items()[size_++] = value;
+        run_->used = size_;
     }
 
     uint32_t size_ = 0;
-    uint32_t capacity_ = 0;  // of heap_
-    T inline_[N] = {};
-    T* heap_ = nullptr;  // all the elements once there are more than N
+    union {
+        T inline_[N] = {};      // the elements while there are at most N
+        SpillStore::Run* run_;  // all of them once there are more
+    };
 };
 
 using PartList = InlineVector<ir::ValueId, 4>;
