@@ -33,8 +33,7 @@ Lowerer::Target Lowerer::LowerTarget(const Expr* argument) {
 
 RValue Lowerer::ReadTarget(const Target& argument, const Type* parameter_type) {
     RValue value = Load(argument.place);
-    for (auto cast = argument.casts.rbegin(); cast != argument.casts.rend(); ++cast)
-        value = Convert(value, *cast);
+    for (size_t i = argument.casts.size(); i-- > 0;) value = Convert(value, argument.casts[i]);
     return Convert(value, parameter_type);
 }
 

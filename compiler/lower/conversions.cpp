@@ -23,8 +23,7 @@ bool SameShape(const Type* a, const Type* b) {
 
 }  // namespace
 
-RValue Lowerer::Convert(const RValue& value, const Type* to) {
-    if (!to || value.type == to) return value;
+RValue Lowerer::ConvertToOther(const RValue& value, const Type* to) {
     const Type* from = value.type;
     if (!from || to->cls == TypeClass::kVoid || to->cls == TypeClass::kSampler ||
         to->cls == TypeClass::kTexture || to->cls == TypeClass::kString)

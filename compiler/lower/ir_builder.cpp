@@ -46,8 +46,8 @@ IrBuilder::IrBuilder(ir::Program* program) : program_(program) {
     constant_values_.reserve(128);
     constant_used_.reserve(128);
     constants_.reserve(128);
-    constant_index_.reserve(1024);
-    runtime_values_.reserve(1024);
+    facts_.reserve(1024);
+    facts_.resize(program->values.size(), {kNotConstant, false});
     runtime_variables_.reserve(128);
 }
 
@@ -56,7 +56,7 @@ void IrBuilder::GrowConstantTable() {
     const size_t mask = table.size() - 1;
     for (ir::ValueId id : constant_table_) {
         if (id == ir::kNoValue) continue;
-        size_t slot = ConstantHash(constant_values_[constant_index_[id]]) & mask;
+        size_t slot = ConstantHash(constant_values_[facts_[id].constant]) & mask;
         while (table[slot] != ir::kNoValue) slot = (slot + 1) & mask;
         table[slot] = id;
     }
@@ -70,8 +70,8 @@ ir::Block* IrBuilder::SetBlock(ir::Block* block) {
 }
 
 const ir::ConstantValue* IrBuilder::ConstantOf(ir::ValueId value) const {
-    if (value >= constant_index_.size() || constant_index_[value] == ~0u) return nullptr;
-    return &constant_values_[constant_index_[value]];
+    if (value >= facts_.size() || facts_[value].constant == kNotConstant) return nullptr;
+    return &constant_values_[facts_[value].constant];
 }
 
 bool IrBuilder::IsConstantScalarInt(ir::ValueId value, int64_t* out) const {
@@ -99,11 +99,9 @@ ir::ValueId IrBuilder::Constant(const ir::ConstantValue& given) {
     size_t slot = ConstantHash(constant) & mask;
     for (; constant_table_[slot] != ir::kNoValue; slot = (slot + 1) & mask) {
         const ir::ValueId known = constant_table_[slot];
-        if (SameConstant(constant_values_[constant_index_[known]], constant)) return known;
+        if (SameConstant(constant_values_[facts_[known].constant], constant)) return known;
     }
-    const ir::ValueId id = program_->NewValue(constant.type);
-    constant_index_.resize(program_->values.size(), ~0u);
-    constant_index_[id] = static_cast<uint32_t>(constant_values_.size());
+    const ir::ValueId id = NewValue(constant.type, static_cast<uint32_t>(constant_values_.size()));
     constant_values_.push_back(constant);
     constant_used_.push_back(0);
     ir::Node& node = constants_.emplace_back();
@@ -166,14 +164,12 @@ ir::ValueId IrBuilder::Finish(const ir::Instruction& in) {
                    (in.op == ir::Op::kLoad && in.variable < runtime_variables_.size() &&
                     runtime_variables_[in.variable]);
     for (ir::ValueId operand : in.operands) {
-        runtime = runtime || IsRuntime(operand);
-        MarkUsed(operand);
+        if (operand >= facts_.size()) continue;
+        const ValueFacts& facts = facts_[operand];
+        runtime = runtime || facts.runtime;
+        if (facts.constant != kNotConstant) constant_used_[facts.constant] = 1;
     }
-    if (runtime) {
-        if (runtime_values_.size() <= in.result)
-            runtime_values_.resize(std::max<size_t>(in.result + 1, runtime_values_.size() * 2), 0);
-        runtime_values_[in.result] = 1;
-    }
+    facts_[in.result].runtime = runtime;
     return in.result;
 }
 
@@ -187,13 +183,13 @@ ir::Block IrBuilder::TakeUsedConstants() {
 }
 
 bool IrBuilder::IsRuntime(ir::ValueId value) const {
-    return value < runtime_values_.size() && runtime_values_[value];
+    return value < facts_.size() && facts_[value].runtime;
 }
 
 ir::Instruction& IrBuilder::Begin(ir::Op op, ir::Type type) {
     ir::Node& node = Append(ir::Node::Kind::kInstruction);
     node.instruction.op = op;
-    node.instruction.result = program_->NewValue(type);
+    node.instruction.result = NewValue(type, kNotConstant);
     node.instruction.where = where_;
     return node.instruction;
 }

@@ -87,8 +87,12 @@ private:
     ir::Instruction& Begin(ir::Op op, ir::Type type);
     ir::ValueId Finish(const ir::Instruction& instruction);
     void MarkUsed(ir::ValueId value) {
-        if (value < constant_index_.size() && constant_index_[value] != ~0u)
-            constant_used_[constant_index_[value]] = 1;
+        if (value < facts_.size() && facts_[value].constant != kNotConstant)
+            constant_used_[facts_[value].constant] = 1;
+    }
+    ir::ValueId NewValue(ir::Type type, uint32_t constant) {
+        facts_.push_back({constant, false});
+        return program_->NewValue(type);
     }
     // The constant `op` makes of constant operands, or kNoValue.
     ir::ValueId Fold(ir::Op op, ir::Type type, std::initializer_list<ir::ValueId> operands);
@@ -99,10 +103,14 @@ private:
     ir::Block constants_;
     std::vector<const ir::ConstantValue*> fold_operands_;  // scratch for Fold
     SourceLocation where_;
-    // Per value: index into constant_values_, or ~0u.
-    std::vector<uint32_t> constant_index_;
+    // What the builder knows of each value, which it makes all of.
+    static constexpr uint32_t kNotConstant = ~0u;
+    struct ValueFacts {
+        uint32_t constant;  // index into constant_values_, or kNotConstant
+        bool runtime;       // see IsRuntime
+    };
+    std::vector<ValueFacts> facts_;
     std::vector<ir::ConstantValue> constant_values_;
-    std::vector<uint8_t> runtime_values_;     // per value
     std::vector<uint8_t> runtime_variables_;  // per variable: a runtime value was stored
     std::vector<uint8_t> constant_used_;      // per constant: some node uses it
     // Open addressing over the constants' ids, by hash of type and bits.

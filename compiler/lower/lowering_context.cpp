@@ -29,10 +29,9 @@ bool Lowerer::CheckWhole(const Type* type, SourceLocation where) {
     return false;
 }
 
-std::vector<uint32_t> Lowerer::NewVariables(const std::string& name, const Type* type) {
-    std::vector<uint32_t> variables;
+VariableList Lowerer::NewVariables(const std::string& name, const Type* type) {
+    VariableList variables;
     const Layout& layout = LayoutOf(type);
-    variables.reserve(layout.slots.size());
     for (size_t s = 0; s < layout.slots.size(); ++s) {
         const std::string slot_name =
             layout.slots.size() == 1 ? name : name + "_" + std::to_string(s);
@@ -52,8 +51,7 @@ Binding& Lowerer::Bind(const VarDecl* decl, Binding binding) {
     return slot;
 }
 
-void Lowerer::StoreWhole(const std::vector<uint32_t>& variables, const Type* type,
-                         const RValue& given) {
+void Lowerer::StoreWhole(const VariableList& variables, const Type* type, const RValue& given) {
     const Layout& layout = LayoutOf(type);
     if (variables.size() != layout.slots.size()) return;
     const RValue value = given.columns ? Rows(given) : given;

@@ -33,7 +33,7 @@ struct Binding {
         kZero,       // reads as zero: an int or bool in a register the host never sets
     } kind = Kind::kZero;
     const Type* type = nullptr;
-    std::vector<uint32_t> variables;
+    VariableList variables;
     uint32_t uniform = 0;
     RValue value;
     uint32_t sampler = 0;
@@ -63,7 +63,7 @@ struct Frame {
     // returns store into.
     bool value_result = false;
     RValue result;
-    std::vector<uint32_t> result_variables;
+    VariableList result_variables;
     uint32_t returned_flag = kNoVariable;
 };
 
@@ -93,14 +93,14 @@ public:
     void Error(SourceLocation where, const std::string& text);
     uint32_t NewVariable(const std::string& name, ir::Type type, uint32_t array_length);
     // One variable per slot of `type`.
-    std::vector<uint32_t> NewVariables(const std::string& name, const Type* type);
+    VariableList NewVariables(const std::string& name, const Type* type);
     const Layout& LayoutOf(const Type* type) { return layouts_.Of(type); }
     // False, with an error, for a type too large to load or store whole.
     bool CheckWhole(const Type* type, SourceLocation where);
     Binding* FindBinding(const VarDecl* decl);
     Binding& Bind(const VarDecl* decl, Binding binding);
     // The variables' whole content, each slot element in turn.
-    void StoreWhole(const std::vector<uint32_t>& variables, const Type* type, const RValue& value);
+    void StoreWhole(const VariableList& variables, const Type* type, const RValue& value);
 
     // ---- values.cpp: building values ----
     RValue ZeroValue(const Type* type);
@@ -140,7 +140,11 @@ public:
     RValue LowerConditional(const ConditionalExpr* conditional);
 
     // ---- conversions.cpp ----
-    RValue Convert(const RValue& value, const Type* to);
+    // Most conversions are to the type the value has: that check stays inline.
+    RValue Convert(const RValue& value, const Type* to) {
+        return !to || value.type == to ? value : ConvertToOther(value, to);
+    }
+    RValue ConvertToOther(const RValue& value, const Type* to);
     // The value's components in initializer order (rows first).
     void AppendComponents(const RValue& value, ComponentStream* stream);
     RValue Pack(const Type* type, const ComponentStream& stream, size_t first);
@@ -173,7 +177,7 @@ public:
     // casts written around it, outermost first, through which it is read and written.
     struct Target {
         Place place;
-        std::vector<const Type*> casts;
+        InlineVector<const Type*, 2> casts;
         const Type* object_type = nullptr;
     };
     Target LowerTarget(const Expr* argument);

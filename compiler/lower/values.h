@@ -108,6 +108,8 @@ private:
 };
 
 using PartList = InlineVector<ir::ValueId, 4>;
+// The ir variables of storage, one per slot of its type.
+using VariableList = InlineVector<uint32_t, 2>;
 
 struct RValue {
     const Type* type = nullptr;
