@@ -36,7 +36,8 @@ size_t ConstantHash(const ir::ConstantValue& c) {
 }
 
 bool SameConstant(const ir::ConstantValue& a, const ir::ConstantValue& b) {
-    return a.type == b.type && std::memcmp(a.bits, b.bits, sizeof a.bits) == 0;
+    return a.type == b.type && a.bits[0] == b.bits[0] && a.bits[1] == b.bits[1] &&
+           a.bits[2] == b.bits[2] && a.bits[3] == b.bits[3];
 }
 
 }  // namespace
@@ -251,8 +252,10 @@ ir::ValueId IrBuilder::Convert(ir::ValueId value, ir::Scalar scalar) {
     const ir::Type from = TypeOf(value);
     if (from.scalar == scalar) return value;
     const ir::Type type{scalar, from.width};
-    if (const ir::ValueId folded = Fold(ir::Op::kConvert, type, {value}); folded != ir::kNoValue)
-        return folded;
+    if (IsConstant(value))
+        if (const ir::ValueId folded = Fold(ir::Op::kConvert, type, {value});
+            folded != ir::kNoValue)
+            return folded;
     ir::Instruction& instruction = Begin(ir::Op::kConvert, type);
     instruction.operands = {value};
     return Finish(instruction);
@@ -290,7 +293,9 @@ ir::ValueId IrBuilder::Fit(ir::ValueId value, ir::Type type) {
 
 ir::ValueId IrBuilder::Unary(ir::Op op, ir::ValueId value) {
     const ir::Type type = TypeOf(value);
-    if (const ir::ValueId folded = Fold(op, type, {value}); folded != ir::kNoValue) return folded;
+    if (IsConstant(value))
+        if (const ir::ValueId folded = Fold(op, type, {value}); folded != ir::kNoValue)
+            return folded;
     ir::Instruction& instruction = Begin(op, type);
     instruction.operands = {value};
     return Finish(instruction);
@@ -298,11 +303,7 @@ ir::ValueId IrBuilder::Unary(ir::Op op, ir::ValueId value) {
 
 ir::ValueId IrBuilder::Fold(ir::Op op, ir::Type type, std::initializer_list<ir::ValueId> operands) {
     fold_operands_.clear();
-    for (ir::ValueId operand : operands) {
-        const ir::ConstantValue* constant = ConstantOf(operand);
-        if (!constant) return ir::kNoValue;
-        fold_operands_.push_back(constant);
-    }
+    for (ir::ValueId operand : operands) fold_operands_.push_back(ConstantOf(operand));
     ir::Instruction instruction;
     instruction.op = op;
     const std::optional<ir::ConstantValue> value = opt::Evaluate(instruction, type, fold_operands_);
@@ -312,7 +313,7 @@ ir::ValueId IrBuilder::Fold(ir::Op op, ir::Type type, std::initializer_list<ir::
 ir::ValueId IrBuilder::Binary(ir::Op op, ir::ValueId left, ir::ValueId right) {
     const ir::Type type = TypeOf(left);
     const ir::Type result = IsComparison(op) ? ir::Type{ir::Scalar::kBool, type.width} : type;
-    if (TypeOf(right) == type)
+    if (TypeOf(right) == type && IsConstant(left) && IsConstant(right))
         if (const ir::ValueId folded = Fold(op, result, {left, right}); folded != ir::kNoValue)
             return folded;
     ir::Instruction& instruction = Begin(op, result);

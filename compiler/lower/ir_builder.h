@@ -86,6 +86,9 @@ private:
     // rest, then Finish records what the result derives from.
     ir::Instruction& Begin(ir::Op op, ir::Type type);
     ir::ValueId Finish(const ir::Instruction& instruction);
+    bool IsConstant(ir::ValueId value) const {
+        return value < facts_.size() && facts_[value].constant != kNotConstant;
+    }
     void MarkUsed(ir::ValueId value) {
         if (value < facts_.size() && facts_[value].constant != kNotConstant)
             constant_used_[facts_[value].constant] = 1;
@@ -94,7 +97,7 @@ private:
         facts_.push_back({constant, false});
         return program_->NewValue(type);
     }
-    // The constant `op` makes of constant operands, or kNoValue.
+    // The constant `op` makes of its operands, which are constants, or kNoValue.
     ir::ValueId Fold(ir::Op op, ir::Type type, std::initializer_list<ir::ValueId> operands);
     ir::Node& Append(ir::Node::Kind kind);
 

@@ -40,14 +40,29 @@ VariableList Lowerer::NewVariables(const std::string& name, const Type* type) {
     return variables;
 }
 
-Binding* Lowerer::FindBinding(const VarDecl* decl) {
-    auto found = bindings_.find(decl);
-    return found == bindings_.end() ? nullptr : &found->second;
+Binding& BindingTable::Of(const VarDecl* decl) {
+    if (Binding* known = Find(decl)) return *known;
+    if (2 * (bindings_.size() + 1) > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (!slot.decl) continue;
+            size_t at = SlotOf(slot.decl);
+            while (slots_[at].decl) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+        }
+    }
+    size_t at = SlotOf(decl);
+    while (slots_[at].decl) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = {decl, &bindings_.emplace_back()};
+    return *slots_[at].binding;
 }
 
+Binding* Lowerer::FindBinding(const VarDecl* decl) { return bindings_.Find(decl); }
+
 Binding& Lowerer::Bind(const VarDecl* decl, Binding binding) {
-    Binding& slot = bindings_[decl];
-    slot = std::move(binding);
+    Binding& slot = bindings_.Of(decl);
+    slot = binding;
     return slot;
 }
 

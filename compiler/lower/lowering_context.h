@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,34 @@ struct Binding {
     uint32_t sampler = 0;
     uint32_t sampler_element = 0;
     bool loop_count_only = false;  // kZero: an int in an integer register bounds loops only
+};
+
+// The bindings by declaration: open addressing over the declarations'
+// addresses, which names read on every expression. The bindings live in a
+// deque, so a pointer to one stays valid as others are added.
+class BindingTable {
+public:
+    BindingTable() : slots_(64) {}
+    Binding* Find(const VarDecl* decl) {
+        for (size_t slot = SlotOf(decl);; slot = (slot + 1) & (slots_.size() - 1)) {
+            if (slots_[slot].decl == decl) return slots_[slot].binding;
+            if (!slots_[slot].decl) return nullptr;
+        }
+    }
+    // The binding of `decl`, added (default) when there is none.
+    Binding& Of(const VarDecl* decl);
+
+private:
+    struct Slot {
+        const VarDecl* decl = nullptr;
+        Binding* binding = nullptr;
+    };
+    size_t SlotOf(const VarDecl* decl) const {
+        const uint64_t bits = reinterpret_cast<uintptr_t>(decl);
+        return static_cast<size_t>((bits * 0x9e3779b97f4a7c15ull) >> 40) & (slots_.size() - 1);
+    }
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::deque<Binding> bindings_;
 };
 
 // An exit that has not reached its target yet: a `return` inside an inlined
@@ -231,7 +260,7 @@ public:
     IrBuilder b_;
     LayoutCache layouts_;
     FactsCache facts_;
-    std::unordered_map<const VarDecl*, Binding> bindings_;
+    BindingTable bindings_;
     std::vector<Frame*> frames_;
     std::vector<BreakTarget> break_targets_;
     size_t break_base_ = 0;  // the targets from here on are the current function's
