@@ -77,7 +77,18 @@ RValue Lowerer::LowerExpr(const Expr* expr) {
             if (binding && binding->kind == Binding::Kind::kValue) return binding->value;
             return Load(LowerPlace(expr));
         }
-        case ExprKind::kMember:
+        case ExprKind::kMember: {
+            // A swizzle of a value selects from the value itself: no place to go through.
+            const auto* member = static_cast<const MemberExpr*>(expr);
+            if (member->field_index >= 0 || !IsPlainValue(member->object.get()))
+                return Load(LowerPlace(expr));
+            const RValue object = LowerExpr(member->object.get());
+            b_.SetWhere(expr->where);
+            const size_t count = member->swizzle.size();
+            if (!CheckSwizzle(object.type, true, member->swizzle.data(), count, expr->where))
+                return ZeroValue(expr->type);
+            return SwizzleValue(object, member->swizzle.data(), count, expr->type);
+        }
         case ExprKind::kIndex: return Load(LowerPlace(expr));
     }
     return RValue{};

@@ -151,6 +151,13 @@ public:
     Place PlaceOfValue(RValue value);
     Place Field(Place place, uint32_t field, const Type* field_type);
     Place Element(Place place, ir::ValueId index, const Type* element_type);
+    // Whether the place of `expr` is a value, the one LowerExpr gives.
+    bool IsPlainValue(const Expr* expr);
+    // Whether `swizzle` names components of `object` (a matrix's when `whole`); reports when not.
+    bool CheckSwizzle(const Type* object, bool whole, const uint8_t* swizzle, size_t count,
+                      SourceLocation where);
+    RValue SwizzleValue(const RValue& value, const uint8_t* swizzle, size_t count,
+                        const Type* result_type);
     Place Swizzled(Place place, const uint8_t* swizzle, size_t count, const Type* result_type,
                    SourceLocation where);
     RValue Load(const Place& place);

@@ -293,38 +293,63 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
     return PlaceOfValue(ZeroValue(element_type));
 }
 
-Place Lowerer::Swizzled(Place place, const uint8_t* swizzle, size_t count, const Type* result_type,
-                        SourceLocation where) {
+bool Lowerer::IsPlainValue(const Expr* expr) {
+    switch (expr->kind) {
+        case ExprKind::kName: {
+            if (expr->type && expr->type->IsObject()) return false;
+            const Binding* binding = FindBinding(static_cast<const NameExpr*>(expr)->decl);
+            return binding && binding->kind == Binding::Kind::kValue;
+        }
+        case ExprKind::kMember:
+        case ExprKind::kIndex: return false;
+        default: return true;
+    }
+}
+
+bool Lowerer::CheckSwizzle(const Type* object, bool whole, const uint8_t* swizzle, size_t count,
+                           SourceLocation where) {
     if (count == 0 || count > 4) {
         Error(where, "invalid swizzle");
-        return PlaceOfValue(ZeroValue(result_type));
+        return false;
     }
-    const Type* object = place.selected_type ? place.selected_type : place.type;
-    const bool of_matrix =
-        place.selection == Place::Selection::kWhole && object->cls == TypeClass::kMatrix;
+    const bool of_matrix = whole && object->cls == TypeClass::kMatrix;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t s = swizzle[i];
         const bool valid =
             of_matrix ? (s / 4 < object->rows && s % 4 < object->cols) : (s < WidthOf(object));
         if (!valid) {
             Error(where, "invalid subscript on a " + TypeName(object));
-            return PlaceOfValue(ZeroValue(result_type));
+            return false;
         }
     }
-    if (place.kind == Place::Kind::kValue) {
-        RValue value;
-        value.type = result_type;
-        if (of_matrix) {
-            ir::ValueId components[4];
-            for (size_t i = 0; i < count; ++i)
-                components[i] = MatrixElement(place.value, swizzle[i] / 4, swizzle[i] % 4);
-            value.parts.push_back(b_.Construct(IrType(result_type), components, count));
-        } else {
-            value.parts.push_back(
-                b_.Swizzle(Single(place.value), swizzle, static_cast<uint8_t>(count)));
-        }
-        return PlaceOfValue(std::move(value));
+    return true;
+}
+
+RValue Lowerer::SwizzleValue(const RValue& value, const uint8_t* swizzle, size_t count,
+                             const Type* result_type) {
+    RValue result;
+    result.type = result_type;
+    if (value.type->cls == TypeClass::kMatrix) {
+        ir::ValueId components[4];
+        for (size_t i = 0; i < count; ++i)
+            components[i] = MatrixElement(value, swizzle[i] / 4, swizzle[i] % 4);
+        result.parts.push_back(b_.Construct(IrType(result_type), components, count));
+    } else {
+        result.parts.push_back(b_.Swizzle(Single(value), swizzle, static_cast<uint8_t>(count)));
     }
+    return result;
+}
+
+Place Lowerer::Swizzled(Place place, const uint8_t* swizzle, size_t count, const Type* result_type,
+                        SourceLocation where) {
+    const Type* object = place.selected_type ? place.selected_type : place.type;
+    const bool whole = place.selection == Place::Selection::kWhole;
+    if (!CheckSwizzle(object, whole, swizzle, count, where))
+        return PlaceOfValue(ZeroValue(result_type));
+    // A value's place is always whole, of the value's type.
+    if (place.kind == Place::Kind::kValue)
+        return PlaceOfValue(SwizzleValue(place.value, swizzle, count, result_type));
+    const bool of_matrix = whole && object->cls == TypeClass::kMatrix;
     switch (place.selection) {
         case Place::Selection::kWhole:
             place.selection =
