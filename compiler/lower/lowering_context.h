@@ -96,6 +96,15 @@ struct Frame {
     uint32_t returned_flag = kNoVariable;
 };
 
+// An argument of a call being lowered, bound to its parameter once all are
+// evaluated; an out argument's target is in Lowerer::call_targets_.
+struct CallArgument {
+    const VarDecl* parameter = nullptr;
+    Binding binding;
+    uint32_t target = kNoTarget;
+    static constexpr uint32_t kNoTarget = ~0u;
+};
+
 struct BreakTarget {
     bool is_switch = false;
     uint32_t flag = kNoVariable;  // a switch's "broke" flag
@@ -269,6 +278,8 @@ public:
     FactsCache facts_;
     BindingTable bindings_;
     std::vector<Frame*> frames_;
+    std::vector<CallArgument> call_arguments_;
+    std::vector<Target> call_targets_;
     std::vector<BreakTarget> break_targets_;
     size_t break_base_ = 0;  // the targets from here on are the current function's
     std::vector<PendingExit> pending_;
