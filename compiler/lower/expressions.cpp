@@ -166,11 +166,11 @@ RValue Lowerer::LowerBinary(const BinaryExpr* binary) {
     }
     RValue value = LowerExpr(leftmost);
     for (size_t i = spine.size(); i-- > 0;)
-        value = Combine(spine[i], std::move(value), LowerExpr(spine[i]->right.get()));
+        value = Combine(spine[i], value, LowerExpr(spine[i]->right.get()));
     return value;
 }
 
-RValue Lowerer::Combine(const BinaryExpr* binary, RValue left, RValue right) {
+RValue Lowerer::Combine(const BinaryExpr* binary, const RValue& left, const RValue& right) {
     b_.SetWhere(binary->where);
     switch (binary->op) {
         case BinaryOp::kComma: return right;

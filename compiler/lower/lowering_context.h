@@ -179,7 +179,7 @@ public:
     RValue LowerBinary(const BinaryExpr* binary);
     RValue LowerArithmetic(BinaryOp op, const RValue& left, const RValue& right, const Type* type,
                            SourceLocation where);
-    RValue Combine(const BinaryExpr* binary, RValue left, RValue right);
+    RValue Combine(const BinaryExpr* binary, const RValue& left, const RValue& right);
     RValue LowerAssignment(const BinaryExpr* binary);
     RValue Assign(const BinaryExpr* binary, RValue right);
     RValue LowerConditional(const ConditionalExpr* conditional);

@@ -100,9 +100,11 @@ private:
         run_->used = size_;
     }
 
+    // Elements past size_ are never read: the union starts uninitialised, and a
+    // copy takes its bytes as they are.
     uint32_t size_ = 0;
     union {
-        T inline_[N] = {};      // the elements while there are at most N
+        T inline_[N];           // the elements while there are at most N
         SpillStore::Run* run_;  // all of them once there are more
     };
 };
@@ -129,9 +131,9 @@ using ComponentStream = InlineVector<ComponentRef, 16>;
 // An element of one slot variable: `offset` plus the dynamic index value (an
 // int, already scaled), when there is one.
 struct SlotRef {
-    uint32_t variable = 0;
-    uint32_t offset = 0;
-    ir::ValueId dynamic = ir::kNoValue;
+    uint32_t variable;
+    uint32_t offset;
+    ir::ValueId dynamic;
 };
 
 struct Place {
