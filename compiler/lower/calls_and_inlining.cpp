@@ -104,7 +104,7 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
             if (modifiers & kModIn)
                 StoreWhole(argument.binding.variables, type, ReadTarget(out, type));
             argument.target = static_cast<uint32_t>(call_targets_.size());
-            call_targets_.push_back(std::move(out));
+            call_targets_.push_back(out);
         } else {
             RValue value = Convert(LowerExpr(expr), type);
             if (facts.Writes(parameter) || LayoutOf(type).has_arrays) {

@@ -235,9 +235,9 @@ void Lowerer::LowerEntry(const FunctionDecl* entry) {
                 StoreWhole(binding.variables, type, input);
             } else {
                 binding.kind = Binding::Kind::kValue;
-                binding.value = std::move(input);
+                binding.value = input;
             }
-            Bind(decl, std::move(binding));
+            Bind(decl, binding);
             continue;
         }
         std::vector<OutputLeaf> leaves;
@@ -256,7 +256,7 @@ void Lowerer::LowerEntry(const FunctionDecl* entry) {
             out_parameters_.push_back({decl, std::move(leaves)});
         }
         if (is_in) StoreWhole(binding.variables, type, input);
-        Bind(decl, std::move(binding));
+        Bind(decl, binding);
     }
 
     if (entry->body) {

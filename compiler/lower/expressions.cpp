@@ -205,11 +205,11 @@ RValue Lowerer::LowerAssignment(const BinaryExpr* binary) {
         chain.push_back(last);
     }
     RValue value = LowerExpr(last->right.get());
-    for (size_t i = chain.size(); i-- > 0;) value = Assign(chain[i], std::move(value));
+    for (size_t i = chain.size(); i-- > 0;) value = Assign(chain[i], value);
     return value;
 }
 
-RValue Lowerer::Assign(const BinaryExpr* binary, RValue right) {
+RValue Lowerer::Assign(const BinaryExpr* binary, const RValue& right) {
     const Type* target = binary->left->type;
     if (target && target->IsObject()) {
         // Objects (textures, samplers) are bound by the application: nothing to store.

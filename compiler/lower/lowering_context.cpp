@@ -60,7 +60,7 @@ Binding& BindingTable::Of(const VarDecl* decl) {
 
 Binding* Lowerer::FindBinding(const VarDecl* decl) { return bindings_.Find(decl); }
 
-Binding& Lowerer::Bind(const VarDecl* decl, Binding binding) {
+Binding& Lowerer::Bind(const VarDecl* decl, const Binding& binding) {
     Binding& slot = bindings_.Of(decl);
     slot = binding;
     return slot;

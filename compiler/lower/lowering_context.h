@@ -136,7 +136,7 @@ public:
     // False, with an error, for a type too large to load or store whole.
     bool CheckWhole(const Type* type, SourceLocation where);
     Binding* FindBinding(const VarDecl* decl);
-    Binding& Bind(const VarDecl* decl, Binding binding);
+    Binding& Bind(const VarDecl* decl, const Binding& binding);
     // The variables' whole content, each slot element in turn.
     void StoreWhole(const VariableList& variables, const Type* type, const RValue& value);
 
@@ -181,7 +181,7 @@ public:
                            SourceLocation where);
     RValue Combine(const BinaryExpr* binary, const RValue& left, const RValue& right);
     RValue LowerAssignment(const BinaryExpr* binary);
-    RValue Assign(const BinaryExpr* binary, RValue right);
+    RValue Assign(const BinaryExpr* binary, const RValue& right);
     RValue LowerConditional(const ConditionalExpr* conditional);
 
     // ---- conversions.cpp ----

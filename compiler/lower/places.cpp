@@ -38,7 +38,7 @@ Place Lowerer::PlaceOfValue(RValue value) {
     place.kind = Place::Kind::kValue;
     place.type = value.type;
     place.selected_type = value.type;
-    place.value = std::move(value);
+    place.value = value;
     return place;
 }
 
@@ -91,10 +91,9 @@ Place Lowerer::LowerPlace(const Expr* expr) {
             Place object = LowerPlace(member->object.get());
             b_.SetWhere(expr->where);
             if (member->field_index >= 0)
-                return Field(std::move(object), static_cast<uint32_t>(member->field_index),
-                             expr->type);
-            return Swizzled(std::move(object), member->swizzle.data(), member->swizzle.size(),
-                            expr->type, expr->where);
+                return Field(object, static_cast<uint32_t>(member->field_index), expr->type);
+            return Swizzled(object, member->swizzle.data(), member->swizzle.size(), expr->type,
+                            expr->where);
         }
         case ExprKind::kIndex: {
             const auto* index = static_cast<const IndexExpr*>(expr);
@@ -102,7 +101,7 @@ Place Lowerer::LowerPlace(const Expr* expr) {
             const ir::ValueId position = Single(LowerExpr(index->index.get()));
             Place object = LowerPlace(index->object.get());
             b_.SetWhere(expr->where);
-            return Element(std::move(object), position, expr->type);
+            return Element(object, position, expr->type);
         }
         default: return PlaceOfValue(LowerExpr(expr));
     }
@@ -130,7 +129,7 @@ Place Lowerer::Field(Place place, uint32_t field, const Type* field_type) {
             value.type = field_type;
             for (size_t p = 0; p < inner.parts.size(); ++p)
                 value.parts.push_back(place.value.parts[offsets.part + p]);
-            place.value = std::move(value);
+            place.value = value;
             break;
         }
     }
@@ -209,7 +208,7 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
                 for (size_t p = 0; p < per; ++p)
                     value.parts.push_back(
                         place.value.parts[static_cast<size_t>(constant) * per + p]);
-                place.value = std::move(value);
+                place.value = value;
                 break;
             }
         }
@@ -273,7 +272,7 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
         int64_t constant = 0;
         if (b_.IsConstantScalarInt(index, &constant)) {
             const uint8_t component = static_cast<uint8_t>(constant);
-            return Swizzled(std::move(place), &component, 1, element_type, b_.where());
+            return Swizzled(place, &component, 1, element_type, b_.where());
         }
         if (place.kind == Place::Kind::kValue) {
             const ir::ValueId vector = Single(place.value);
