@@ -142,12 +142,19 @@ public:
 
     // ---- values.cpp: building values ----
     RValue ZeroValue(const Type* type);
-    RValue Scalar(const Type* type, ir::ValueId value);
+    RValue Scalar(const Type* type, ir::ValueId id) {
+        RValue value;
+        value.type = type;
+        value.parts.push_back(id);
+        return value;
+    }
     const Type* ScalarType(ScalarKind kind) { return types_->Scalar(kind); }
     const Type* VectorType(ScalarKind kind, uint32_t width);
     const Type* BoolShape(const Type* like);
     // A value's single part (scalars and vectors).
-    ir::ValueId Single(const RValue& value);
+    ir::ValueId Single(const RValue& value) {
+        return value.parts.empty() ? b_.Float(0.0f) : value.parts[0];
+    }
     // Applies a unary or binary op part by part (operands of one shape).
     RValue MapParts(const RValue& value, const Type* type, ir::Op op);
     RValue ZipParts(ir::Op op, const RValue& left, const RValue& right, const Type* type);

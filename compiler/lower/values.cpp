@@ -12,13 +12,6 @@ RValue Lowerer::ZeroValue(const Type* type) {
     return value;
 }
 
-RValue Lowerer::Scalar(const Type* type, ir::ValueId id) {
-    RValue value;
-    value.type = type;
-    value.parts.push_back(id);
-    return value;
-}
-
 const Type* Lowerer::VectorType(ScalarKind kind, uint32_t width) {
     return width <= 1 ? types_->Scalar(kind) : types_->Vector(kind, width);
 }
@@ -26,11 +19,6 @@ const Type* Lowerer::VectorType(ScalarKind kind, uint32_t width) {
 const Type* Lowerer::BoolShape(const Type* like) {
     const Type* shaped = types_->WithScalar(like, ScalarKind::kBool);
     return shaped ? shaped : types_->Scalar(ScalarKind::kBool);
-}
-
-ir::ValueId Lowerer::Single(const RValue& value) {
-    if (value.parts.empty()) return b_.Float(0.0f);
-    return value.parts[0];
 }
 
 RValue Lowerer::MapParts(const RValue& value, const Type* type, ir::Op op) {
