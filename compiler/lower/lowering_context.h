@@ -47,7 +47,7 @@ struct Binding {
 // deque, so a pointer to one stays valid as others are added.
 class BindingTable {
 public:
-    BindingTable() : slots_(64) {}
+    BindingTable() : slots_(256) {}
     Binding* Find(const VarDecl* decl) {
         for (size_t slot = SlotOf(decl);; slot = (slot + 1) & (slots_.size() - 1)) {
             if (slots_[slot].decl == decl) return slots_[slot].binding;
@@ -208,7 +208,9 @@ public:
     void AppendComponents(const Expr* expr, ComponentStream* stream);
 
     // ---- matrices.cpp ----
-    RValue Rows(const RValue& matrix);
+    // The value with a matrix held as columns turned into rows; others as they are.
+    RValue Rows(const RValue& matrix) { return matrix.columns ? RowsOfColumns(matrix) : matrix; }
+    RValue RowsOfColumns(const RValue& matrix);
     ir::ValueId MatrixRow(const RValue& matrix, uint32_t row);
     ir::ValueId MatrixElement(const RValue& matrix, uint32_t row, uint32_t column);
     RValue Transpose(const RValue& matrix);

@@ -7,8 +7,8 @@
 
 namespace hlsl::lower {
 
-RValue Lowerer::Rows(const RValue& matrix) {
-    if (!matrix.columns || !matrix.type || matrix.type->cls != TypeClass::kMatrix ||
+RValue Lowerer::RowsOfColumns(const RValue& matrix) {
+    if (!matrix.type || matrix.type->cls != TypeClass::kMatrix ||
         matrix.parts.size() < matrix.type->cols)
         return matrix;
     RValue rows;
