@@ -113,8 +113,11 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
         const ir::Scalar first_kind = b_.TypeOf(values[0].parts[0]).scalar;
         const ir::Scalar operand_kind =
             integers && first_kind != ir::Scalar::kBool ? first_kind : ir::Scalar::kFloat;
-        const Type* natural = types_->WithScalar(
-            type, HlslScalar(simple.shape == Shape::kBool ? ir::Scalar::kBool : operand_kind));
+        // The result in the kind it is computed in; mostly the call's type already.
+        const ScalarKind result_kind =
+            HlslScalar(simple.shape == Shape::kBool ? ir::Scalar::kBool : operand_kind);
+        const Type* natural =
+            type->scalar == result_kind ? type : types_->WithScalar(type, result_kind);
         RValue result;
         result.type = natural ? natural : type;
         for (size_t p = 0; p < parts; ++p) {

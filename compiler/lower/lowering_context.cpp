@@ -58,8 +58,6 @@ Binding& BindingTable::Of(const VarDecl* decl) {
     return *slots_[at].binding;
 }
 
-Binding* Lowerer::FindBinding(const VarDecl* decl) { return bindings_.Find(decl); }
-
 Binding& Lowerer::Bind(const VarDecl* decl, const Binding& binding) {
     Binding& slot = bindings_.Of(decl);
     slot = binding;

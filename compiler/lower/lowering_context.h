@@ -135,7 +135,7 @@ public:
     const Layout& LayoutOf(const Type* type) { return layouts_.Of(type); }
     // False, with an error, for a type too large to load or store whole.
     bool CheckWhole(const Type* type, SourceLocation where);
-    Binding* FindBinding(const VarDecl* decl);
+    Binding* FindBinding(const VarDecl* decl) { return bindings_.Find(decl); }
     Binding& Bind(const VarDecl* decl, const Binding& binding);
     // The variables' whole content, each slot element in turn.
     void StoreWhole(const VariableList& variables, const Type* type, const RValue& value);
