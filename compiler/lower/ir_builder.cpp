@@ -248,9 +248,8 @@ ir::ValueId IrBuilder::Construct(ir::Type type, const ir::ValueId* operands, siz
     return Finish(instruction);
 }
 
-ir::ValueId IrBuilder::Convert(ir::ValueId value, ir::Scalar scalar) {
+ir::ValueId IrBuilder::ConvertToOther(ir::ValueId value, ir::Scalar scalar) {
     const ir::Type from = TypeOf(value);
-    if (from.scalar == scalar) return value;
     const ir::Type type{scalar, from.width};
     if (IsConstant(value))
         if (const ir::ValueId folded = Fold(ir::Op::kConvert, type, {value});

@@ -44,7 +44,11 @@ public:
     ir::ValueId Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count);
     ir::ValueId Component(ir::ValueId value, uint8_t component);
     ir::ValueId Construct(ir::Type type, const ir::ValueId* operands, size_t count);
-    ir::ValueId Convert(ir::ValueId value, ir::Scalar scalar);
+    // Most values are of the kind asked for already: that check stays inline.
+    ir::ValueId Convert(ir::ValueId value, ir::Scalar scalar) {
+        return TypeOf(value).scalar == scalar ? value : ConvertToOther(value, scalar);
+    }
+    ir::ValueId ConvertToOther(ir::ValueId value, ir::Scalar scalar);
     ir::ValueId Broadcast(ir::ValueId value, uint8_t width);
     // Converts and then broadcasts a width-1 value, or truncates a wider one.
     ir::ValueId Fit(ir::ValueId value, ir::Type type);

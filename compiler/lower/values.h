@@ -90,7 +90,8 @@ public:
 
 private:
     T* Items() const { return reinterpret_cast<T*>(run_->storage.get()); }
-    void PushSpilled(const T& value) {
+    // Out of line: the inline case stays small enough to inline everywhere.
+    [[gnu::noinline]] void PushSpilled(const T& value) {
         if (size_ == N || run_->used != size_ || size_ == run_->capacity) {
             SpillStore::Run* run = SpillStore::OfThread().NewRun(2 * size_, sizeof(T));
             std::copy(begin(), end(), reinterpret_cast<T*>(run->storage.get()));
