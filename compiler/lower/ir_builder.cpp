@@ -70,11 +70,6 @@ ir::Block* IrBuilder::SetBlock(ir::Block* block) {
     return previous;
 }
 
-const ir::ConstantValue* IrBuilder::ConstantOf(ir::ValueId value) const {
-    if (value >= facts_.size() || facts_[value].constant == kNotConstant) return nullptr;
-    return &constant_values_[facts_[value].constant];
-}
-
 bool IrBuilder::IsConstantScalarInt(ir::ValueId value, int64_t* out) const {
     const ir::ConstantValue* constant = ConstantOf(value);
     if (!constant || constant->type.width != 1) return false;
@@ -183,10 +178,6 @@ ir::Block IrBuilder::TakeUsedConstants() {
     return used;
 }
 
-bool IrBuilder::IsRuntime(ir::ValueId value) const {
-    return value < facts_.size() && facts_[value].runtime;
-}
-
 ir::Instruction& IrBuilder::Begin(ir::Op op, ir::Type type) {
     ir::Node& node = Append(ir::Node::Kind::kInstruction);
     node.instruction.op = op;
@@ -205,11 +196,9 @@ ir::Node& IrBuilder::Append(ir::Node::Kind kind) {
     return node;
 }
 
-ir::ValueId IrBuilder::Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count) {
+ir::ValueId IrBuilder::SwizzleNonIdentity(ir::ValueId value, const uint8_t* components,
+                                          uint8_t count) {
     const ir::Type from = TypeOf(value);
-    bool identity = count == from.width;
-    for (uint8_t i = 0; i < count && identity; ++i) identity = components[i] == i;
-    if (identity) return value;
     if (from.width == 1) return Broadcast(value, count);  // GLSL 330 cannot swizzle a scalar
     const ir::Type type{from.scalar, count};
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
@@ -222,10 +211,6 @@ ir::ValueId IrBuilder::Swizzle(ir::ValueId value, const uint8_t* components, uin
     instruction.operands = {value};
     for (uint8_t i = 0; i < count; ++i) instruction.components[i] = components[i];
     return Finish(instruction);
-}
-
-ir::ValueId IrBuilder::Component(ir::ValueId value, uint8_t component) {
-    return Swizzle(value, &component, 1);
 }
 
 ir::ValueId IrBuilder::Construct(ir::Type type, const ir::ValueId* operands, size_t count) {

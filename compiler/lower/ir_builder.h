@@ -27,11 +27,15 @@ public:
 
     ir::Type TypeOf(ir::ValueId value) const { return program_->values[value].type; }
     // The constant a value holds, or nullptr.
-    const ir::ConstantValue* ConstantOf(ir::ValueId value) const;
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const {
+        return IsConstant(value) ? &constant_values_[facts_[value].constant] : nullptr;
+    }
     bool IsConstantScalarInt(ir::ValueId value, int64_t* out) const;
     // Whether a value is known only when the shader runs: it derives from a uniform, an
     // input or a texture (through variables too, as far as lowering has seen them stored).
-    bool IsRuntime(ir::ValueId value) const;
+    bool IsRuntime(ir::ValueId value) const {
+        return value < facts_.size() && facts_[value].runtime;
+    }
 
     ir::ValueId Constant(const ir::ConstantValue& constant);
     ir::ValueId Float(float value, uint8_t width = 1);
@@ -41,8 +45,16 @@ public:
     ir::ValueId Zero(ir::Type type);
     ir::ValueId One(ir::Type type);
 
-    ir::ValueId Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count);
-    ir::ValueId Component(ir::ValueId value, uint8_t component);
+    // The identity swizzle, the common one, is the value itself: checked inline.
+    ir::ValueId Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count) {
+        bool identity = count == TypeOf(value).width;
+        for (uint8_t i = 0; i < count && identity; ++i) identity = components[i] == i;
+        return identity ? value : SwizzleNonIdentity(value, components, count);
+    }
+    ir::ValueId SwizzleNonIdentity(ir::ValueId value, const uint8_t* components, uint8_t count);
+    ir::ValueId Component(ir::ValueId value, uint8_t component) {
+        return Swizzle(value, &component, 1);
+    }
     ir::ValueId Construct(ir::Type type, const ir::ValueId* operands, size_t count);
     // Most values are of the kind asked for already: that check stays inline.
     ir::ValueId Convert(ir::ValueId value, ir::Scalar scalar) {

@@ -23,8 +23,7 @@ uint32_t Lowerer::NewVariable(const std::string& name, ir::Type type, uint32_t a
     return static_cast<uint32_t>(program_->variables.size() - 1);
 }
 
-bool Lowerer::CheckWhole(const Type* type, SourceLocation where) {
-    if (!LayoutOf(type).too_large) return true;
+bool Lowerer::RefuseWhole(const Type* type, SourceLocation where) {
     Error(where, "a " + TypeName(type) + " is too large to use whole in ps_3_0");
     return false;
 }

@@ -134,7 +134,10 @@ public:
     VariableList NewVariables(const std::string& name, const Type* type);
     const Layout& LayoutOf(const Type* type) { return layouts_.Of(type); }
     // False, with an error, for a type too large to load or store whole.
-    bool CheckWhole(const Type* type, SourceLocation where);
+    bool CheckWhole(const Type* type, SourceLocation where) {
+        return !LayoutOf(type).too_large || RefuseWhole(type, where);
+    }
+    bool RefuseWhole(const Type* type, SourceLocation where);  // reports; false
     Binding* FindBinding(const VarDecl* decl) { return bindings_.Find(decl); }
     Binding& Bind(const VarDecl* decl, const Binding& binding);
     // The variables' whole content, each slot element in turn.
