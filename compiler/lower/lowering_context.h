@@ -43,8 +43,9 @@ struct Binding {
 };
 
 // The bindings by declaration: open addressing over the declarations'
-// addresses, which names read on every expression. The bindings live in a
-// deque, so a pointer to one stays valid as others are added.
+// addresses, which names read on every expression (an unresolved name looks up
+// null and finds nothing; nothing binds null). The bindings live in a deque, so
+// a pointer to one stays valid as others are added.
 class BindingTable {
 public:
     BindingTable() : slots_(256) {}
