@@ -23,7 +23,7 @@ Lowerer::Target Lowerer::LowerTarget(const Expr* argument) {
     Target out;
     const Expr* object = argument;
     while (object->kind == ExprKind::kCast) {
-        out.casts.push_back(object->type);
+        out.casts.push_back(object->type, &spill_);
         object = static_cast<const CastExpr*>(object)->operand.get();
     }
     out.object_type = object->type;

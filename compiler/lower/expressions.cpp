@@ -138,7 +138,8 @@ RValue Lowerer::LowerUnary(const UnaryExpr* unary) {
     updated.columns = old.columns;
     for (ir::ValueId part : old.parts)
         updated.parts.push_back(
-            b_.Binary(increment ? ir::Op::kAdd : ir::Op::kSub, part, b_.One(b_.TypeOf(part))));
+            b_.Binary(increment ? ir::Op::kAdd : ir::Op::kSub, part, b_.One(b_.TypeOf(part))),
+            &spill_);
     WriteTarget(target, updated, unary->where);
     return Convert(prefix ? updated : old, type);
 }
@@ -157,11 +158,11 @@ RValue Lowerer::LowerBinary(const BinaryExpr* binary) {
     // Long chains (a + b + c + ..., up to the parser's bound on height) lean left:
     // walk down the left operands and combine on the way back, without recursion.
     InlineVector<const BinaryExpr*, 16> spine;
-    spine.push_back(binary);
+    spine.push_back(binary, &spill_);
     const Expr* leftmost = binary->left.get();
     while (leftmost->kind == ExprKind::kBinary &&
            !IsAssignment(static_cast<const BinaryExpr*>(leftmost)->op)) {
-        spine.push_back(static_cast<const BinaryExpr*>(leftmost));
+        spine.push_back(static_cast<const BinaryExpr*>(leftmost), &spill_);
         leftmost = spine[spine.size() - 1]->left.get();
     }
     RValue value = LowerExpr(leftmost);
@@ -197,12 +198,12 @@ RValue Lowerer::LowerAssignment(const BinaryExpr* binary) {
     // a = b = c = ... leans right: the innermost value first, then each target outwards,
     // the order recursion would give, without recursion.
     InlineVector<const BinaryExpr*, 8> chain;
-    chain.push_back(binary);
+    chain.push_back(binary, &spill_);
     const BinaryExpr* last = binary;
     while (last->right->kind == ExprKind::kBinary &&
            IsAssignment(static_cast<const BinaryExpr*>(last->right.get())->op)) {
         last = static_cast<const BinaryExpr*>(last->right.get());
-        chain.push_back(last);
+        chain.push_back(last, &spill_);
     }
     RValue value = LowerExpr(last->right.get());
     for (size_t i = chain.size(); i-- > 0;) value = Assign(chain[i], value);
@@ -247,12 +248,13 @@ RValue Lowerer::LowerConditional(const ConditionalExpr* conditional) {
     if (condition.type && condition.type->ComponentCount() == 1) {
         const ir::ValueId test = ToBoolScalar(condition);
         for (size_t p = 0; p < parts; ++p)
-            result.parts.push_back(b_.Select(test, if_true.parts[p], if_false.parts[p]));
+            result.parts.push_back(b_.Select(test, if_true.parts[p], if_false.parts[p]), &spill_);
         return result;
     }
     const RValue tests = Rows(Convert(condition, BoolShape(type)));
     for (size_t p = 0; p < parts && p < tests.parts.size(); ++p)
-        result.parts.push_back(b_.Select(tests.parts[p], if_true.parts[p], if_false.parts[p]));
+        result.parts.push_back(b_.Select(tests.parts[p], if_true.parts[p], if_false.parts[p]),
+                               &spill_);
     return result;
 }
 

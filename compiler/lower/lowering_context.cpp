@@ -34,7 +34,8 @@ VariableList Lowerer::NewVariables(const std::string& name, const Type* type) {
     for (size_t s = 0; s < layout.slots.size(); ++s) {
         const std::string slot_name =
             layout.slots.size() == 1 ? name : name + "_" + std::to_string(s);
-        variables.push_back(NewVariable(slot_name, layout.slots[s].type, layout.slots[s].length));
+        variables.push_back(NewVariable(slot_name, layout.slots[s].type, layout.slots[s].length),
+                            &spill_);
     }
     return variables;
 }

@@ -149,7 +149,7 @@ public:
     RValue Scalar(const Type* type, ir::ValueId id) {
         RValue value;
         value.type = type;
-        value.parts.push_back(id);
+        value.parts.push_back(id, &spill_);
         return value;
     }
     const Type* ScalarType(ScalarKind kind) { return types_->Scalar(kind); }
@@ -281,8 +281,8 @@ public:
     // The ir uniform's index, or kNoVariable when the global reads as zero.
     uint32_t DeclareUniform(const VarDecl* decl, uint32_t order);
 
-    // Shared state. The spill scope comes first: it outlives every list the others hold.
-    SpillScope spill_scope_;
+    // Shared state. The spill store comes first: it outlives every list the others hold.
+    SpillStore spill_;
     ir::Program* program_;
     TypeTable* types_;
     Diagnostics* diagnostics_;

@@ -50,7 +50,7 @@ Place Lowerer::PlaceOfBinding(const Binding& binding, const Type* type) {
         case Binding::Kind::kVariables:
             place.kind = Place::Kind::kVariables;
             for (uint32_t variable : binding.variables)
-                place.slots.push_back({variable, 0, ir::kNoValue});
+                place.slots.push_back({variable, 0, ir::kNoValue}, &spill_);
             if (place.slots.size() != LayoutOf(place.type).slots.size())
                 return PlaceOfValue(ZeroValue(place.type));
             return place;
@@ -119,7 +119,7 @@ Place Lowerer::Field(Place place, uint32_t field, const Type* field_type) {
         case Place::Kind::kVariables: {
             InlineVector<SlotRef, 2> slots;
             slots.assign(place.slots.begin() + offsets.slot,
-                         place.slots.begin() + offsets.slot + inner.slots.size());
+                         place.slots.begin() + offsets.slot + inner.slots.size(), &spill_);
             place.slots = slots;
             break;
         }
@@ -128,7 +128,7 @@ Place Lowerer::Field(Place place, uint32_t field, const Type* field_type) {
             RValue value;
             value.type = field_type;
             for (size_t p = 0; p < inner.parts.size(); ++p)
-                value.parts.push_back(place.value.parts[offsets.part + p]);
+                value.parts.push_back(place.value.parts[offsets.part + p], &spill_);
             place.value = value;
             break;
         }
@@ -169,7 +169,7 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
                         slot.offset += static_cast<uint32_t>(constant) * length;
                     else
                         slot.dynamic = AddScaled(&b_, slot.dynamic, index, length);
-                    slots.push_back(slot);
+                    slots.push_back(slot, &spill_);
                 }
                 place.slots = slots;
                 break;
@@ -207,7 +207,7 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
                 value.type = object->element;
                 for (size_t p = 0; p < per; ++p)
                     value.parts.push_back(
-                        place.value.parts[static_cast<size_t>(constant) * per + p]);
+                        place.value.parts[static_cast<size_t>(constant) * per + p], &spill_);
                 place.value = value;
                 break;
             }
@@ -230,7 +230,7 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
                 else
                     slot.dynamic = AddScaled(&b_, slot.dynamic, index, 1);
                 place.slots = {};
-                place.slots.push_back(slot);
+                place.slots.push_back(slot, &spill_);
                 place.type = row_type;
                 place.selected_type = row_type;
                 return place;
@@ -332,9 +332,10 @@ RValue Lowerer::SwizzleValue(const RValue& value, const uint8_t* swizzle, size_t
         ir::ValueId components[4];
         for (size_t i = 0; i < count; ++i)
             components[i] = MatrixElement(value, swizzle[i] / 4, swizzle[i] % 4);
-        result.parts.push_back(b_.Construct(IrType(result_type), components, count));
+        result.parts.push_back(b_.Construct(IrType(result_type), components, count), &spill_);
     } else {
-        result.parts.push_back(b_.Swizzle(Single(value), swizzle, static_cast<uint8_t>(count)));
+        result.parts.push_back(b_.Swizzle(Single(value), swizzle, static_cast<uint8_t>(count)),
+                               &spill_);
     }
     return result;
 }
@@ -384,13 +385,15 @@ RValue Lowerer::Load(const Place& place) {
                     const PartLocation at = layout.locations[p];
                     const SlotRef& ref = place.slots[at.slot];
                     result.parts.push_back(b_.Load(ref.variable, SlotIndex(&b_, ref, at.element),
-                                                   IrBuilder::kIdentity, layout.parts[p].width));
+                                                   IrBuilder::kIdentity, layout.parts[p].width),
+                                           &spill_);
                 }
                 return result;
             case Place::Selection::kComponents:
-                result.parts.push_back(b_.Load(place.slots[0].variable,
-                                               SlotIndex(&b_, place.slots[0], 0), place.components,
-                                               place.count));
+                result.parts.push_back(
+                    b_.Load(place.slots[0].variable, SlotIndex(&b_, place.slots[0], 0),
+                            place.components, place.count),
+                    &spill_);
                 return result;
             case Place::Selection::kMatrixComponents: {
                 ir::ValueId pieces[4];
@@ -404,7 +407,7 @@ RValue Lowerer::Load(const Place& place) {
                     pieces[count++] = b_.Load(place.slots[0].variable,
                                               SlotIndex(&b_, place.slots[0], row), columns, n);
                 }
-                result.parts.push_back(b_.Construct(IrType(type), pieces, count));
+                result.parts.push_back(b_.Construct(IrType(type), pieces, count), &spill_);
                 return result;
             }
             default: break;
@@ -424,7 +427,8 @@ RValue Lowerer::Load(const Place& place) {
                     result.columns = true;
                     for (uint8_t c = 0; c < place.type->cols; ++c)
                         result.parts.push_back(
-                            b_.Convert(load(c, IrBuilder::kIdentity, place.type->rows), scalar));
+                            b_.Convert(load(c, IrBuilder::kIdentity, place.type->rows), scalar),
+                            &spill_);
                     return result;
                 }
                 for (size_t p = 0; p < layout.parts.size(); ++p) {
@@ -440,11 +444,12 @@ RValue Lowerer::Load(const Place& place) {
                     } else {
                         value = load(where.first, IrBuilder::kIdentity, part.width);
                     }
-                    result.parts.push_back(b_.Convert(value, part.scalar));
+                    result.parts.push_back(b_.Convert(value, part.scalar), &spill_);
                 }
                 return result;
             case Place::Selection::kComponents:
-                result.parts.push_back(b_.Convert(load(0, place.components, place.count), scalar));
+                result.parts.push_back(b_.Convert(load(0, place.components, place.count), scalar),
+                                       &spill_);
                 return result;
             case Place::Selection::kMatrixComponents: {
                 // Runs of components in one register load together.
@@ -462,8 +467,10 @@ RValue Lowerer::Load(const Place& place) {
                     }
                     pieces[count++] = load(reg, components, n);
                 }
-                result.parts.push_back(b_.Convert(
-                    b_.Construct({ir::Scalar::kFloat, place.count}, pieces, count), scalar));
+                result.parts.push_back(
+                    b_.Convert(b_.Construct({ir::Scalar::kFloat, place.count}, pieces, count),
+                               scalar),
+                    &spill_);
                 return result;
             }
             case Place::Selection::kMatrixRow: {
@@ -476,9 +483,11 @@ RValue Lowerer::Load(const Place& place) {
                                             b_.Component(column, r), element);
                     pieces[c] = element;
                 }
-                result.parts.push_back(b_.Convert(
-                    b_.Construct({ir::Scalar::kFloat, place.type->cols}, pieces, place.type->cols),
-                    scalar));
+                result.parts.push_back(
+                    b_.Convert(b_.Construct({ir::Scalar::kFloat, place.type->cols}, pieces,
+                                            place.type->cols),
+                               scalar),
+                    &spill_);
                 return result;
             }
             default: break;
@@ -493,7 +502,7 @@ RValue Lowerer::Load(const Place& place) {
     for (uint8_t c = 1; c < b_.TypeOf(vector).width; ++c)
         element = b_.Select(b_.Binary(ir::Op::kEqual, place.selector, b_.Int(c)),
                             b_.Component(vector, c), element);
-    result.parts.push_back(element);
+    result.parts.push_back(element, &spill_);
     return result;
 }
 

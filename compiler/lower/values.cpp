@@ -8,7 +8,7 @@ RValue Lowerer::ZeroValue(const Type* type) {
     RValue value;
     value.type = type;
     const Layout& layout = LayoutOf(type);
-    for (const ir::Type& part : layout.parts) value.parts.push_back(b_.Zero(part));
+    for (const ir::Type& part : layout.parts) value.parts.push_back(b_.Zero(part), &spill_);
     return value;
 }
 
@@ -25,7 +25,7 @@ RValue Lowerer::MapParts(const RValue& value, const Type* type, ir::Op op) {
     RValue result;
     result.type = type;
     result.columns = value.columns;
-    for (ir::ValueId part : value.parts) result.parts.push_back(b_.Unary(op, part));
+    for (ir::ValueId part : value.parts) result.parts.push_back(b_.Unary(op, part), &spill_);
     return result;
 }
 
@@ -36,7 +36,7 @@ RValue Lowerer::ZipParts(ir::Op op, const RValue& left, const RValue& right, con
         result.columns = left.columns;
         const size_t count = std::min(left.parts.size(), right.parts.size());
         for (size_t p = 0; p < count; ++p)
-            result.parts.push_back(b_.Binary(op, left.parts[p], right.parts[p]));
+            result.parts.push_back(b_.Binary(op, left.parts[p], right.parts[p]), &spill_);
         return result;
     }
     return ZipParts(op, Rows(left), Rows(right), type);

@@ -19,8 +19,8 @@ namespace hlsl::lower {
 constexpr uint32_t kNoVariable = ~0u;
 
 // Where the lists below keep elements that outgrow their inline room: runs of
-// storage, one store per thread. A run lives until the lowering that made it
-// ends (see SpillScope), so lists never free anything and copy as plain bytes.
+// storage kept as long as the store (the Lowerer owns one for its lowering), so
+// lists never free anything and copy as plain bytes.
 class SpillStore {
 public:
     struct Run {
@@ -28,10 +28,6 @@ public:
         uint32_t capacity = 0;
         std::unique_ptr<std::max_align_t[]> storage;
     };
-    static SpillStore& OfThread() {
-        static thread_local SpillStore store;
-        return store;
-    }
     Run* NewRun(uint32_t capacity, size_t element_size) {
         Run& run = runs_.emplace_back();
         run.capacity = capacity;
@@ -40,25 +36,9 @@ public:
                                                sizeof(std::max_align_t)]);
         return &run;
     }
-    size_t Mark() const { return runs_.size(); }
-    void ReleaseFrom(size_t mark) {
-        while (runs_.size() > mark) runs_.pop_back();
-    }
 
 private:
     std::deque<Run> runs_;  // a deque: runs stay where they are as it grows
-};
-
-// Frees the spill runs made while it lives: one per lowering.
-class SpillScope {
-public:
-    SpillScope() = default;
-    SpillScope(const SpillScope&) = delete;
-    SpillScope& operator=(const SpillScope&) = delete;
-    ~SpillScope() { SpillStore::OfThread().ReleaseFrom(mark_); }
-
-private:
-    size_t mark_ = SpillStore::OfThread().Mark();
 };
 
 // A small list that keeps up to N elements inline: most values are one part
@@ -66,7 +46,9 @@ private:
 // so a list is trivially copyable: a longer list is a view of a spill run that
 // its copies share. A list appends in place only while no copy has appended
 // past its end; otherwise it moves to a fresh run first. Elements are never
-// changed in place, which keeps shared runs safe.
+// changed in place, which keeps shared runs safe. A list does not hold its
+// store: each append names it, so the list stays the size of its elements and
+// copies carry no pointer that only the rare append past N would use.
 template <typename T, size_t N>
 class InlineVector {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -74,15 +56,15 @@ class InlineVector {
 public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    void push_back(const T& value) {
+    void push_back(const T& value, SpillStore* spill) {
         if (size_ < N)
             inline_[size_++] = value;
         else
-            PushSpilled(value);
+            PushSpilled(value, spill);
     }
-    void assign(const T* first, const T* last) {
+    void assign(const T* first, const T* last, SpillStore* spill) {
         size_ = 0;
-        for (; first != last; ++first) push_back(*first);
+        for (; first != last; ++first) push_back(*first, spill);
     }
     const T& operator[](size_t i) const { return begin()[i]; }
     const T* begin() const { return size_ <= N ? inline_ : Items(); }
@@ -91,9 +73,9 @@ public:
 private:
     T* Items() const { return reinterpret_cast<T*>(run_->storage.get()); }
     // Out of line: the inline case stays small enough to inline everywhere.
-    [[gnu::noinline]] void PushSpilled(const T& value) {
+    [[gnu::noinline]] void PushSpilled(const T& value, SpillStore* spill) {
         if (size_ == N || run_->used != size_ || size_ == run_->capacity) {
-            SpillStore::Run* run = SpillStore::OfThread().NewRun(2 * size_, sizeof(T));
+            SpillStore::Run* run = spill->NewRun(2 * size_, sizeof(T));
             std::copy(begin(), end(), reinterpret_cast<T*>(run->storage.get()));
             run_ = run;
         }
