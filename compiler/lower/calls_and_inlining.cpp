@@ -23,7 +23,7 @@ Lowerer::Target Lowerer::LowerTarget(const Expr* argument) {
     Target out;
     const Expr* object = argument;
     while (object->kind == ExprKind::kCast) {
-        out.casts.push_back(object->type);
+        out.casts.push_back(object->type, &spill_);
         object = static_cast<const CastExpr*>(object)->operand.get();
     }
     out.object_type = object->type;
@@ -33,8 +33,7 @@ Lowerer::Target Lowerer::LowerTarget(const Expr* argument) {
 
 RValue Lowerer::ReadTarget(const Target& argument, const Type* parameter_type) {
     RValue value = Load(argument.place);
-    for (auto cast = argument.casts.rbegin(); cast != argument.casts.rend(); ++cast)
-        value = Convert(value, *cast);
+    for (size_t i = argument.casts.size(); i-- > 0;) value = Convert(value, argument.casts[i]);
     return Convert(value, parameter_type);
 }
 
@@ -69,16 +68,16 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
     const FunctionFacts& facts = FactsOf(function);
 
     // Arguments first, all of them: binding a parameter must not disturb the
-    // evaluation of another argument that calls the same function.
-    struct Argument {
-        const VarDecl* parameter;
-        Binding binding;
-        bool copy_out = false;
-        Target out;
+    // evaluation of another argument that calls the same function. They stack up
+    // in call_arguments_ (and out targets in call_targets_) above those of the calls
+    // being lowered around this one, and leave with this call.
+    const size_t first_argument = call_arguments_.size();
+    const size_t first_target = call_targets_.size();
+    const auto leave = [&] {
+        call_arguments_.resize(first_argument);
+        call_targets_.resize(first_target);
     };
-    std::vector<Argument> bound;
     const size_t count = function->parameters.size();
-    bound.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const VarDecl* parameter = function->parameters[i].get();
         // Arguments left out take the parameter's default.
@@ -87,10 +86,11 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
         if (!expr) {
             Error(call->where,
                   "'" + function->name + "' needs an argument for '" + parameter->name + "'");
+            leave();
             return ZeroValue(call->type);
         }
         const Type* type = parameter->type;
-        Argument argument{parameter, {}, false, {}};
+        CallArgument argument{parameter, {}, CallArgument::kNoTarget};
         argument.binding.type = type;
         const uint32_t modifiers = parameter->type_syntax.modifiers;
         if (IsSamplerType(type)) {
@@ -98,12 +98,13 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
             LowerSamplerArgument(expr, &argument.binding.sampler,
                                  &argument.binding.sampler_element);
         } else if (modifiers & kModOut) {
-            argument.out = LowerTarget(expr);
-            argument.copy_out = true;
+            Target out = LowerTarget(expr);
             argument.binding.kind = Binding::Kind::kVariables;
             argument.binding.variables = NewVariables(parameter->name, type);
             if (modifiers & kModIn)
-                StoreWhole(argument.binding.variables, type, ReadTarget(argument.out, type));
+                StoreWhole(argument.binding.variables, type, ReadTarget(out, type));
+            argument.target = static_cast<uint32_t>(call_targets_.size());
+            call_targets_.push_back(out);
         } else {
             RValue value = Convert(LowerExpr(expr), type);
             if (facts.Writes(parameter) || LayoutOf(type).has_arrays) {
@@ -112,16 +113,18 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
                 StoreWhole(argument.binding.variables, type, value);
             } else {
                 argument.binding.kind = Binding::Kind::kValue;
-                argument.binding.value = std::move(value);
+                argument.binding.value = value;
             }
         }
-        bound.push_back(std::move(argument));
+        call_arguments_.push_back(argument);
     }
-    for (Argument& argument : bound) Bind(argument.parameter, std::move(argument.binding));
+    for (size_t i = first_argument; i < call_arguments_.size(); ++i)
+        Bind(call_arguments_[i].parameter, call_arguments_[i].binding);
 
     if (++nesting_ > kMaxNesting) {
         --nesting_;
         Error(call->where, "calls nested too deeply");
+        leave();
         return ZeroValue(call->type);
     }
     Frame frame;
@@ -156,13 +159,16 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
     --nesting_;
 
     b_.SetWhere(call->where);
-    for (const Argument& argument : bound) {
-        if (!argument.copy_out) continue;
+    // Nested calls have left the stacks as they found them.
+    for (size_t i = first_argument; i < call_arguments_.size(); ++i) {
+        const CallArgument& argument = call_arguments_[i];
+        if (argument.target == CallArgument::kNoTarget) continue;
         const Binding* binding = FindBinding(argument.parameter);
         if (!binding) continue;
-        WriteTarget(argument.out, Load(PlaceOfBinding(*binding, argument.parameter->type)),
-                    call->where);
+        WriteTarget(call_targets_[argument.target],
+                    Load(PlaceOfBinding(*binding, argument.parameter->type)), call->where);
     }
+    leave();
     if (!call->type || call->type->cls == TypeClass::kVoid) return RValue{call->type, {}, false};
     if (!frame.result_variables.empty()) {
         Binding result;

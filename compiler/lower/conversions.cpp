@@ -23,8 +23,7 @@ bool SameShape(const Type* a, const Type* b) {
 
 }  // namespace
 
-RValue Lowerer::Convert(const RValue& value, const Type* to) {
-    if (!to || value.type == to) return value;
+RValue Lowerer::ConvertToOther(const RValue& value, const Type* to) {
     const Type* from = value.type;
     if (!from || to->cls == TypeClass::kVoid || to->cls == TypeClass::kSampler ||
         to->cls == TypeClass::kTexture || to->cls == TypeClass::kString)
@@ -35,7 +34,8 @@ RValue Lowerer::Convert(const RValue& value, const Type* to) {
     if (SameShape(from, to)) {
         result.columns = value.columns;
         const ir::Scalar scalar = IrScalar(to->scalar);
-        for (ir::ValueId part : value.parts) result.parts.push_back(b_.Convert(part, scalar));
+        for (ir::ValueId part : value.parts)
+            result.parts.push_back(b_.Convert(part, scalar), &spill_);
         return result;
     }
     if (from->ComponentCount() == 1 && !value.parts.empty()) {
@@ -43,21 +43,25 @@ RValue Lowerer::Convert(const RValue& value, const Type* to) {
         ir::ValueId scalar = value.parts[0];
         if (b_.TypeOf(scalar).width > 1) scalar = b_.Component(scalar, 0);
         for (const ir::Type& part : target.parts)
-            result.parts.push_back(b_.Broadcast(b_.Convert(scalar, part.scalar), part.width));
+            result.parts.push_back(b_.Broadcast(b_.Convert(scalar, part.scalar), part.width),
+                                   &spill_);
         return result;
     }
     if (IsVectorLike(from) && IsVectorLike(to) && to->cols <= from->cols) {
         result.parts.push_back(
             b_.Convert(b_.Swizzle(Single(value), IrBuilder::kIdentity, IrType(to).width),
-                       IrScalar(to->scalar)));
+                       IrScalar(to->scalar)),
+            &spill_);
         return result;
     }
     if (from->cls == TypeClass::kMatrix && to->cls == TypeClass::kMatrix &&
         to->rows <= from->rows && to->cols <= from->cols) {
         const RValue rows = Rows(value);
         for (uint32_t r = 0; r < to->rows; ++r)
-            result.parts.push_back(b_.Convert(
-                b_.Swizzle(rows.parts[r], IrBuilder::kIdentity, to->cols), IrScalar(to->scalar)));
+            result.parts.push_back(
+                b_.Convert(b_.Swizzle(rows.parts[r], IrBuilder::kIdentity, to->cols),
+                           IrScalar(to->scalar)),
+                &spill_);
         return result;
     }
     ComponentStream stream;
@@ -69,12 +73,12 @@ void Lowerer::AppendComponents(const RValue& value, ComponentStream* stream) {
     if (value.columns && value.type && value.type->cls == TypeClass::kMatrix) {
         for (uint8_t r = 0; r < value.type->rows; ++r)
             for (uint8_t c = 0; c < value.type->cols && c < value.parts.size(); ++c)
-                stream->push_back({value.parts[c], r});
+                stream->push_back({value.parts[c], r}, &spill_);
         return;
     }
     for (ir::ValueId part : value.parts) {
         const uint8_t width = b_.TypeOf(part).width;
-        for (uint8_t c = 0; c < width; ++c) stream->push_back({part, c});
+        for (uint8_t c = 0; c < width; ++c) stream->push_back({part, c}, &spill_);
     }
 }
 
@@ -99,7 +103,7 @@ RValue Lowerer::Pack(const Type* type, const ComponentStream& stream, size_t fir
         }
         if (filled < part.width)
             pieces[count++] = b_.Zero({part.scalar, static_cast<uint8_t>(part.width - filled)});
-        result.parts.push_back(b_.Construct(part, pieces, count));
+        result.parts.push_back(b_.Construct(part, pieces, count), &spill_);
     }
     return result;
 }

@@ -52,7 +52,7 @@ RValue Lowerer::InputValue(const Type* type, const std::string& semantic, Source
         for (const StructField& field : type->structure->fields) {
             const RValue inner = InputValue(field.type, field.semantic, where,
                                             what + ", field '" + field.name + "',");
-            for (ir::ValueId part : inner.parts) value.parts.push_back(part);
+            for (ir::ValueId part : inner.parts) value.parts.push_back(part, &spill_);
         }
         return value;
     }
@@ -99,7 +99,7 @@ RValue Lowerer::InputValue(const Type* type, const std::string& semantic, Source
     ir::ValueId loaded = b_.LoadInput(index, part.width);
     if (part.scalar == ir::Scalar::kBool && input.semantic == ir::Input::Semantic::kFace)
         loaded = b_.Binary(ir::Op::kGreater, loaded, b_.Zero(b_.TypeOf(loaded)));
-    value.parts.push_back(b_.Convert(loaded, part.scalar));
+    value.parts.push_back(b_.Convert(loaded, part.scalar), &spill_);
     return value;
 }
 
@@ -176,7 +176,7 @@ void Lowerer::WriteEntryOutputs(const RValue* return_value) {
                 ComponentStream stream;
                 for (uint32_t p = 0; p < leaf.parts; ++p)
                     for (uint8_t c = 0; c < b_.TypeOf(value.parts[leaf.part + p]).width; ++c)
-                        stream.push_back({value.parts[leaf.part + p], c});
+                        stream.push_back({value.parts[leaf.part + p], c}, &spill_);
                 written = Single(Pack(VectorType(ScalarKind::kFloat, type.width), stream, 0));
             }
             b_.Store(leaf.variable, ir::kNoValue, b_.Fit(written, type), IrBuilder::kIdentity);
@@ -235,9 +235,9 @@ void Lowerer::LowerEntry(const FunctionDecl* entry) {
                 StoreWhole(binding.variables, type, input);
             } else {
                 binding.kind = Binding::Kind::kValue;
-                binding.value = std::move(input);
+                binding.value = input;
             }
-            Bind(decl, std::move(binding));
+            Bind(decl, binding);
             continue;
         }
         std::vector<OutputLeaf> leaves;
@@ -250,13 +250,14 @@ void Lowerer::LowerEntry(const FunctionDecl* entry) {
                      layout.slots[s].type == program_->variables[leaves[s].variable].type;
         binding.kind = Binding::Kind::kVariables;
         if (direct) {
-            for (const OutputLeaf& leaf : leaves) binding.variables.push_back(leaf.variable);
+            for (const OutputLeaf& leaf : leaves)
+                binding.variables.push_back(leaf.variable, &spill_);
         } else {
             binding.variables = NewVariables(decl->name, type);
             out_parameters_.push_back({decl, std::move(leaves)});
         }
         if (is_in) StoreWhole(binding.variables, type, input);
-        Bind(decl, std::move(binding));
+        Bind(decl, binding);
     }
 
     if (entry->body) {

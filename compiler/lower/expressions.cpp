@@ -58,34 +58,40 @@ RValue Lowerer::LowerExpr(const Expr* expr) {
     }
     // The parser bounds expression height; statements and calls count against kMaxNesting.
     b_.SetWhere(expr->where);
-    RValue result;
+    // Each case returns its value directly: no temporary to move through.
     switch (expr->kind) {
-        case ExprKind::kLiteral:
-            result = LowerLiteral(static_cast<const LiteralExpr*>(expr));
-            break;
-        case ExprKind::kUnary: result = LowerUnary(static_cast<const UnaryExpr*>(expr)); break;
-        case ExprKind::kBinary: result = LowerBinary(static_cast<const BinaryExpr*>(expr)); break;
+        case ExprKind::kLiteral: return LowerLiteral(static_cast<const LiteralExpr*>(expr));
+        case ExprKind::kUnary: return LowerUnary(static_cast<const UnaryExpr*>(expr));
+        case ExprKind::kBinary: return LowerBinary(static_cast<const BinaryExpr*>(expr));
         case ExprKind::kConditional:
-            result = LowerConditional(static_cast<const ConditionalExpr*>(expr));
-            break;
-        case ExprKind::kCall: result = LowerCall(static_cast<const CallExpr*>(expr)); break;
+            return LowerConditional(static_cast<const ConditionalExpr*>(expr));
+        case ExprKind::kCall: return LowerCall(static_cast<const CallExpr*>(expr));
         case ExprKind::kCast:
-            result =
-                Convert(LowerExpr(static_cast<const CastExpr*>(expr)->operand.get()), expr->type);
-            break;
-        case ExprKind::kInitList: result = LowerInitializer(expr, expr->type); break;
-        case ExprKind::kSamplerState: result.type = expr->type; break;
+            return Convert(LowerExpr(static_cast<const CastExpr*>(expr)->operand.get()),
+                           expr->type);
+        case ExprKind::kInitList: return LowerInitializer(expr, expr->type);
+        case ExprKind::kSamplerState: return RValue{expr->type, {}, false};
         case ExprKind::kName: {
             // The common case of a value bound to a name needs no place.
             const Binding* binding = FindBinding(static_cast<const NameExpr*>(expr)->decl);
             if (binding && binding->kind == Binding::Kind::kValue) return binding->value;
-            result = Load(LowerPlace(expr));
-            break;
+            return Load(LowerPlace(expr));
         }
-        case ExprKind::kMember:
-        case ExprKind::kIndex: result = Load(LowerPlace(expr)); break;
+        case ExprKind::kMember: {
+            // A swizzle of a value selects from the value itself: no place to go through.
+            const auto* member = static_cast<const MemberExpr*>(expr);
+            if (member->field_index >= 0 || !IsPlainValue(member->object.get()))
+                return Load(LowerPlace(expr));
+            const RValue object = LowerExpr(member->object.get());
+            b_.SetWhere(expr->where);
+            const size_t count = member->swizzle.size();
+            if (!CheckSwizzle(object.type, true, member->swizzle.data(), count, expr->where))
+                return ZeroValue(expr->type);
+            return SwizzleValue(object, member->swizzle.data(), count, expr->type);
+        }
+        case ExprKind::kIndex: return Load(LowerPlace(expr));
     }
-    return result;
+    return RValue{};
 }
 
 RValue Lowerer::LowerLiteral(const LiteralExpr* literal) {
@@ -132,7 +138,8 @@ RValue Lowerer::LowerUnary(const UnaryExpr* unary) {
     updated.columns = old.columns;
     for (ir::ValueId part : old.parts)
         updated.parts.push_back(
-            b_.Binary(increment ? ir::Op::kAdd : ir::Op::kSub, part, b_.One(b_.TypeOf(part))));
+            b_.Binary(increment ? ir::Op::kAdd : ir::Op::kSub, part, b_.One(b_.TypeOf(part))),
+            &spill_);
     WriteTarget(target, updated, unary->where);
     return Convert(prefix ? updated : old, type);
 }
@@ -151,20 +158,20 @@ RValue Lowerer::LowerBinary(const BinaryExpr* binary) {
     // Long chains (a + b + c + ..., up to the parser's bound on height) lean left:
     // walk down the left operands and combine on the way back, without recursion.
     InlineVector<const BinaryExpr*, 16> spine;
-    spine.push_back(binary);
+    spine.push_back(binary, &spill_);
     const Expr* leftmost = binary->left.get();
     while (leftmost->kind == ExprKind::kBinary &&
            !IsAssignment(static_cast<const BinaryExpr*>(leftmost)->op)) {
-        spine.push_back(static_cast<const BinaryExpr*>(leftmost));
+        spine.push_back(static_cast<const BinaryExpr*>(leftmost), &spill_);
         leftmost = spine[spine.size() - 1]->left.get();
     }
     RValue value = LowerExpr(leftmost);
     for (size_t i = spine.size(); i-- > 0;)
-        value = Combine(spine[i], std::move(value), LowerExpr(spine[i]->right.get()));
+        value = Combine(spine[i], value, LowerExpr(spine[i]->right.get()));
     return value;
 }
 
-RValue Lowerer::Combine(const BinaryExpr* binary, RValue left, RValue right) {
+RValue Lowerer::Combine(const BinaryExpr* binary, const RValue& left, const RValue& right) {
     b_.SetWhere(binary->where);
     switch (binary->op) {
         case BinaryOp::kComma: return right;
@@ -191,19 +198,19 @@ RValue Lowerer::LowerAssignment(const BinaryExpr* binary) {
     // a = b = c = ... leans right: the innermost value first, then each target outwards,
     // the order recursion would give, without recursion.
     InlineVector<const BinaryExpr*, 8> chain;
-    chain.push_back(binary);
+    chain.push_back(binary, &spill_);
     const BinaryExpr* last = binary;
     while (last->right->kind == ExprKind::kBinary &&
            IsAssignment(static_cast<const BinaryExpr*>(last->right.get())->op)) {
         last = static_cast<const BinaryExpr*>(last->right.get());
-        chain.push_back(last);
+        chain.push_back(last, &spill_);
     }
     RValue value = LowerExpr(last->right.get());
-    for (size_t i = chain.size(); i-- > 0;) value = Assign(chain[i], std::move(value));
+    for (size_t i = chain.size(); i-- > 0;) value = Assign(chain[i], value);
     return value;
 }
 
-RValue Lowerer::Assign(const BinaryExpr* binary, RValue right) {
+RValue Lowerer::Assign(const BinaryExpr* binary, const RValue& right) {
     const Type* target = binary->left->type;
     if (target && target->IsObject()) {
         // Objects (textures, samplers) are bound by the application: nothing to store.
@@ -241,12 +248,13 @@ RValue Lowerer::LowerConditional(const ConditionalExpr* conditional) {
     if (condition.type && condition.type->ComponentCount() == 1) {
         const ir::ValueId test = ToBoolScalar(condition);
         for (size_t p = 0; p < parts; ++p)
-            result.parts.push_back(b_.Select(test, if_true.parts[p], if_false.parts[p]));
+            result.parts.push_back(b_.Select(test, if_true.parts[p], if_false.parts[p]), &spill_);
         return result;
     }
     const RValue tests = Rows(Convert(condition, BoolShape(type)));
     for (size_t p = 0; p < parts && p < tests.parts.size(); ++p)
-        result.parts.push_back(b_.Select(tests.parts[p], if_true.parts[p], if_false.parts[p]));
+        result.parts.push_back(b_.Select(tests.parts[p], if_true.parts[p], if_false.parts[p]),
+                               &spill_);
     return result;
 }
 

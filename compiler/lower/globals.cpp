@@ -68,7 +68,7 @@ void Lowerer::DeclareSampler(const VarDecl* decl) {
     binding.kind = Binding::Kind::kSampler;
     binding.type = decl->type;
     binding.sampler = static_cast<uint32_t>(program_->samplers.size() - 1);
-    Bind(decl, std::move(binding));
+    Bind(decl, binding);
 }
 
 uint32_t Lowerer::DeclareUniform(const VarDecl* decl, uint32_t order) {
@@ -86,7 +86,7 @@ uint32_t Lowerer::DeclareUniform(const VarDecl* decl, uint32_t order) {
                                                    "the host never sets; it reads 0");
         binding.kind = Binding::Kind::kZero;
         binding.loop_count_only = scalar != ScalarKind::kBool;
-        Bind(decl, std::move(binding));
+        Bind(decl, binding);
         return kNoVariable;
     }
     ir::Uniform uniform;
@@ -101,7 +101,7 @@ uint32_t Lowerer::DeclareUniform(const VarDecl* decl, uint32_t order) {
     const uint32_t index = static_cast<uint32_t>(program_->uniforms.size() - 1);
     binding.kind = Binding::Kind::kUniform;
     binding.uniform = index;
-    Bind(decl, std::move(binding));
+    Bind(decl, binding);
     return index;
 }
 
@@ -131,7 +131,7 @@ Binding& Lowerer::DeclareStatic(const VarDecl* decl) {
     made.type = decl->type;
     if ((decl->type_syntax.modifiers & kModConst) && !LayoutOf(decl->type).has_arrays) {
         made.kind = Binding::Kind::kValue;
-        made.value = std::move(value);
+        made.value = value;
     } else {
         made.kind = Binding::Kind::kVariables;
         made.variables = NewVariables(decl->name, decl->type);
@@ -144,7 +144,7 @@ Binding& Lowerer::DeclareStatic(const VarDecl* decl) {
     in_case_list_ = case_list;
     b_.SetBlock(block);
     b_.SetWhere(where);
-    return Bind(decl, std::move(made));
+    return Bind(decl, made);
 }
 
 }  // namespace hlsl::lower

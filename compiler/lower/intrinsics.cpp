@@ -113,8 +113,11 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
         const ir::Scalar first_kind = b_.TypeOf(values[0].parts[0]).scalar;
         const ir::Scalar operand_kind =
             integers && first_kind != ir::Scalar::kBool ? first_kind : ir::Scalar::kFloat;
-        const Type* natural = types_->WithScalar(
-            type, HlslScalar(simple.shape == Shape::kBool ? ir::Scalar::kBool : operand_kind));
+        // The result in the kind it is computed in; mostly the call's type already.
+        const ScalarKind result_kind =
+            HlslScalar(simple.shape == Shape::kBool ? ir::Scalar::kBool : operand_kind);
+        const Type* natural =
+            type->scalar == result_kind ? type : types_->WithScalar(type, result_kind);
         RValue result;
         result.type = natural ? natural : type;
         for (size_t p = 0; p < parts; ++p) {
@@ -127,14 +130,17 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
             if (simple.shape == Shape::kScalar) part.width = 1;
             if (simple.shape == Shape::kVector3) part.width = 3;
             switch (count) {
-                case 1: result.parts.push_back(b_.Intrinsic(simple.op, part, {operands[0]})); break;
+                case 1:
+                    result.parts.push_back(b_.Intrinsic(simple.op, part, {operands[0]}), &spill_);
+                    break;
                 case 2:
                     result.parts.push_back(
-                        b_.Intrinsic(simple.op, part, {operands[0], operands[1]}));
+                        b_.Intrinsic(simple.op, part, {operands[0], operands[1]}), &spill_);
                     break;
                 default:
                     result.parts.push_back(
-                        b_.Intrinsic(simple.op, part, {operands[0], operands[1], operands[2]}));
+                        b_.Intrinsic(simple.op, part, {operands[0], operands[1], operands[2]}),
+                        &spill_);
                     break;
             }
         }
@@ -204,7 +210,8 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
             result.type = value.type;
             for (ir::ValueId part : value.parts)
                 result.parts.push_back(
-                    b_.Binary(ir::Op::kMul, part, b_.Float(factor, b_.TypeOf(part).width)));
+                    b_.Binary(ir::Op::kMul, part, b_.Float(factor, b_.TypeOf(part).width)),
+                    &spill_);
             return Convert(result, type);
         }
         case IntrinsicId::kLdexp: {
@@ -214,8 +221,10 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
             result.type = x.type;
             for (size_t p = 0; p < x.parts.size() && p < e.parts.size(); ++p) {
                 const ir::Type t = b_.TypeOf(x.parts[p]);
-                result.parts.push_back(b_.Binary(
-                    ir::Op::kMul, x.parts[p], b_.Intrinsic(ir::Intrinsic::kExp2, t, {e.parts[p]})));
+                result.parts.push_back(
+                    b_.Binary(ir::Op::kMul, x.parts[p],
+                              b_.Intrinsic(ir::Intrinsic::kExp2, t, {e.parts[p]})),
+                    &spill_);
             }
             return Convert(result, type);
         }
@@ -250,7 +259,8 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
             const auto each = [&](auto&& f) {
                 RValue result;
                 result.type = x.type;
-                for (ir::ValueId part : x.parts) result.parts.push_back(f(part, b_.TypeOf(part)));
+                for (ir::ValueId part : x.parts)
+                    result.parts.push_back(f(part, b_.TypeOf(part)), &spill_);
                 return result;
             };
             if (id == IntrinsicId::kSincos) {
@@ -295,7 +305,8 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
                 mantissa.parts.push_back(
                     b_.Binary(ir::Op::kMul, x.parts[p],
                               b_.Intrinsic(ir::Intrinsic::kExp2, t,
-                                           {b_.Unary(ir::Op::kNeg, exponent.parts[p])})));
+                                           {b_.Unary(ir::Op::kNeg, exponent.parts[p])})),
+                    &spill_);
             }
             return Convert(mantissa, type);
         }

@@ -36,7 +36,8 @@ size_t ConstantHash(const ir::ConstantValue& c) {
 }
 
 bool SameConstant(const ir::ConstantValue& a, const ir::ConstantValue& b) {
-    return a.type == b.type && std::memcmp(a.bits, b.bits, sizeof a.bits) == 0;
+    return a.type == b.type && a.bits[0] == b.bits[0] && a.bits[1] == b.bits[1] &&
+           a.bits[2] == b.bits[2] && a.bits[3] == b.bits[3];
 }
 
 }  // namespace
@@ -46,8 +47,8 @@ IrBuilder::IrBuilder(ir::Program* program) : program_(program) {
     constant_values_.reserve(128);
     constant_used_.reserve(128);
     constants_.reserve(128);
-    constant_index_.reserve(1024);
-    runtime_values_.reserve(1024);
+    facts_.reserve(1024);
+    facts_.resize(program->values.size(), {kNotConstant, false});
     runtime_variables_.reserve(128);
 }
 
@@ -56,7 +57,7 @@ void IrBuilder::GrowConstantTable() {
     const size_t mask = table.size() - 1;
     for (ir::ValueId id : constant_table_) {
         if (id == ir::kNoValue) continue;
-        size_t slot = ConstantHash(constant_values_[constant_index_[id]]) & mask;
+        size_t slot = ConstantHash(constant_values_[facts_[id].constant]) & mask;
         while (table[slot] != ir::kNoValue) slot = (slot + 1) & mask;
         table[slot] = id;
     }
@@ -67,11 +68,6 @@ ir::Block* IrBuilder::SetBlock(ir::Block* block) {
     ir::Block* previous = block_;
     block_ = block;
     return previous;
-}
-
-const ir::ConstantValue* IrBuilder::ConstantOf(ir::ValueId value) const {
-    if (value >= constant_index_.size() || constant_index_[value] == ~0u) return nullptr;
-    return &constant_values_[constant_index_[value]];
 }
 
 bool IrBuilder::IsConstantScalarInt(ir::ValueId value, int64_t* out) const {
@@ -99,11 +95,9 @@ ir::ValueId IrBuilder::Constant(const ir::ConstantValue& given) {
     size_t slot = ConstantHash(constant) & mask;
     for (; constant_table_[slot] != ir::kNoValue; slot = (slot + 1) & mask) {
         const ir::ValueId known = constant_table_[slot];
-        if (SameConstant(constant_values_[constant_index_[known]], constant)) return known;
+        if (SameConstant(constant_values_[facts_[known].constant], constant)) return known;
     }
-    const ir::ValueId id = program_->NewValue(constant.type);
-    constant_index_.resize(program_->values.size(), ~0u);
-    constant_index_[id] = static_cast<uint32_t>(constant_values_.size());
+    const ir::ValueId id = NewValue(constant.type, static_cast<uint32_t>(constant_values_.size()));
     constant_values_.push_back(constant);
     constant_used_.push_back(0);
     ir::Node& node = constants_.emplace_back();
@@ -166,14 +160,12 @@ ir::ValueId IrBuilder::Finish(const ir::Instruction& in) {
                    (in.op == ir::Op::kLoad && in.variable < runtime_variables_.size() &&
                     runtime_variables_[in.variable]);
     for (ir::ValueId operand : in.operands) {
-        runtime = runtime || IsRuntime(operand);
-        MarkUsed(operand);
+        if (operand >= facts_.size()) continue;
+        const ValueFacts& facts = facts_[operand];
+        runtime = runtime || facts.runtime;
+        if (facts.constant != kNotConstant) constant_used_[facts.constant] = 1;
     }
-    if (runtime) {
-        if (runtime_values_.size() <= in.result)
-            runtime_values_.resize(std::max<size_t>(in.result + 1, runtime_values_.size() * 2), 0);
-        runtime_values_[in.result] = 1;
-    }
+    facts_[in.result].runtime = runtime;
     return in.result;
 }
 
@@ -186,14 +178,10 @@ ir::Block IrBuilder::TakeUsedConstants() {
     return used;
 }
 
-bool IrBuilder::IsRuntime(ir::ValueId value) const {
-    return value < runtime_values_.size() && runtime_values_[value];
-}
-
 ir::Instruction& IrBuilder::Begin(ir::Op op, ir::Type type) {
     ir::Node& node = Append(ir::Node::Kind::kInstruction);
     node.instruction.op = op;
-    node.instruction.result = program_->NewValue(type);
+    node.instruction.result = NewValue(type, kNotConstant);
     node.instruction.where = where_;
     return node.instruction;
 }
@@ -208,11 +196,9 @@ ir::Node& IrBuilder::Append(ir::Node::Kind kind) {
     return node;
 }
 
-ir::ValueId IrBuilder::Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count) {
+ir::ValueId IrBuilder::SwizzleNonIdentity(ir::ValueId value, const uint8_t* components,
+                                          uint8_t count) {
     const ir::Type from = TypeOf(value);
-    bool identity = count == from.width;
-    for (uint8_t i = 0; i < count && identity; ++i) identity = components[i] == i;
-    if (identity) return value;
     if (from.width == 1) return Broadcast(value, count);  // GLSL 330 cannot swizzle a scalar
     const ir::Type type{from.scalar, count};
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
@@ -225,10 +211,6 @@ ir::ValueId IrBuilder::Swizzle(ir::ValueId value, const uint8_t* components, uin
     instruction.operands = {value};
     for (uint8_t i = 0; i < count; ++i) instruction.components[i] = components[i];
     return Finish(instruction);
-}
-
-ir::ValueId IrBuilder::Component(ir::ValueId value, uint8_t component) {
-    return Swizzle(value, &component, 1);
 }
 
 ir::ValueId IrBuilder::Construct(ir::Type type, const ir::ValueId* operands, size_t count) {
@@ -251,12 +233,13 @@ ir::ValueId IrBuilder::Construct(ir::Type type, const ir::ValueId* operands, siz
     return Finish(instruction);
 }
 
-ir::ValueId IrBuilder::Convert(ir::ValueId value, ir::Scalar scalar) {
+ir::ValueId IrBuilder::ConvertToOther(ir::ValueId value, ir::Scalar scalar) {
     const ir::Type from = TypeOf(value);
-    if (from.scalar == scalar) return value;
     const ir::Type type{scalar, from.width};
-    if (const ir::ValueId folded = Fold(ir::Op::kConvert, type, {value}); folded != ir::kNoValue)
-        return folded;
+    if (IsConstant(value))
+        if (const ir::ValueId folded = Fold(ir::Op::kConvert, type, {value});
+            folded != ir::kNoValue)
+            return folded;
     ir::Instruction& instruction = Begin(ir::Op::kConvert, type);
     instruction.operands = {value};
     return Finish(instruction);
@@ -294,7 +277,9 @@ ir::ValueId IrBuilder::Fit(ir::ValueId value, ir::Type type) {
 
 ir::ValueId IrBuilder::Unary(ir::Op op, ir::ValueId value) {
     const ir::Type type = TypeOf(value);
-    if (const ir::ValueId folded = Fold(op, type, {value}); folded != ir::kNoValue) return folded;
+    if (IsConstant(value))
+        if (const ir::ValueId folded = Fold(op, type, {value}); folded != ir::kNoValue)
+            return folded;
     ir::Instruction& instruction = Begin(op, type);
     instruction.operands = {value};
     return Finish(instruction);
@@ -302,11 +287,7 @@ ir::ValueId IrBuilder::Unary(ir::Op op, ir::ValueId value) {
 
 ir::ValueId IrBuilder::Fold(ir::Op op, ir::Type type, std::initializer_list<ir::ValueId> operands) {
     fold_operands_.clear();
-    for (ir::ValueId operand : operands) {
-        const ir::ConstantValue* constant = ConstantOf(operand);
-        if (!constant) return ir::kNoValue;
-        fold_operands_.push_back(constant);
-    }
+    for (ir::ValueId operand : operands) fold_operands_.push_back(ConstantOf(operand));
     ir::Instruction instruction;
     instruction.op = op;
     const std::optional<ir::ConstantValue> value = opt::Evaluate(instruction, type, fold_operands_);
@@ -316,7 +297,7 @@ ir::ValueId IrBuilder::Fold(ir::Op op, ir::Type type, std::initializer_list<ir::
 ir::ValueId IrBuilder::Binary(ir::Op op, ir::ValueId left, ir::ValueId right) {
     const ir::Type type = TypeOf(left);
     const ir::Type result = IsComparison(op) ? ir::Type{ir::Scalar::kBool, type.width} : type;
-    if (TypeOf(right) == type)
+    if (TypeOf(right) == type && IsConstant(left) && IsConstant(right))
         if (const ir::ValueId folded = Fold(op, result, {left, right}); folded != ir::kNoValue)
             return folded;
     ir::Instruction& instruction = Begin(op, result);

@@ -27,11 +27,15 @@ public:
 
     ir::Type TypeOf(ir::ValueId value) const { return program_->values[value].type; }
     // The constant a value holds, or nullptr.
-    const ir::ConstantValue* ConstantOf(ir::ValueId value) const;
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const {
+        return IsConstant(value) ? &constant_values_[facts_[value].constant] : nullptr;
+    }
     bool IsConstantScalarInt(ir::ValueId value, int64_t* out) const;
     // Whether a value is known only when the shader runs: it derives from a uniform, an
     // input or a texture (through variables too, as far as lowering has seen them stored).
-    bool IsRuntime(ir::ValueId value) const;
+    bool IsRuntime(ir::ValueId value) const {
+        return value < facts_.size() && facts_[value].runtime;
+    }
 
     ir::ValueId Constant(const ir::ConstantValue& constant);
     ir::ValueId Float(float value, uint8_t width = 1);
@@ -41,10 +45,22 @@ public:
     ir::ValueId Zero(ir::Type type);
     ir::ValueId One(ir::Type type);
 
-    ir::ValueId Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count);
-    ir::ValueId Component(ir::ValueId value, uint8_t component);
+    // The identity swizzle, the common one, is the value itself: checked inline.
+    ir::ValueId Swizzle(ir::ValueId value, const uint8_t* components, uint8_t count) {
+        bool identity = count == TypeOf(value).width;
+        for (uint8_t i = 0; i < count && identity; ++i) identity = components[i] == i;
+        return identity ? value : SwizzleNonIdentity(value, components, count);
+    }
+    ir::ValueId SwizzleNonIdentity(ir::ValueId value, const uint8_t* components, uint8_t count);
+    ir::ValueId Component(ir::ValueId value, uint8_t component) {
+        return Swizzle(value, &component, 1);
+    }
     ir::ValueId Construct(ir::Type type, const ir::ValueId* operands, size_t count);
-    ir::ValueId Convert(ir::ValueId value, ir::Scalar scalar);
+    // Most values are of the kind asked for already: that check stays inline.
+    ir::ValueId Convert(ir::ValueId value, ir::Scalar scalar) {
+        return TypeOf(value).scalar == scalar ? value : ConvertToOther(value, scalar);
+    }
+    ir::ValueId ConvertToOther(ir::ValueId value, ir::Scalar scalar);
     ir::ValueId Broadcast(ir::ValueId value, uint8_t width);
     // Converts and then broadcasts a width-1 value, or truncates a wider one.
     ir::ValueId Fit(ir::ValueId value, ir::Type type);
@@ -86,11 +102,18 @@ private:
     // rest, then Finish records what the result derives from.
     ir::Instruction& Begin(ir::Op op, ir::Type type);
     ir::ValueId Finish(const ir::Instruction& instruction);
-    void MarkUsed(ir::ValueId value) {
-        if (value < constant_index_.size() && constant_index_[value] != ~0u)
-            constant_used_[constant_index_[value]] = 1;
+    bool IsConstant(ir::ValueId value) const {
+        return value < facts_.size() && facts_[value].constant != kNotConstant;
     }
-    // The constant `op` makes of constant operands, or kNoValue.
+    void MarkUsed(ir::ValueId value) {
+        if (value < facts_.size() && facts_[value].constant != kNotConstant)
+            constant_used_[facts_[value].constant] = 1;
+    }
+    ir::ValueId NewValue(ir::Type type, uint32_t constant) {
+        facts_.push_back({constant, false});
+        return program_->NewValue(type);
+    }
+    // The constant `op` makes of its operands, which are constants, or kNoValue.
     ir::ValueId Fold(ir::Op op, ir::Type type, std::initializer_list<ir::ValueId> operands);
     ir::Node& Append(ir::Node::Kind kind);
 
@@ -99,10 +122,14 @@ private:
     ir::Block constants_;
     std::vector<const ir::ConstantValue*> fold_operands_;  // scratch for Fold
     SourceLocation where_;
-    // Per value: index into constant_values_, or ~0u.
-    std::vector<uint32_t> constant_index_;
+    // What the builder knows of each value, which it makes all of.
+    static constexpr uint32_t kNotConstant = ~0u;
+    struct ValueFacts {
+        uint32_t constant;  // index into constant_values_, or kNotConstant
+        bool runtime;       // see IsRuntime
+    };
+    std::vector<ValueFacts> facts_;
     std::vector<ir::ConstantValue> constant_values_;
-    std::vector<uint8_t> runtime_values_;     // per value
     std::vector<uint8_t> runtime_variables_;  // per variable: a runtime value was stored
     std::vector<uint8_t> constant_used_;      // per constant: some node uses it
     // Open addressing over the constants' ids, by hash of type and bits.

@@ -23,37 +23,48 @@ uint32_t Lowerer::NewVariable(const std::string& name, ir::Type type, uint32_t a
     return static_cast<uint32_t>(program_->variables.size() - 1);
 }
 
-bool Lowerer::CheckWhole(const Type* type, SourceLocation where) {
-    if (!LayoutOf(type).too_large) return true;
+bool Lowerer::RefuseWhole(const Type* type, SourceLocation where) {
     Error(where, "a " + TypeName(type) + " is too large to use whole in ps_3_0");
     return false;
 }
 
-std::vector<uint32_t> Lowerer::NewVariables(const std::string& name, const Type* type) {
-    std::vector<uint32_t> variables;
+VariableList Lowerer::NewVariables(const std::string& name, const Type* type) {
+    VariableList variables;
     const Layout& layout = LayoutOf(type);
-    variables.reserve(layout.slots.size());
     for (size_t s = 0; s < layout.slots.size(); ++s) {
         const std::string slot_name =
             layout.slots.size() == 1 ? name : name + "_" + std::to_string(s);
-        variables.push_back(NewVariable(slot_name, layout.slots[s].type, layout.slots[s].length));
+        variables.push_back(NewVariable(slot_name, layout.slots[s].type, layout.slots[s].length),
+                            &spill_);
     }
     return variables;
 }
 
-Binding* Lowerer::FindBinding(const VarDecl* decl) {
-    auto found = bindings_.find(decl);
-    return found == bindings_.end() ? nullptr : &found->second;
+Binding& BindingTable::Of(const VarDecl* decl) {
+    if (Binding* known = Find(decl)) return *known;
+    if (2 * (bindings_.size() + 1) > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (!slot.decl) continue;
+            size_t at = SlotOf(slot.decl);
+            while (slots_[at].decl) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+        }
+    }
+    size_t at = SlotOf(decl);
+    while (slots_[at].decl) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = {decl, &bindings_.emplace_back()};
+    return *slots_[at].binding;
 }
 
-Binding& Lowerer::Bind(const VarDecl* decl, Binding binding) {
-    Binding& slot = bindings_[decl];
-    slot = std::move(binding);
+Binding& Lowerer::Bind(const VarDecl* decl, const Binding& binding) {
+    Binding& slot = bindings_.Of(decl);
+    slot = binding;
     return slot;
 }
 
-void Lowerer::StoreWhole(const std::vector<uint32_t>& variables, const Type* type,
-                         const RValue& given) {
+void Lowerer::StoreWhole(const VariableList& variables, const Type* type, const RValue& given) {
     const Layout& layout = LayoutOf(type);
     if (variables.size() != layout.slots.size()) return;
     const RValue value = given.columns ? Rows(given) : given;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -33,12 +34,41 @@ struct Binding {
         kZero,       // reads as zero: an int or bool in a register the host never sets
     } kind = Kind::kZero;
     const Type* type = nullptr;
-    std::vector<uint32_t> variables;
+    VariableList variables;
     uint32_t uniform = 0;
     RValue value;
     uint32_t sampler = 0;
     uint32_t sampler_element = 0;
     bool loop_count_only = false;  // kZero: an int in an integer register bounds loops only
+};
+
+// The bindings by declaration: open addressing over the declarations'
+// addresses, which names read on every expression (an unresolved name looks up
+// null and finds nothing; nothing binds null). The bindings live in a deque, so
+// a pointer to one stays valid as others are added.
+class BindingTable {
+public:
+    BindingTable() : slots_(256) {}
+    Binding* Find(const VarDecl* decl) {
+        for (size_t slot = SlotOf(decl);; slot = (slot + 1) & (slots_.size() - 1)) {
+            if (slots_[slot].decl == decl) return slots_[slot].binding;
+            if (!slots_[slot].decl) return nullptr;
+        }
+    }
+    // The binding of `decl`, added (default) when there is none.
+    Binding& Of(const VarDecl* decl);
+
+private:
+    struct Slot {
+        const VarDecl* decl = nullptr;
+        Binding* binding = nullptr;
+    };
+    size_t SlotOf(const VarDecl* decl) const {
+        const uint64_t bits = reinterpret_cast<uintptr_t>(decl);
+        return static_cast<size_t>((bits * 0x9e3779b97f4a7c15ull) >> 40) & (slots_.size() - 1);
+    }
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::deque<Binding> bindings_;
 };
 
 // An exit that has not reached its target yet: a `return` inside an inlined
@@ -63,8 +93,17 @@ struct Frame {
     // returns store into.
     bool value_result = false;
     RValue result;
-    std::vector<uint32_t> result_variables;
+    VariableList result_variables;
     uint32_t returned_flag = kNoVariable;
+};
+
+// An argument of a call being lowered, bound to its parameter once all are
+// evaluated; an out argument's target is in Lowerer::call_targets_.
+struct CallArgument {
+    const VarDecl* parameter = nullptr;
+    Binding binding;
+    uint32_t target = kNoTarget;
+    static constexpr uint32_t kNoTarget = ~0u;
 };
 
 struct BreakTarget {
@@ -93,23 +132,33 @@ public:
     void Error(SourceLocation where, const std::string& text);
     uint32_t NewVariable(const std::string& name, ir::Type type, uint32_t array_length);
     // One variable per slot of `type`.
-    std::vector<uint32_t> NewVariables(const std::string& name, const Type* type);
+    VariableList NewVariables(const std::string& name, const Type* type);
     const Layout& LayoutOf(const Type* type) { return layouts_.Of(type); }
     // False, with an error, for a type too large to load or store whole.
-    bool CheckWhole(const Type* type, SourceLocation where);
-    Binding* FindBinding(const VarDecl* decl);
-    Binding& Bind(const VarDecl* decl, Binding binding);
+    bool CheckWhole(const Type* type, SourceLocation where) {
+        return !LayoutOf(type).too_large || RefuseWhole(type, where);
+    }
+    bool RefuseWhole(const Type* type, SourceLocation where);  // reports; false
+    Binding* FindBinding(const VarDecl* decl) { return bindings_.Find(decl); }
+    Binding& Bind(const VarDecl* decl, const Binding& binding);
     // The variables' whole content, each slot element in turn.
-    void StoreWhole(const std::vector<uint32_t>& variables, const Type* type, const RValue& value);
+    void StoreWhole(const VariableList& variables, const Type* type, const RValue& value);
 
     // ---- values.cpp: building values ----
     RValue ZeroValue(const Type* type);
-    RValue Scalar(const Type* type, ir::ValueId value);
+    RValue Scalar(const Type* type, ir::ValueId id) {
+        RValue value;
+        value.type = type;
+        value.parts.push_back(id, &spill_);
+        return value;
+    }
     const Type* ScalarType(ScalarKind kind) { return types_->Scalar(kind); }
     const Type* VectorType(ScalarKind kind, uint32_t width);
     const Type* BoolShape(const Type* like);
     // A value's single part (scalars and vectors).
-    ir::ValueId Single(const RValue& value);
+    ir::ValueId Single(const RValue& value) {
+        return value.parts.empty() ? b_.Float(0.0f) : value.parts[0];
+    }
     // Applies a unary or binary op part by part (operands of one shape).
     RValue MapParts(const RValue& value, const Type* type, ir::Op op);
     RValue ZipParts(ir::Op op, const RValue& left, const RValue& right, const Type* type);
@@ -122,6 +171,13 @@ public:
     Place PlaceOfValue(RValue value);
     Place Field(Place place, uint32_t field, const Type* field_type);
     Place Element(Place place, ir::ValueId index, const Type* element_type);
+    // Whether the place of `expr` is a value, the one LowerExpr gives.
+    bool IsPlainValue(const Expr* expr);
+    // Whether `swizzle` names components of `object` (a matrix's when `whole`); reports when not.
+    bool CheckSwizzle(const Type* object, bool whole, const uint8_t* swizzle, size_t count,
+                      SourceLocation where);
+    RValue SwizzleValue(const RValue& value, const uint8_t* swizzle, size_t count,
+                        const Type* result_type);
     Place Swizzled(Place place, const uint8_t* swizzle, size_t count, const Type* result_type,
                    SourceLocation where);
     RValue Load(const Place& place);
@@ -134,13 +190,17 @@ public:
     RValue LowerBinary(const BinaryExpr* binary);
     RValue LowerArithmetic(BinaryOp op, const RValue& left, const RValue& right, const Type* type,
                            SourceLocation where);
-    RValue Combine(const BinaryExpr* binary, RValue left, RValue right);
+    RValue Combine(const BinaryExpr* binary, const RValue& left, const RValue& right);
     RValue LowerAssignment(const BinaryExpr* binary);
-    RValue Assign(const BinaryExpr* binary, RValue right);
+    RValue Assign(const BinaryExpr* binary, const RValue& right);
     RValue LowerConditional(const ConditionalExpr* conditional);
 
     // ---- conversions.cpp ----
-    RValue Convert(const RValue& value, const Type* to);
+    // Most conversions are to the type the value has: that check stays inline.
+    RValue Convert(const RValue& value, const Type* to) {
+        return !to || value.type == to ? value : ConvertToOther(value, to);
+    }
+    RValue ConvertToOther(const RValue& value, const Type* to);
     // The value's components in initializer order (rows first).
     void AppendComponents(const RValue& value, ComponentStream* stream);
     RValue Pack(const Type* type, const ComponentStream& stream, size_t first);
@@ -152,7 +212,9 @@ public:
     void AppendComponents(const Expr* expr, ComponentStream* stream);
 
     // ---- matrices.cpp ----
-    RValue Rows(const RValue& matrix);
+    // The value with a matrix held as columns turned into rows; others as they are.
+    RValue Rows(const RValue& matrix) { return matrix.columns ? RowsOfColumns(matrix) : matrix; }
+    RValue RowsOfColumns(const RValue& matrix);
     ir::ValueId MatrixRow(const RValue& matrix, uint32_t row);
     ir::ValueId MatrixElement(const RValue& matrix, uint32_t row, uint32_t column);
     RValue Transpose(const RValue& matrix);
@@ -173,7 +235,7 @@ public:
     // casts written around it, outermost first, through which it is read and written.
     struct Target {
         Place place;
-        std::vector<const Type*> casts;
+        InlineVector<const Type*, 2> casts;
         const Type* object_type = nullptr;
     };
     Target LowerTarget(const Expr* argument);
@@ -219,15 +281,18 @@ public:
     // The ir uniform's index, or kNoVariable when the global reads as zero.
     uint32_t DeclareUniform(const VarDecl* decl, uint32_t order);
 
-    // Shared state.
+    // Shared state. The spill store comes first: it outlives every list the others hold.
+    SpillStore spill_;
     ir::Program* program_;
     TypeTable* types_;
     Diagnostics* diagnostics_;
     IrBuilder b_;
     LayoutCache layouts_;
     FactsCache facts_;
-    std::unordered_map<const VarDecl*, Binding> bindings_;
+    BindingTable bindings_;
     std::vector<Frame*> frames_;
+    std::vector<CallArgument> call_arguments_;
+    std::vector<Target> call_targets_;
     std::vector<BreakTarget> break_targets_;
     size_t break_base_ = 0;  // the targets from here on are the current function's
     std::vector<PendingExit> pending_;

@@ -7,13 +7,14 @@
 
 namespace hlsl::lower {
 
-RValue Lowerer::Rows(const RValue& matrix) {
-    if (!matrix.columns || !matrix.type || matrix.type->cls != TypeClass::kMatrix ||
+RValue Lowerer::RowsOfColumns(const RValue& matrix) {
+    if (!matrix.type || matrix.type->cls != TypeClass::kMatrix ||
         matrix.parts.size() < matrix.type->cols)
         return matrix;
     RValue rows;
     rows.type = matrix.type;
-    for (uint8_t r = 0; r < matrix.type->rows; ++r) rows.parts.push_back(MatrixRow(matrix, r));
+    for (uint8_t r = 0; r < matrix.type->rows; ++r)
+        rows.parts.push_back(MatrixRow(matrix, r), &spill_);
     return rows;
 }
 
@@ -79,7 +80,7 @@ RValue Lowerer::Mul(const RValue& given_left, const RValue& given_right, const T
         const uint8_t n = static_cast<uint8_t>(std::min(a->cols, b->cols));
         const ir::ValueId x = b_.Swizzle(Single(left), IrBuilder::kIdentity, n);
         const ir::ValueId y = b_.Swizzle(Single(right), IrBuilder::kIdentity, n);
-        result.parts.push_back(b_.Intrinsic(ir::Intrinsic::kDot, {scalar, 1}, {x, y}));
+        result.parts.push_back(b_.Intrinsic(ir::Intrinsic::kDot, {scalar, 1}, {x, y}), &spill_);
         return result;
     }
     if (!a_matrix) {
@@ -91,12 +92,12 @@ RValue Lowerer::Mul(const RValue& given_left, const RValue& given_right, const T
             for (uint8_t c = 0; c < b->cols; ++c)
                 dots[c] = b_.Intrinsic(ir::Intrinsic::kDot, {scalar, 1},
                                        {v, b_.Swizzle(right.parts[c], IrBuilder::kIdentity, n)});
-            result.parts.push_back(b_.Construct({scalar, b->cols}, dots, b->cols));
+            result.parts.push_back(b_.Construct({scalar, b->cols}, dots, b->cols), &spill_);
             return result;
         }
         ir::ValueId weights[4];
         for (uint8_t k = 0; k < n; ++k) weights[k] = b_.Component(v, k);
-        result.parts.push_back(WeightedSum(&b_, weights, right.parts.begin(), n));
+        result.parts.push_back(WeightedSum(&b_, weights, right.parts.begin(), n), &spill_);
         return result;
     }
     if (!b_matrix) {
@@ -108,12 +109,12 @@ RValue Lowerer::Mul(const RValue& given_left, const RValue& given_right, const T
             for (uint8_t r = 0; r < a->rows; ++r)
                 dots[r] = b_.Intrinsic(ir::Intrinsic::kDot, {scalar, 1},
                                        {b_.Swizzle(left.parts[r], IrBuilder::kIdentity, n), v});
-            result.parts.push_back(b_.Construct({scalar, a->rows}, dots, a->rows));
+            result.parts.push_back(b_.Construct({scalar, a->rows}, dots, a->rows), &spill_);
             return result;
         }
         ir::ValueId weights[4];
         for (uint8_t k = 0; k < n; ++k) weights[k] = b_.Component(v, k);
-        result.parts.push_back(WeightedSum(&b_, weights, left.parts.begin(), n));
+        result.parts.push_back(WeightedSum(&b_, weights, left.parts.begin(), n), &spill_);
         return result;
     }
     // matrix * matrix
@@ -124,7 +125,7 @@ RValue Lowerer::Mul(const RValue& given_left, const RValue& given_right, const T
         for (uint8_t j = 0; j < b->cols; ++j) {
             ir::ValueId weights[4];
             for (uint8_t k = 0; k < n; ++k) weights[k] = b_.Component(right.parts[j], k);
-            result.parts.push_back(WeightedSum(&b_, weights, left.parts.begin(), n));
+            result.parts.push_back(WeightedSum(&b_, weights, left.parts.begin(), n), &spill_);
         }
         return result;
     }
@@ -133,7 +134,7 @@ RValue Lowerer::Mul(const RValue& given_left, const RValue& given_right, const T
     for (uint8_t i = 0; i < a->rows; ++i) {
         ir::ValueId weights[4];
         for (uint8_t k = 0; k < n; ++k) weights[k] = b_.Component(a_rows.parts[i], k);
-        result.parts.push_back(WeightedSum(&b_, weights, b_rows.parts.begin(), n));
+        result.parts.push_back(WeightedSum(&b_, weights, b_rows.parts.begin(), n), &spill_);
     }
     return result;
 }

@@ -38,7 +38,7 @@ Place Lowerer::PlaceOfValue(RValue value) {
     place.kind = Place::Kind::kValue;
     place.type = value.type;
     place.selected_type = value.type;
-    place.value = std::move(value);
+    place.value = value;
     return place;
 }
 
@@ -50,7 +50,7 @@ Place Lowerer::PlaceOfBinding(const Binding& binding, const Type* type) {
         case Binding::Kind::kVariables:
             place.kind = Place::Kind::kVariables;
             for (uint32_t variable : binding.variables)
-                place.slots.push_back({variable, 0, ir::kNoValue});
+                place.slots.push_back({variable, 0, ir::kNoValue}, &spill_);
             if (place.slots.size() != LayoutOf(place.type).slots.size())
                 return PlaceOfValue(ZeroValue(place.type));
             return place;
@@ -91,10 +91,9 @@ Place Lowerer::LowerPlace(const Expr* expr) {
             Place object = LowerPlace(member->object.get());
             b_.SetWhere(expr->where);
             if (member->field_index >= 0)
-                return Field(std::move(object), static_cast<uint32_t>(member->field_index),
-                             expr->type);
-            return Swizzled(std::move(object), member->swizzle.data(), member->swizzle.size(),
-                            expr->type, expr->where);
+                return Field(object, static_cast<uint32_t>(member->field_index), expr->type);
+            return Swizzled(object, member->swizzle.data(), member->swizzle.size(), expr->type,
+                            expr->where);
         }
         case ExprKind::kIndex: {
             const auto* index = static_cast<const IndexExpr*>(expr);
@@ -102,7 +101,7 @@ Place Lowerer::LowerPlace(const Expr* expr) {
             const ir::ValueId position = Single(LowerExpr(index->index.get()));
             Place object = LowerPlace(index->object.get());
             b_.SetWhere(expr->where);
-            return Element(std::move(object), position, expr->type);
+            return Element(object, position, expr->type);
         }
         default: return PlaceOfValue(LowerExpr(expr));
     }
@@ -120,8 +119,8 @@ Place Lowerer::Field(Place place, uint32_t field, const Type* field_type) {
         case Place::Kind::kVariables: {
             InlineVector<SlotRef, 2> slots;
             slots.assign(place.slots.begin() + offsets.slot,
-                         place.slots.begin() + offsets.slot + inner.slots.size());
-            place.slots = std::move(slots);
+                         place.slots.begin() + offsets.slot + inner.slots.size(), &spill_);
+            place.slots = slots;
             break;
         }
         case Place::Kind::kUniform: place.register_offset += offsets.register_offset; break;
@@ -129,8 +128,8 @@ Place Lowerer::Field(Place place, uint32_t field, const Type* field_type) {
             RValue value;
             value.type = field_type;
             for (size_t p = 0; p < inner.parts.size(); ++p)
-                value.parts.push_back(place.value.parts[offsets.part + p]);
-            place.value = std::move(value);
+                value.parts.push_back(place.value.parts[offsets.part + p], &spill_);
+            place.value = value;
             break;
         }
     }
@@ -161,16 +160,20 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
         const bool is_constant = b_.IsConstantScalarInt(index, &constant);
         const Layout& element = LayoutOf(object->element);
         switch (place.kind) {
-            case Place::Kind::kVariables:
+            case Place::Kind::kVariables: {
+                InlineVector<SlotRef, 2> slots;
                 for (size_t s = 0; s < place.slots.size(); ++s) {
+                    SlotRef slot = place.slots[s];
                     const uint32_t length = element.slots[s].length;
                     if (is_constant)
-                        place.slots[s].offset += static_cast<uint32_t>(constant) * length;
+                        slot.offset += static_cast<uint32_t>(constant) * length;
                     else
-                        place.slots[s].dynamic =
-                            AddScaled(&b_, place.slots[s].dynamic, index, length);
+                        slot.dynamic = AddScaled(&b_, slot.dynamic, index, length);
+                    slots.push_back(slot, &spill_);
                 }
+                place.slots = slots;
                 break;
+            }
             case Place::Kind::kUniform:
                 if (is_constant) {
                     place.register_offset +=
@@ -204,8 +207,8 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
                 value.type = object->element;
                 for (size_t p = 0; p < per; ++p)
                     value.parts.push_back(
-                        place.value.parts[static_cast<size_t>(constant) * per + p]);
-                place.value = std::move(value);
+                        place.value.parts[static_cast<size_t>(constant) * per + p], &spill_);
+                place.value = value;
                 break;
             }
         }
@@ -219,14 +222,19 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
         int64_t constant = 0;
         const bool is_constant = b_.IsConstantScalarInt(index, &constant);
         switch (place.kind) {
-            case Place::Kind::kVariables:
+            case Place::Kind::kVariables: {
+                // A matrix is one slot.
+                SlotRef slot = place.slots[0];
                 if (is_constant)
-                    place.slots[0].offset += static_cast<uint32_t>(constant);
+                    slot.offset += static_cast<uint32_t>(constant);
                 else
-                    place.slots[0].dynamic = AddScaled(&b_, place.slots[0].dynamic, index, 1);
+                    slot.dynamic = AddScaled(&b_, slot.dynamic, index, 1);
+                place.slots = {};
+                place.slots.push_back(slot, &spill_);
                 place.type = row_type;
                 place.selected_type = row_type;
                 return place;
+            }
             case Place::Kind::kUniform:
                 if (object->row_major) {
                     Place rows = place;
@@ -264,7 +272,7 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
         int64_t constant = 0;
         if (b_.IsConstantScalarInt(index, &constant)) {
             const uint8_t component = static_cast<uint8_t>(constant);
-            return Swizzled(std::move(place), &component, 1, element_type, b_.where());
+            return Swizzled(place, &component, 1, element_type, b_.where());
         }
         if (place.kind == Place::Kind::kValue) {
             const ir::ValueId vector = Single(place.value);
@@ -284,38 +292,64 @@ Place Lowerer::Element(Place place, ir::ValueId index, const Type* element_type)
     return PlaceOfValue(ZeroValue(element_type));
 }
 
-Place Lowerer::Swizzled(Place place, const uint8_t* swizzle, size_t count, const Type* result_type,
-                        SourceLocation where) {
+bool Lowerer::IsPlainValue(const Expr* expr) {
+    switch (expr->kind) {
+        case ExprKind::kName: {
+            if (expr->type && expr->type->IsObject()) return false;
+            const Binding* binding = FindBinding(static_cast<const NameExpr*>(expr)->decl);
+            return binding && binding->kind == Binding::Kind::kValue;
+        }
+        case ExprKind::kMember:
+        case ExprKind::kIndex: return false;
+        default: return true;
+    }
+}
+
+bool Lowerer::CheckSwizzle(const Type* object, bool whole, const uint8_t* swizzle, size_t count,
+                           SourceLocation where) {
     if (count == 0 || count > 4) {
         Error(where, "invalid swizzle");
-        return PlaceOfValue(ZeroValue(result_type));
+        return false;
     }
-    const Type* object = place.selected_type ? place.selected_type : place.type;
-    const bool of_matrix =
-        place.selection == Place::Selection::kWhole && object->cls == TypeClass::kMatrix;
+    const bool of_matrix = whole && object->cls == TypeClass::kMatrix;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t s = swizzle[i];
         const bool valid =
             of_matrix ? (s / 4 < object->rows && s % 4 < object->cols) : (s < WidthOf(object));
         if (!valid) {
             Error(where, "invalid subscript on a " + TypeName(object));
-            return PlaceOfValue(ZeroValue(result_type));
+            return false;
         }
     }
-    if (place.kind == Place::Kind::kValue) {
-        RValue value;
-        value.type = result_type;
-        if (of_matrix) {
-            ir::ValueId components[4];
-            for (size_t i = 0; i < count; ++i)
-                components[i] = MatrixElement(place.value, swizzle[i] / 4, swizzle[i] % 4);
-            value.parts.push_back(b_.Construct(IrType(result_type), components, count));
-        } else {
-            value.parts.push_back(
-                b_.Swizzle(Single(place.value), swizzle, static_cast<uint8_t>(count)));
-        }
-        return PlaceOfValue(std::move(value));
+    return true;
+}
+
+RValue Lowerer::SwizzleValue(const RValue& value, const uint8_t* swizzle, size_t count,
+                             const Type* result_type) {
+    RValue result;
+    result.type = result_type;
+    if (value.type->cls == TypeClass::kMatrix) {
+        ir::ValueId components[4];
+        for (size_t i = 0; i < count; ++i)
+            components[i] = MatrixElement(value, swizzle[i] / 4, swizzle[i] % 4);
+        result.parts.push_back(b_.Construct(IrType(result_type), components, count), &spill_);
+    } else {
+        result.parts.push_back(b_.Swizzle(Single(value), swizzle, static_cast<uint8_t>(count)),
+                               &spill_);
     }
+    return result;
+}
+
+Place Lowerer::Swizzled(Place place, const uint8_t* swizzle, size_t count, const Type* result_type,
+                        SourceLocation where) {
+    const Type* object = place.selected_type ? place.selected_type : place.type;
+    const bool whole = place.selection == Place::Selection::kWhole;
+    if (!CheckSwizzle(object, whole, swizzle, count, where))
+        return PlaceOfValue(ZeroValue(result_type));
+    // A value's place is always whole, of the value's type.
+    if (place.kind == Place::Kind::kValue)
+        return PlaceOfValue(SwizzleValue(place.value, swizzle, count, result_type));
+    const bool of_matrix = whole && object->cls == TypeClass::kMatrix;
     switch (place.selection) {
         case Place::Selection::kWhole:
             place.selection =
@@ -351,13 +385,15 @@ RValue Lowerer::Load(const Place& place) {
                     const PartLocation at = layout.locations[p];
                     const SlotRef& ref = place.slots[at.slot];
                     result.parts.push_back(b_.Load(ref.variable, SlotIndex(&b_, ref, at.element),
-                                                   IrBuilder::kIdentity, layout.parts[p].width));
+                                                   IrBuilder::kIdentity, layout.parts[p].width),
+                                           &spill_);
                 }
                 return result;
             case Place::Selection::kComponents:
-                result.parts.push_back(b_.Load(place.slots[0].variable,
-                                               SlotIndex(&b_, place.slots[0], 0), place.components,
-                                               place.count));
+                result.parts.push_back(
+                    b_.Load(place.slots[0].variable, SlotIndex(&b_, place.slots[0], 0),
+                            place.components, place.count),
+                    &spill_);
                 return result;
             case Place::Selection::kMatrixComponents: {
                 ir::ValueId pieces[4];
@@ -371,7 +407,7 @@ RValue Lowerer::Load(const Place& place) {
                     pieces[count++] = b_.Load(place.slots[0].variable,
                                               SlotIndex(&b_, place.slots[0], row), columns, n);
                 }
-                result.parts.push_back(b_.Construct(IrType(type), pieces, count));
+                result.parts.push_back(b_.Construct(IrType(type), pieces, count), &spill_);
                 return result;
             }
             default: break;
@@ -391,7 +427,8 @@ RValue Lowerer::Load(const Place& place) {
                     result.columns = true;
                     for (uint8_t c = 0; c < place.type->cols; ++c)
                         result.parts.push_back(
-                            b_.Convert(load(c, IrBuilder::kIdentity, place.type->rows), scalar));
+                            b_.Convert(load(c, IrBuilder::kIdentity, place.type->rows), scalar),
+                            &spill_);
                     return result;
                 }
                 for (size_t p = 0; p < layout.parts.size(); ++p) {
@@ -407,11 +444,12 @@ RValue Lowerer::Load(const Place& place) {
                     } else {
                         value = load(where.first, IrBuilder::kIdentity, part.width);
                     }
-                    result.parts.push_back(b_.Convert(value, part.scalar));
+                    result.parts.push_back(b_.Convert(value, part.scalar), &spill_);
                 }
                 return result;
             case Place::Selection::kComponents:
-                result.parts.push_back(b_.Convert(load(0, place.components, place.count), scalar));
+                result.parts.push_back(b_.Convert(load(0, place.components, place.count), scalar),
+                                       &spill_);
                 return result;
             case Place::Selection::kMatrixComponents: {
                 // Runs of components in one register load together.
@@ -429,8 +467,10 @@ RValue Lowerer::Load(const Place& place) {
                     }
                     pieces[count++] = load(reg, components, n);
                 }
-                result.parts.push_back(b_.Convert(
-                    b_.Construct({ir::Scalar::kFloat, place.count}, pieces, count), scalar));
+                result.parts.push_back(
+                    b_.Convert(b_.Construct({ir::Scalar::kFloat, place.count}, pieces, count),
+                               scalar),
+                    &spill_);
                 return result;
             }
             case Place::Selection::kMatrixRow: {
@@ -443,9 +483,11 @@ RValue Lowerer::Load(const Place& place) {
                                             b_.Component(column, r), element);
                     pieces[c] = element;
                 }
-                result.parts.push_back(b_.Convert(
-                    b_.Construct({ir::Scalar::kFloat, place.type->cols}, pieces, place.type->cols),
-                    scalar));
+                result.parts.push_back(
+                    b_.Convert(b_.Construct({ir::Scalar::kFloat, place.type->cols}, pieces,
+                                            place.type->cols),
+                               scalar),
+                    &spill_);
                 return result;
             }
             default: break;
@@ -460,7 +502,7 @@ RValue Lowerer::Load(const Place& place) {
     for (uint8_t c = 1; c < b_.TypeOf(vector).width; ++c)
         element = b_.Select(b_.Binary(ir::Op::kEqual, place.selector, b_.Int(c)),
                             b_.Component(vector, c), element);
-    result.parts.push_back(element);
+    result.parts.push_back(element, &spill_);
     return result;
 }
 

@@ -138,7 +138,7 @@ void Lowerer::LowerDeclaration(const VarDecl* decl) {
         if (decl->initializer && decl->initializer->kind != ExprKind::kSamplerState)
             LowerSamplerArgument(decl->initializer.get(), &binding.sampler,
                                  &binding.sampler_element);
-        Bind(decl, std::move(binding));
+        Bind(decl, binding);
         return;
     }
     if (inner->cls == TypeClass::kTexture || inner->cls == TypeClass::kString) return;
@@ -151,13 +151,13 @@ void Lowerer::LowerDeclaration(const VarDecl* decl) {
     const bool written = frames_.back()->facts->Writes(decl);
     if (!written && !LayoutOf(type).has_arrays && !in_case_list_) {
         binding.kind = Binding::Kind::kValue;
-        binding.value = std::move(value);
+        binding.value = value;
     } else {
         binding.kind = Binding::Kind::kVariables;
         binding.variables = NewVariables(decl->name, type);
         StoreWhole(binding.variables, type, value);
     }
-    Bind(decl, std::move(binding));
+    Bind(decl, binding);
 }
 
 void Lowerer::LowerIf(const IfStmt* stmt, bool tail, const std::vector<StmtPtr>* rest,
@@ -341,7 +341,7 @@ void Lowerer::LowerReturn(const ReturnStmt* stmt, bool tail) {
     if (has_value) {
         if (frame.value_result && tail && b_.block() == frame.body_block &&
             frame.result_variables.empty()) {
-            frame.result = std::move(value);
+            frame.result = value;
         } else {
             if (frame.result_variables.empty())
                 frame.result_variables = NewVariables("result", frame.return_type);

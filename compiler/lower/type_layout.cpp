@@ -29,9 +29,8 @@ ir::Type IrType(const Type* type) {
     return {IrScalar(type->scalar), static_cast<uint8_t>(width < 1 ? 1 : width > 4 ? 4 : width)};
 }
 
-const Layout& LayoutCache::Of(const Type* type) {
-    Recent& recent = recent_[(reinterpret_cast<uintptr_t>(type) >> 4) % kRecent];
-    if (recent.type == type) return *recent.layout;
+const Layout& LayoutCache::Lookup(const Type* type) {
+    Recent& recent = recent_[RecentSlot(type)];
     auto found = layouts_.find(type);
     if (found == layouts_.end()) {
         Layout layout;

@@ -61,9 +61,16 @@ constexpr uint32_t kMaxParts = 4096;
 // Layouts are computed once per type and kept for the lowering's lifetime.
 class LayoutCache {
 public:
-    const Layout& Of(const Type* type);
+    const Layout& Of(const Type* type) {
+        const Recent& recent = recent_[RecentSlot(type)];
+        return recent.type == type ? *recent.layout : Lookup(type);
+    }
 
 private:
+    static size_t RecentSlot(const Type* type) {
+        return (reinterpret_cast<uintptr_t>(type) >> 4) % kRecent;
+    }
+    const Layout& Lookup(const Type* type);
     void Build(const Type* type, Layout* layout);
     std::unordered_map<const Type*, Layout> layouts_;
     // Recent lookups by address, ahead of the map: a shader uses a handful of types.

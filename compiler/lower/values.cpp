@@ -8,15 +8,7 @@ RValue Lowerer::ZeroValue(const Type* type) {
     RValue value;
     value.type = type;
     const Layout& layout = LayoutOf(type);
-    value.parts.reserve(layout.parts.size());
-    for (const ir::Type& part : layout.parts) value.parts.push_back(b_.Zero(part));
-    return value;
-}
-
-RValue Lowerer::Scalar(const Type* type, ir::ValueId id) {
-    RValue value;
-    value.type = type;
-    value.parts.push_back(id);
+    for (const ir::Type& part : layout.parts) value.parts.push_back(b_.Zero(part), &spill_);
     return value;
 }
 
@@ -29,17 +21,11 @@ const Type* Lowerer::BoolShape(const Type* like) {
     return shaped ? shaped : types_->Scalar(ScalarKind::kBool);
 }
 
-ir::ValueId Lowerer::Single(const RValue& value) {
-    if (value.parts.empty()) return b_.Float(0.0f);
-    return value.parts[0];
-}
-
 RValue Lowerer::MapParts(const RValue& value, const Type* type, ir::Op op) {
     RValue result;
     result.type = type;
     result.columns = value.columns;
-    result.parts.reserve(value.parts.size());
-    for (ir::ValueId part : value.parts) result.parts.push_back(b_.Unary(op, part));
+    for (ir::ValueId part : value.parts) result.parts.push_back(b_.Unary(op, part), &spill_);
     return result;
 }
 
@@ -50,7 +36,7 @@ RValue Lowerer::ZipParts(ir::Op op, const RValue& left, const RValue& right, con
         result.columns = left.columns;
         const size_t count = std::min(left.parts.size(), right.parts.size());
         for (size_t p = 0; p < count; ++p)
-            result.parts.push_back(b_.Binary(op, left.parts[p], right.parts[p]));
+            result.parts.push_back(b_.Binary(op, left.parts[p], right.parts[p]), &spill_);
         return result;
     }
     return ZipParts(op, Rows(left), Rows(right), type);

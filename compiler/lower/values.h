@@ -4,7 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "ir/ir.h"
@@ -14,86 +18,83 @@ namespace hlsl::lower {
 
 constexpr uint32_t kNoVariable = ~0u;
 
-// A small list that keeps up to N elements inline: most values are one part
-// and most places one slot, so they stay out of the heap. Values and places
-// are copied on every expression, so a copy of a short list is a few moves.
-template <typename T, size_t N>
-class InlineVector {
+// Where the lists below keep elements that outgrow their inline room: runs of
+// storage kept as long as the store (the Lowerer owns one for its lowering), so
+// lists never free anything and copy as plain bytes.
+class SpillStore {
 public:
-    InlineVector() = default;
-    InlineVector(const InlineVector& other) { CopyFrom(other); }
-    InlineVector(InlineVector&& other) noexcept { MoveFrom(&other); }
-    InlineVector& operator=(const InlineVector& other) {
-        if (this != &other) CopyFrom(other);
-        return *this;
-    }
-    InlineVector& operator=(InlineVector&& other) noexcept {
-        if (this != &other) MoveFrom(&other);
-        return *this;
-    }
-    ~InlineVector() { delete[] heap_; }
-
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    void push_back(const T& value) {
-        if (size_ < N) {
-            inline_[size_++] = value;
-            return;
-        }
-        if (size_ >= capacity_) Grow(size_ == N ? 2 * N : 2 * size_);
-        if (size_ == N) std::copy(inline_, inline_ + N, heap_);
-        heap_[size_++] = value;
-    }
-    void assign(const T* first, const T* last) {
-        size_ = 0;
-        for (; first != last; ++first) push_back(*first);
-    }
-    T& operator[](size_t i) { return begin()[i]; }
-    const T& operator[](size_t i) const { return begin()[i]; }
-    T* begin() { return size_ <= N ? inline_ : heap_; }
-    T* end() { return begin() + size_; }
-    const T* begin() const { return size_ <= N ? inline_ : heap_; }
-    const T* end() const { return begin() + size_; }
-    void reserve(size_t n) {
-        if (n > N && n > capacity_) Grow(n);
+    struct Run {
+        uint32_t used = 0;  // elements some list has written, from the start
+        uint32_t capacity = 0;
+        std::unique_ptr<std::max_align_t[]> storage;
+    };
+    Run* NewRun(uint32_t capacity, size_t element_size) {
+        Run& run = runs_.emplace_back();
+        run.capacity = capacity;
+        const size_t bytes = capacity * element_size;
+        run.storage.reset(new std::max_align_t[(bytes + sizeof(std::max_align_t) - 1) /
+                                               sizeof(std::max_align_t)]);
+        return &run;
     }
 
 private:
-    // Room for `n` elements on the heap, keeping those already there.
-    void Grow(size_t n) {
-        T* grown = new T[n];
-        if (size_ > N) std::copy(heap_, heap_ + size_, grown);
-        delete[] heap_;
-        heap_ = grown;
-        capacity_ = static_cast<uint32_t>(n);
+    std::deque<Run> runs_;  // a deque: runs stay where they are as it grows
+};
+
+// A small list that keeps up to N elements inline: most values are one part
+// and most places one slot. Values and places are copied on every expression,
+// so a list is trivially copyable: a longer list is a view of a spill run that
+// its copies share. A list appends in place only while no copy has appended
+// past its end; otherwise it moves to a fresh run first. Elements are never
+// changed in place, which keeps shared runs safe. A list does not hold its
+// store: each append names it, so the list stays the size of its elements and
+// copies carry no pointer that only the rare append past N would use.
+template <typename T, size_t N>
+class InlineVector {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void push_back(const T& value, SpillStore* spill) {
+        if (size_ < N)
+            inline_[size_++] = value;
+        else
+            PushSpilled(value, spill);
     }
-    void CopyFrom(const InlineVector& other) {
-        for (size_t i = 0; i < N; ++i) inline_[i] = other.inline_[i];  // fixed count: unrolled
-        size_ = other.size_;
-        if (size_ > N) {
-            if (capacity_ < size_) {
-                delete[] heap_;
-                heap_ = new T[size_];
-                capacity_ = size_;
-            }
-            std::copy(other.heap_, other.heap_ + size_, heap_);
+    void assign(const T* first, const T* last, SpillStore* spill) {
+        size_ = 0;
+        for (; first != last; ++first) push_back(*first, spill);
+    }
+    const T& operator[](size_t i) const { return begin()[i]; }
+    const T* begin() const { return size_ <= N ? inline_ : Items(); }
+    const T* end() const { return begin() + size_; }
+
+private:
+    T* Items() const { return reinterpret_cast<T*>(run_->storage.get()); }
+    // Out of line: the inline case stays small enough to inline everywhere.
+    [[gnu::noinline]] void PushSpilled(const T& value, SpillStore* spill) {
+        if (size_ == N || run_->used != size_ || size_ == run_->capacity) {
+            SpillStore::Run* run = spill->NewRun(2 * size_, sizeof(T));
+            std::copy(begin(), end(), reinterpret_cast<T*>(run->storage.get()));
+            run_ = run;
         }
-    }
-    void MoveFrom(InlineVector* other) {
-        for (size_t i = 0; i < N; ++i) inline_[i] = other->inline_[i];
-        size_ = other->size_;
-        std::swap(heap_, other->heap_);
-        std::swap(capacity_, other->capacity_);
-        other->size_ = 0;
+        Items()[size_++] = value;
+        run_->used = size_;
     }
 
+    // Elements past size_ are never read: the union starts uninitialised, and a
+    // copy takes its bytes as they are.
     uint32_t size_ = 0;
-    uint32_t capacity_ = 0;  // of heap_
-    T inline_[N] = {};
-    T* heap_ = nullptr;  // all the elements once there are more than N
+    union {
+        T inline_[N];           // the elements while there are at most N
+        SpillStore::Run* run_;  // all of them once there are more
+    };
 };
 
 using PartList = InlineVector<ir::ValueId, 4>;
+// The ir variables of storage, one per slot of its type.
+using VariableList = InlineVector<uint32_t, 2>;
 
 struct RValue {
     const Type* type = nullptr;
@@ -113,9 +114,9 @@ using ComponentStream = InlineVector<ComponentRef, 16>;
 // An element of one slot variable: `offset` plus the dynamic index value (an
 // int, already scaled), when there is one.
 struct SlotRef {
-    uint32_t variable = 0;
-    uint32_t offset = 0;
-    ir::ValueId dynamic = ir::kNoValue;
+    uint32_t variable;
+    uint32_t offset;
+    ir::ValueId dynamic;
 };
 
 struct Place {
