@@ -59,6 +59,10 @@ bool NoticeIfDue(HWND window, BlankingNotice BlankingWatch::*notice, uint32_t ti
     if (AskWindow(window, command, argument))
         return false;
     KeepScreenOnAndRemember(monitor_on);
+    // Kept on, the wait for blanking starts over: when it comes due again the
+    // window is asked again, as on Windows.
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    (State().blanking.*notice).idle_at_last_notice.reset();
     return true;
 }
 
