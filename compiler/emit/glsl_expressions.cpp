@@ -59,15 +59,9 @@ const ir::ConstantValue* FunctionWriter::ConstantOf(ir::ValueId value) const {
 }
 
 ValueText FunctionWriter::Value(ir::ValueId value) const {
-    const ir::ConstantValue* constant = ConstantOf(value);
-    if (!constant) return {{}, value};
-    std::string& literal = literals_[value];
-    if (literal.empty()) {
-        ir::ConstantValue typed = *constant;
-        typed.type = TypeOf(value);
-        literal = ConstantLiteral(typed);
-    }
-    return {literal, value};
+    if (!ConstantOf(value)) return {{}, value};
+    const Span span = literals_[value];
+    return {literal_text_.Text().substr(span.start, span.size), value};
 }
 
 void FunctionWriter::Read(ir::ValueId value, Out& o) {
@@ -108,7 +102,7 @@ void FunctionWriter::Component(ir::ValueId value, int component, Out& o) {
     const Type type = TypeOf(value);
     const int c = type.width == 1 ? 0 : component & 3;
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
-        o << ScalarLiteral(type.scalar, constant->bits[c]);
+        ScalarLiteral(type.scalar, constant->bits[c], o);
         return;
     }
     Read(value, o);
@@ -120,7 +114,7 @@ void FunctionWriter::Swizzled(ir::ValueId value, const uint8_t* components, int 
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
         ir::ConstantValue typed = *constant;
         typed.type = type;
-        o << ConstantLiteral(typed, components, width);
+        ConstantLiteral(typed, components, width, o);
         return;
     }
     if (type.width == 1) {
@@ -175,7 +169,7 @@ void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {
     const Type result = TypeOf(instruction.result);
     const auto& operands = instruction.operands;
     switch (instruction.op) {
-        case Op::kConstant: o << ConstantLiteral(instruction.constant); return;
+        case Op::kConstant: ConstantLiteral(instruction.constant, o); return;
         case Op::kLoad: Load(instruction, o); return;
         case Op::kLoadUniform: LoadUniform(instruction, o); return;
         case Op::kLoadInput: LoadInput(instruction, o); return;

@@ -10,21 +10,6 @@ namespace {
 
 using ir::Node;
 
-void CollectConstants(const ir::Block& block, std::vector<const ir::ConstantValue*>* constants) {
-    for (const Node& node : block) {
-        if (node.kind == Node::Kind::kInstruction && node.instruction.op == ir::Op::kConstant &&
-            node.instruction.result < constants->size())
-            (*constants)[node.instruction.result] = &node.instruction.constant;
-        if (node.kind == Node::Kind::kIf) {
-            CollectConstants(node.if_node->then_block, constants);
-            CollectConstants(node.if_node->else_block, constants);
-        } else if (node.kind == Node::Kind::kLoop) {
-            CollectConstants(node.loop->body, constants);
-            CollectConstants(node.loop->continuing, constants);
-        }
-    }
-}
-
 // A continue of this loop (not of a loop nested in it) in `block`.
 bool HasOwnContinue(const ir::Block& block) {
     for (const Node& node : block) {
@@ -46,8 +31,33 @@ FunctionWriter::FunctionWriter(const ir::Program& program, const Names& names, H
       inlined_(FindInlineValues(program)),
       written_in_(program.values.size(), 0),
       literals_(program.values.size()),
+      literal_text_(1024),
       out_(48 * program.values.size() + 256) {
-    CollectConstants(program.body, &constants_);
+    CollectConstants(program.body);
+}
+
+// Every constant's literal is made once, typed as its value.
+void FunctionWriter::CollectConstants(const ir::Block& block) {
+    for (const Node& node : block) {
+        if (node.kind == Node::Kind::kInstruction && node.instruction.op == ir::Op::kConstant &&
+            node.instruction.result < constants_.size()) {
+            const ir::ValueId value = node.instruction.result;
+            constants_[value] = &node.instruction.constant;
+            ir::ConstantValue typed = node.instruction.constant;
+            typed.type = TypeOf(value);
+            const size_t start = literal_text_.Size();
+            ConstantLiteral(typed, literal_text_);
+            literals_[value] = {static_cast<uint32_t>(start),
+                                static_cast<uint32_t>(literal_text_.Size() - start)};
+        }
+        if (node.kind == Node::Kind::kIf) {
+            CollectConstants(node.if_node->then_block);
+            CollectConstants(node.if_node->else_block);
+        } else if (node.kind == Node::Kind::kLoop) {
+            CollectConstants(node.loop->body);
+            CollectConstants(node.loop->continuing);
+        }
+    }
 }
 
 Out& FunctionWriter::Indent(int depth) { return out_.Spaces(static_cast<size_t>(4 * depth)); }

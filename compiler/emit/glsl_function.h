@@ -42,13 +42,15 @@ public:
 
     // The statements of `block` at one indentation `depth`.
     void WriteBlock(const ir::Block& block, int depth);
-    std::string Text() const { return out_.Text(); }
+    std::string_view Text() const { return out_.Text(); }
 
 private:
     struct LoopContext {
         bool wrapped = false;  // continue → break out of a do-while, break → flag and break
         uint32_t id = 0;
     };
+
+    void CollectConstants(const ir::Block& block);
 
     // Statements (glsl_function.cpp).
     void WriteNode(const ir::Node& node, int depth);
@@ -122,7 +124,12 @@ private:
     std::vector<ir::ValueId> repeated_;  // inlined values written twice in the current statement
     bool inside_repeat_ = false;         // writing the second copy of an inlined value
     uint32_t statement_ = 0;
-    mutable std::vector<std::string> literals_;  // per constant value, made on first use
+    // Per constant value: its literal, at [start, start + size) of literal_text_.
+    struct Span {
+        uint32_t start = 0, size = 0;
+    };
+    std::vector<Span> literals_;
+    Out literal_text_;
     std::vector<LoopContext> loops_;
     uint32_t next_loop_id_ = 0;
     Out out_;
