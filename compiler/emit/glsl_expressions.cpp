@@ -50,14 +50,6 @@ bool IsIdentity(const uint8_t* components, int width, int of_width) {
 
 }  // namespace
 
-Type FunctionWriter::TypeOf(ir::ValueId value) const {
-    return value < program_.values.size() ? program_.values[value].type : Type{};
-}
-
-const ir::ConstantValue* FunctionWriter::ConstantOf(ir::ValueId value) const {
-    return value < constants_.size() ? constants_[value] : nullptr;
-}
-
 ValueText FunctionWriter::Value(ir::ValueId value) const {
     if (!ConstantOf(value)) return {{}, value};
     const Span span = literals_[value];
@@ -86,17 +78,6 @@ void FunctionWriter::Read(ir::ValueId value, Out& o) {
 }
 
 void FunctionWriter::Zero(Type type, Out& o) const { o << TypeName(type) << "(0)"; }
-
-void FunctionWriter::Widened(ir::ValueId value, int width, Out& o) {
-    const Type type = TypeOf(value);
-    if (type.width != 1 || width <= 1) {
-        Read(value, o);
-        return;
-    }
-    o << TypeName(type.scalar, width) << '(';
-    Read(value, o);
-    o << ')';
-}
 
 void FunctionWriter::Component(ir::ValueId value, int component, Out& o) {
     const Type type = TypeOf(value);
@@ -155,14 +136,6 @@ void FunctionWriter::Index(ir::ValueId value, uint32_t length, Out& o) {
     }
     Component(value, 0, o);
     if (type.scalar != Scalar::kInt) o << ')';
-}
-
-void FunctionWriter::Operand(const ir::Instruction& instruction, size_t i, Out& o) {
-    if (i >= instruction.operands.size()) {
-        o << '0';
-        return;
-    }
-    Widened(instruction.operands[i], TypeOf(instruction.result).width, o);
 }
 
 void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {

@@ -100,20 +100,38 @@ private:
     }
 
     // Operands.
-    ir::Type TypeOf(ir::ValueId value) const;
-    const ir::ConstantValue* ConstantOf(ir::ValueId value) const;
+    ir::Type TypeOf(ir::ValueId value) const {
+        return value < program_.values.size() ? program_.values[value].type : ir::Type{};
+    }
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const {
+        return value < constants_.size() ? constants_[value] : nullptr;
+    }
     // A value's name, or a constant's literal.
     ValueText Value(ir::ValueId value) const;
     // A value where it is read: its name, its literal, or its expression when it is inlined.
     void Read(ir::ValueId value, Out& o);
     // `value` with `width` components (a scalar broadcast).
-    void Widened(ir::ValueId value, int width, Out& o);
+    void Widened(ir::ValueId value, int width, Out& o) {
+        if (TypeOf(value).width != 1 || width <= 1) {
+            Read(value, o);
+            return;
+        }
+        o << TypeName(TypeOf(value).scalar, width) << '(';
+        Read(value, o);
+        o << ')';
+    }
     void Component(ir::ValueId value, int component, Out& o);
     void Swizzled(ir::ValueId value, const uint8_t* components, int width, Out& o);
     // An array index as an int; a constant one clamped into the array.
     void Index(ir::ValueId value, uint32_t length, Out& o);
     // Operand i at the result's width.
-    void Operand(const ir::Instruction& instruction, size_t i, Out& o);
+    void Operand(const ir::Instruction& instruction, size_t i, Out& o) {
+        if (i >= instruction.operands.size()) {
+            o << '0';
+            return;
+        }
+        Widened(instruction.operands[i], TypeOf(instruction.result).width, o);
+    }
 
     const ir::Program& program_;
     const Names& names_;

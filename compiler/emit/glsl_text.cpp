@@ -121,16 +121,10 @@ std::string SwizzleSuffix(const uint8_t* components, int width) {
 }
 
 Out& Out::operator<<(uint32_t number) {
-    // Written in place, last digit first.
-    size_t digits = 1;
-    for (uint32_t rest = number; rest >= 10; rest /= 10) ++digits;
-    if (used_ + digits > room_) Grow(digits);
-    char* at = buffer_.get() + used_ + digits;
-    do {
-        *--at = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    used_ += digits;
+    constexpr size_t kMostDigits = 10;
+    if (used_ + kMostDigits > room_) Grow(kMostDigits);
+    char* at = buffer_.get() + used_;
+    used_ = static_cast<size_t>(std::to_chars(at, at + kMostDigits, number).ptr - buffer_.get());
     return *this;
 }
 

@@ -25,8 +25,13 @@ bool InstructionFolder::Visit(Instruction* instruction) {
     if (instruction->result >= definitions_.size()) return false;
     definitions_[instruction->result] = instruction;
     if (instruction->op == Op::kConstant) return false;
-    const bool combined = CombineSwizzles(instruction) || CombineParts(instruction) ||
-                          ReadThroughIntegerConversion(instruction);
+    bool combined = false;
+    switch (instruction->op) {
+        case Op::kSwizzle: combined = CombineSwizzles(instruction); break;
+        case Op::kConstruct: combined = CombineParts(instruction); break;
+        case Op::kConvert: combined = ReadThroughIntegerConversion(instruction); break;
+        default: break;
+    }
     if (const std::optional<ir::ValueId> same = Passthrough(*instruction)) {
         replacements_->Replace(instruction->result, *same);
         return true;
@@ -167,28 +172,15 @@ std::optional<std::pair<ir::ValueId, uint8_t>> InstructionFolder::SourceOf(const
     }
 }
 
-namespace {
-
-// The constant each value is defined as, or nullptr; pointers into `program`.
-std::vector<const ir::ConstantValue*> ConstantDefinitions(const ir::Program& program) {
+void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostics) {
+    // One walk in program order: every constant is defined before what divides by it.
     std::vector<const ir::ConstantValue*> constants(program.values.size(), nullptr);
     ForEachNode(program.body, [&](const ir::Node& node) {
         const Instruction& instruction = node.instruction;
-        if (node.kind == ir::Node::Kind::kInstruction && instruction.op == Op::kConstant &&
-            instruction.result < constants.size())
+        if (node.kind != ir::Node::Kind::kInstruction) return;
+        if (instruction.op == Op::kConstant && instruction.result < constants.size())
             constants[instruction.result] = &instruction.constant;
-    });
-    return constants;
-}
-
-}  // namespace
-
-void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostics) {
-    const std::vector<const ir::ConstantValue*> constants = ConstantDefinitions(program);
-    ForEachNode(program.body, [&](const ir::Node& node) {
-        const Instruction& instruction = node.instruction;
-        if (node.kind != ir::Node::Kind::kInstruction ||
-            (instruction.op != Op::kDiv && instruction.op != Op::kMod) ||
+        if ((instruction.op != Op::kDiv && instruction.op != Op::kMod) ||
             instruction.operands.size() != 2 || instruction.operands[1] >= constants.size())
             return;
         const ir::ConstantValue* divisor = constants[instruction.operands[1]];
