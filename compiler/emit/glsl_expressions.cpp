@@ -50,29 +50,19 @@ bool IsIdentity(const uint8_t* components, int width, int of_width) {
 
 }  // namespace
 
-ValueText FunctionWriter::Value(ir::ValueId value) const {
-    if (!ConstantOf(value)) return {{}, value};
-    const Span span = literals_[value];
-    return {literal_text_.Text().substr(span.start, span.size), value};
-}
-
-void FunctionWriter::Read(ir::ValueId value, Out& o) {
-    const ir::Instruction* inlined = value < inlined_.size() ? inlined_[value] : nullptr;
-    if (!inlined) {
-        o << Value(value);
-        return;
-    }
+void FunctionWriter::ReadInlined(const ir::Instruction& inlined, Out& o) {
+    const ir::ValueId value = inlined.result;
     // Only the outermost repeat counts: what is inside it comes out once in its temporary.
     if (written_in_[value] == statement_ && !inside_repeat_) repeated_.push_back(value);
     const bool was_inside_repeat = inside_repeat_;
     inside_repeat_ |= written_in_[value] == statement_;
     written_in_[value] = statement_;
     // Names, indexing, swizzles and calls bind tighter than any operator around them.
-    const bool primary = inlined->op == Op::kLoad || inlined->op == Op::kLoadUniform ||
-                         inlined->op == Op::kSwizzle || inlined->op == Op::kConstruct ||
-                         inlined->op == Op::kConvert || inlined->op == Op::kBroadcast;
+    const bool primary = inlined.op == Op::kLoad || inlined.op == Op::kLoadUniform ||
+                         inlined.op == Op::kSwizzle || inlined.op == Op::kConstruct ||
+                         inlined.op == Op::kConvert || inlined.op == Op::kBroadcast;
     if (!primary) o << '(';
-    Expression(*inlined, o);
+    Expression(inlined, o);
     if (!primary) o << ')';
     inside_repeat_ = was_inside_repeat;
 }

@@ -107,9 +107,20 @@ private:
         return value < constants_.size() ? constants_[value] : nullptr;
     }
     // A value's name, or a constant's literal.
-    ValueText Value(ir::ValueId value) const;
+    ValueText Value(ir::ValueId value) const {
+        if (!ConstantOf(value)) return {{}, value};
+        const Span span = literals_[value];
+        return {std::string_view(literal_text_.Text().data() + span.start, span.size), value};
+    }
     // A value where it is read: its name, its literal, or its expression when it is inlined.
-    void Read(ir::ValueId value, Out& o);
+    void Read(ir::ValueId value, Out& o) {
+        const ir::Instruction* inlined = value < inlined_.size() ? inlined_[value] : nullptr;
+        if (inlined)
+            ReadInlined(*inlined, o);
+        else
+            o << Value(value);
+    }
+    void ReadInlined(const ir::Instruction& instruction, Out& o);
     // `value` with `width` components (a scalar broadcast).
     void Widened(ir::ValueId value, int width, Out& o) {
         if (TypeOf(value).width != 1 || width <= 1) {
