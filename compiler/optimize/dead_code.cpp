@@ -2,6 +2,7 @@
 // and counts reads; backward walks drop what nothing reads. Backward, every
 // reader of a value is seen before its definition, so one walk removes whole
 // chains of unread instructions.
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
@@ -179,12 +180,15 @@ public:
 
     // Walks again only when a store was kept for a load that went later in
     // the walk (backwards, a loop's last store comes before its first load).
+    // The walks empty what goes in place; it leaves its block at the end, so
+    // the nodes after it move once, not once a walk.
     void Run() {
         do {
             revisit_ = false;
             ++walk_;
             RemoveIn(&program_->body);
         } while (revisit_);
+        Sweep(&program_->body);
     }
 
 private:
@@ -198,19 +202,30 @@ private:
                program_->variables[variable].role == ir::Variable::Role::kOutput;
     }
 
+    // An emptied node: an instruction defining nothing and reading nothing.
+    static bool IsEmptied(const Node& node) {
+        return node.kind == Kind::kInstruction && node.instruction.result == ir::kNoValue &&
+               node.instruction.operands.empty();
+    }
+
     void RemoveIn(Block* block) {
-        // The blocks nested in this one mark theirs after ours in dead_.
-        const size_t base = dead_.size();
-        dead_.resize(base + block->size(), 0);
-        for (size_t i = block->size(); i-- > 0;) dead_[base + i] = Dead(&(*block)[i]);
-        size_t kept = 0;
-        for (size_t i = 0; i < block->size(); ++i) {
-            if (dead_[base + i]) continue;
-            if (kept != i) (*block)[kept] = std::move((*block)[i]);
-            ++kept;
+        for (size_t i = block->size(); i-- > 0;) {
+            Node& node = (*block)[i];
+            if (!IsEmptied(node) && Dead(&node)) node = Node{};
         }
-        dead_.resize(base);
-        block->erase(block->begin() + static_cast<std::ptrdiff_t>(kept), block->end());
+    }
+
+    static void Sweep(Block* block) {
+        block->erase(std::remove_if(block->begin(), block->end(), IsEmptied), block->end());
+        for (Node& node : *block) {
+            if (node.kind == Kind::kIf) {
+                Sweep(&node.if_node->then_block);
+                Sweep(&node.if_node->else_block);
+            } else if (node.kind == Kind::kLoop) {
+                Sweep(&node.loop->body);
+                Sweep(&node.loop->continuing);
+            }
+        }
     }
 
     // Decides on one node, walking back through its nested blocks; a dead
@@ -281,7 +296,10 @@ private:
         const void* identity = is_loop ? static_cast<const void*>(node.loop.get())
                                        : static_cast<const void*>(node.if_node.get());
         if (visible_.count(identity) > 0) return false;
-        Effects effects;
+        Effects& effects = effects_;
+        effects.visible = false;
+        effects.stored.clear();
+        effects.loaded.clear();
         if (is_loop) {
             Collect(node.loop->body, 0, &effects);
             Collect(node.loop->continuing, 0, &effects);
@@ -343,7 +361,7 @@ private:
     std::vector<uint32_t> loads_inside_;        // scratch for Removable, zero between uses
     std::vector<uint32_t> store_kept_in_walk_;  // per variable: the walk that last kept a store
     std::unordered_set<const void*> visible_;   // ifs and loops with effects outside them
-    std::vector<uint8_t> dead_;                 // scratch for RemoveIn: 1 for a node that goes
+    Effects effects_;                           // scratch for Removable
     uint32_t walk_ = 0;
     bool revisit_ = false;
 };
