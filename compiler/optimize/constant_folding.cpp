@@ -32,7 +32,11 @@ bool InstructionFolder::Visit(Instruction* instruction) {
         case Op::kConvert: combined = ReadThroughIntegerConversion(instruction); break;
         default: break;
     }
-    if (const std::optional<ir::ValueId> same = Passthrough(*instruction)) {
+    const Op op = instruction->op;  // combining may have changed it
+    const bool may_pass_on =
+        op == Op::kSwizzle || op == Op::kConvert || op == Op::kConstruct || op == Op::kSelect;
+    if (const std::optional<ir::ValueId> same =
+            may_pass_on ? Passthrough(*instruction) : std::nullopt) {
         replacements_->Replace(instruction->result, *same);
         return true;
     }
