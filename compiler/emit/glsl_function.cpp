@@ -30,8 +30,8 @@ FunctionWriter::FunctionWriter(const ir::Program& program, const Names& names, H
       constants_(program.values.size(), nullptr),
       inlined_(FindInlineValues(program)),
       written_in_(program.values.size(), 0),
-      literals_(program.values.size()),
-      literal_text_(1024),
+      texts_(program.values.size()),
+      value_text_(8 * program.values.size() + 256),
       out_(48 * program.values.size() + 256) {
     CollectConstants(program.body);
 }
@@ -45,10 +45,10 @@ void FunctionWriter::CollectConstants(const ir::Block& block) {
             constants_[value] = &node.instruction.constant;
             ir::ConstantValue typed = node.instruction.constant;
             typed.type = TypeOf(value);
-            const size_t start = literal_text_.Size();
-            ConstantLiteral(typed, literal_text_);
-            literals_[value] = {static_cast<uint32_t>(start),
-                                static_cast<uint32_t>(literal_text_.Size() - start)};
+            const size_t start = value_text_.Size();
+            ConstantLiteral(typed, value_text_);
+            texts_[value] = {static_cast<uint32_t>(start),
+                             static_cast<uint32_t>(value_text_.Size() - start)};
         }
         if (node.kind == Node::Kind::kIf) {
             CollectConstants(node.if_node->then_block);
@@ -90,7 +90,16 @@ void FunctionWriter::Statement(int depth, Write&& write) {
     }
 }
 
+void FunctionWriter::Name(const ir::Instruction& instruction) {
+    if (instruction.result >= texts_.size() || texts_[instruction.result].size > 0) return;
+    const size_t start = value_text_.Size();
+    value_text_ << 't' << instruction.result;
+    texts_[instruction.result] = {static_cast<uint32_t>(start),
+                                  static_cast<uint32_t>(value_text_.Size() - start)};
+}
+
 void FunctionWriter::Temporary(const ir::Instruction& instruction, int depth) {
+    Name(instruction);
     Statement(depth, [&] {
         Indent(depth) << TypeName(TypeOf(instruction.result)) << ' ' << Value(instruction.result)
                       << " = ";

@@ -27,7 +27,7 @@ struct Names {
 
 // How a value is written: a constant's literal, or a temporary's name tN.
 struct ValueText {
-    std::string_view literal;  // empty for a temporary
+    std::string_view literal;  // empty for a temporary not yet named
     uint32_t id = 0;
 };
 
@@ -108,10 +108,11 @@ private:
     }
     // A value's name, or a constant's literal.
     ValueText Value(ir::ValueId value) const {
-        if (!ConstantOf(value)) return {{}, value};
-        const Span span = literals_[value];
-        return {std::string_view(literal_text_.Text().data() + span.start, span.size), value};
+        const Span span = value < texts_.size() ? texts_[value] : Span{};
+        return {std::string_view(value_text_.Text().data() + span.start, span.size), value};
     }
+    // Gives the value of `instruction` its temporary's name.
+    void Name(const ir::Instruction& instruction);
     // A value where it is read: its name, its literal, or its expression when it is inlined.
     void Read(ir::ValueId value, Out& o) {
         const ir::Instruction* inlined = value < inlined_.size() ? inlined_[value] : nullptr;
@@ -153,12 +154,13 @@ private:
     std::vector<ir::ValueId> repeated_;  // inlined values written twice in the current statement
     bool inside_repeat_ = false;         // writing the second copy of an inlined value
     uint32_t statement_ = 0;
-    // Per constant value: its literal, at [start, start + size) of literal_text_.
+    // Per value: a constant's literal or a temporary's name, at [start, start + size) of
+    // value_text_; each made once.
     struct Span {
         uint32_t start = 0, size = 0;
     };
-    std::vector<Span> literals_;
-    Out literal_text_;
+    std::vector<Span> texts_;
+    Out value_text_;
     std::vector<LoopContext> loops_;
     uint32_t next_loop_id_ = 0;
     Out out_;
