@@ -52,10 +52,12 @@ bool IsIdentity(const uint8_t* components, int width, int of_width) {
 
 void FunctionWriter::ReadInlined(const ir::Instruction& inlined, Out& o) {
     const ir::ValueId value = inlined.result;
-    // Only the outermost repeat counts: what is inside it comes out once in its temporary.
-    if (written_in_[value] == statement_ && !inside_repeat_) repeated_.push_back(value);
-    const bool was_inside_repeat = inside_repeat_;
-    inside_repeat_ |= written_in_[value] == statement_;
+    // A second copy: the statement is written again with the value as a temporary, so this
+    // copy is never kept, and what is inside it comes out once, in the temporary.
+    if (written_in_[value] == statement_) {
+        repeated_.push_back(value);
+        return;
+    }
     written_in_[value] = statement_;
     // Names, indexing, swizzles and calls bind tighter than any operator around them.
     const bool primary = inlined.op == Op::kLoad || inlined.op == Op::kLoadUniform ||
@@ -64,7 +66,6 @@ void FunctionWriter::ReadInlined(const ir::Instruction& inlined, Out& o) {
     if (!primary) o << '(';
     Expression(inlined, o);
     if (!primary) o << ')';
-    inside_repeat_ = was_inside_repeat;
 }
 
 void FunctionWriter::Zero(Type type, Out& o) const { o << TypeName(type) << "(0)"; }

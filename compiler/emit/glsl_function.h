@@ -152,7 +152,6 @@ private:
     std::vector<const ir::Instruction*> inlined_;      // per value, when written at its reader
     std::vector<uint32_t> written_in_;   // per inlined value: the statement it was last written in
     std::vector<ir::ValueId> repeated_;  // inlined values written twice in the current statement
-    bool inside_repeat_ = false;         // writing the second copy of an inlined value
     uint32_t statement_ = 0;
     // Per value: a constant's literal or a temporary's name, at [start, start + size) of
     // value_text_; each made once.
