@@ -24,7 +24,19 @@ const ir::ConstantValue* InstructionFolder::ConstantOf(ir::ValueId value) const 
 bool InstructionFolder::Visit(Instruction* instruction) {
     if (instruction->result >= definitions_.size()) return false;
     definitions_[instruction->result] = instruction;
-    if (instruction->op == Op::kConstant) return false;
+    switch (instruction->op) {
+        case Op::kConstant: return false;
+        case Op::kSwizzle:
+        case Op::kConstruct:
+        case Op::kConvert:
+        case Op::kSelect: return Rewrite(instruction);
+        default: return Fold(instruction);
+    }
+}
+
+// What only moves components about, or picks one of its operands, may read
+// something else or be that operand.
+bool InstructionFolder::Rewrite(Instruction* instruction) {
     bool combined = false;
     switch (instruction->op) {
         case Op::kSwizzle: combined = CombineSwizzles(instruction); break;
@@ -40,15 +52,17 @@ bool InstructionFolder::Visit(Instruction* instruction) {
         replacements_->Replace(instruction->result, *same);
         return true;
     }
+    return Fold(instruction) || combined;
+}
+
+bool InstructionFolder::Fold(Instruction* instruction) {
+    for (ir::ValueId operand : instruction->operands)
+        if (!ConstantOf(operand)) return false;
     operands_.clear();
-    for (ir::ValueId operand : instruction->operands) {
-        const ir::ConstantValue* constant = ConstantOf(operand);
-        if (!constant) return combined;
-        operands_.push_back(constant);
-    }
+    for (ir::ValueId operand : instruction->operands) operands_.push_back(ConstantOf(operand));
     const std::optional<ir::ConstantValue> value =
         Evaluate(*instruction, TypeOf(instruction->result), operands_);
-    if (!value) return combined;
+    if (!value) return false;
     instruction->op = Op::kConstant;
     instruction->constant = *value;
     instruction->constant.type = TypeOf(instruction->result);

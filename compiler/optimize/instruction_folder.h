@@ -27,6 +27,8 @@ public:
 private:
     const ir::Instruction* Definition(ir::ValueId value) const;
     ir::Type TypeOf(ir::ValueId value) const { return program_.values[value].type; }
+    bool Rewrite(ir::Instruction* instruction);
+    bool Fold(ir::Instruction* instruction);
     std::optional<ir::ValueId> Passthrough(const ir::Instruction& instruction) const;
     bool CombineSwizzles(ir::Instruction* instruction);
     bool CombineParts(ir::Instruction* instruction);
