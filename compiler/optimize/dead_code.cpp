@@ -17,17 +17,18 @@ using ir::Block;
 using ir::Node;
 using Kind = ir::Node::Kind;
 
-bool IsJump(const Node& node) {
-    return node.kind == Kind::kBreak || node.kind == Kind::kContinue || node.kind == Kind::kReturn;
-}
-
 bool EndsInJump(const Block& block);
 
 // True when control never leaves `node` towards the next node.
 bool Leaves(const Node& node) {
-    if (IsJump(node)) return true;
-    return node.kind == Kind::kIf && EndsInJump(node.if_node->then_block) &&
-           EndsInJump(node.if_node->else_block);
+    switch (node.kind) {
+        case Kind::kBreak:
+        case Kind::kContinue:
+        case Kind::kReturn: return true;
+        case Kind::kIf:
+            return EndsInJump(node.if_node->then_block) && EndsInJump(node.if_node->else_block);
+        default: return false;
+    }
 }
 
 bool EndsInJump(const Block& block) { return !block.empty() && Leaves(block.back()); }
