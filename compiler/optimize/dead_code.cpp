@@ -38,7 +38,7 @@ bool EndsInJump(const Block& block) { return !block.empty() && Leaves(block.back
 class ControlSimplifier {
 public:
     explicit ControlSimplifier(const ir::Program& program)
-        : constants_(program.values.size(), nullptr),
+        : truth_(program.values.size(), Truth::kUnknown),
           reads_(program.values.size(), 0),
           loads_(program.variables.size(), 0) {}
 
@@ -88,18 +88,24 @@ private:
         const ir::Instruction& instruction = node.instruction;
         if (instruction.op == ir::Op::kLoad && instruction.variable < loads_.size())
             ++loads_[instruction.variable];
-        // Every constant is defined before what branches on it.
-        if (instruction.op == ir::Op::kConstant && instruction.result < constants_.size())
-            constants_[instruction.result] = &instruction.constant;
+        // Every constant is defined before what branches on it. Its truth is kept, not where it
+        // is: the node may move.
+        if (instruction.op == ir::Op::kConstant && instruction.result < truth_.size())
+            truth_[instruction.result] = TruthOf(instruction.constant);
+    }
+
+    enum class Truth : uint8_t { kUnknown, kFalse, kTrue };
+
+    static Truth TruthOf(const ir::ConstantValue& c) {
+        for (int i = 1; i < c.type.width; ++i)
+            if ((c.bits[i] != 0) != (c.bits[0] != 0)) return Truth::kUnknown;
+        return c.bits[0] != 0 ? Truth::kTrue : Truth::kFalse;
     }
 
     // Condition's truth when it is a constant.
     std::optional<bool> ConstantTruth(ir::ValueId value) const {
-        if (value >= constants_.size() || !constants_[value]) return std::nullopt;
-        const ir::ConstantValue& c = *constants_[value];
-        for (int i = 1; i < c.type.width; ++i)
-            if ((c.bits[i] != 0) != (c.bits[0] != 0)) return std::nullopt;
-        return c.bits[0] != 0;
+        if (value >= truth_.size() || truth_[value] == Truth::kUnknown) return std::nullopt;
+        return truth_[value] == Truth::kTrue;
     }
 
     // Replaces the nodes [kept, at] by the branch the constant if at `at`
@@ -156,7 +162,7 @@ private:
         }
     }
 
-    std::vector<const ir::ConstantValue*> constants_;
+    std::vector<Truth> truth_;  // per value: a constant's truth
     std::vector<uint32_t> reads_;
     std::vector<uint32_t> loads_;
     bool changed_ = false;
