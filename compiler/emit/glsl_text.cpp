@@ -21,6 +21,14 @@ void FloatLiteral(uint32_t bits, Out& o) {
         o << std::string_view(text);
         return;
     }
+    // Whole numbers of up to four digits are their digits, as the general form below would give
+    // them, without its cost.
+    if (value > -10000.0f && value < 10000.0f &&
+        static_cast<float>(static_cast<int32_t>(value)) == value) {
+        if (std::signbit(value)) o << '-';
+        o << static_cast<uint32_t>(std::fabs(value)) << ".0";
+        return;
+    }
     // The shortest form that reads back as the same float, whatever the locale.
     const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
     const std::string_view literal(text, static_cast<size_t>(written.ptr - text));
