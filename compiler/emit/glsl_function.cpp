@@ -65,7 +65,15 @@ Out& FunctionWriter::Indent(int depth) { return out_.Spaces(static_cast<size_t>(
 void FunctionWriter::Line(int depth, std::string_view text) { Indent(depth) << text << '\n'; }
 
 void FunctionWriter::WriteBlock(const ir::Block& block, int depth) {
-    for (const Node& node : block) WriteNode(node, depth);
+    for (const Node& node : block) {
+        // Constants and inlined values are written where they are read.
+        const ir::Instruction& instruction = node.instruction;
+        if (node.kind == Node::Kind::kInstruction &&
+            (instruction.op == ir::Op::kConstant || instruction.result >= program_.values.size() ||
+             inlined_[instruction.result]))
+            continue;
+        WriteNode(node, depth);
+    }
 }
 
 template <class Write>
@@ -110,15 +118,7 @@ void FunctionWriter::Temporary(const ir::Instruction& instruction, int depth) {
 
 void FunctionWriter::WriteNode(const Node& node, int depth) {
     switch (node.kind) {
-        case Node::Kind::kInstruction: {
-            const ir::Instruction& instruction = node.instruction;
-            // Constants and inlined values are written where they are read.
-            if (instruction.op == ir::Op::kConstant ||
-                instruction.result >= program_.values.size() || inlined_[instruction.result])
-                return;
-            Temporary(instruction, depth);
-            return;
-        }
+        case Node::Kind::kInstruction: Temporary(node.instruction, depth); return;
         case Node::Kind::kStore: Statement(depth, [&] { WriteStore(node.store, depth); }); return;
         case Node::Kind::kIf: WriteIf(*node.if_node, depth); return;
         case Node::Kind::kLoop: WriteLoop(*node.loop, depth); return;
