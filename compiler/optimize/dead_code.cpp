@@ -17,21 +17,24 @@ using ir::Block;
 using ir::Node;
 using Kind = ir::Node::Kind;
 
-bool EndsInJump(const Block& block);
+bool BothBranchesJump(const ir::IfNode& branch);
 
 // True when control never leaves `node` towards the next node.
-bool Leaves(const Node& node) {
+inline bool Leaves(const Node& node) {
     switch (node.kind) {
         case Kind::kBreak:
         case Kind::kContinue:
         case Kind::kReturn: return true;
-        case Kind::kIf:
-            return EndsInJump(node.if_node->then_block) && EndsInJump(node.if_node->else_block);
+        case Kind::kIf: return BothBranchesJump(*node.if_node);
         default: return false;
     }
 }
 
 bool EndsInJump(const Block& block) { return !block.empty() && Leaves(block.back()); }
+
+bool BothBranchesJump(const ir::IfNode& branch) {
+    return EndsInJump(branch.then_block) && EndsInJump(branch.else_block);
+}
 
 // Also counts, for the backward walk, how often each value and each variable
 // is read by what stays.
