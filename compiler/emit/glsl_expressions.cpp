@@ -130,13 +130,26 @@ void FunctionWriter::Index(ir::ValueId value, uint32_t length, Out& o) {
 }
 
 void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {
-    const Type result = TypeOf(instruction.result);
-    const auto& operands = instruction.operands;
     switch (instruction.op) {
         case Op::kConstant: ConstantLiteral(instruction.constant, o); return;
         case Op::kLoad: Load(instruction, o); return;
         case Op::kLoadUniform: LoadUniform(instruction, o); return;
         case Op::kLoadInput: LoadInput(instruction, o); return;
+        case Op::kSwizzle:
+        case Op::kConstruct:
+        case Op::kConvert:
+        case Op::kBroadcast: Compose(instruction, o); return;
+        case Op::kSelect: Select(instruction, o); return;
+        case Op::kIntrinsic: CallIntrinsic(instruction, o); return;
+        case Op::kSample: SampleTexture(instruction, o); return;
+        default: Arithmetic(instruction, o); return;
+    }
+}
+
+void FunctionWriter::Compose(const ir::Instruction& instruction, Out& o) {
+    const Type result = TypeOf(instruction.result);
+    const auto& operands = instruction.operands;
+    switch (instruction.op) {
         case Op::kSwizzle:
             if (operands.size() != 1) break;
             Swizzled(operands[0], instruction.components, result.width, o);
@@ -163,10 +176,7 @@ void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {
             if (result.width > 1) o << ')';
             return;
         }
-        case Op::kSelect: Select(instruction, o); return;
-        case Op::kIntrinsic: CallIntrinsic(instruction, o); return;
-        case Op::kSample: SampleTexture(instruction, o); return;
-        default: Arithmetic(instruction, o); return;
+        default: break;
     }
     // A malformed instruction still gives GLSL that compiles.
     Zero(result, o);

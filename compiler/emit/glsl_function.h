@@ -69,6 +69,8 @@ private:
 
     // Expressions (glsl_expressions.cpp, glsl_intrinsics.cpp).
     void Expression(const ir::Instruction& instruction, Out& o);
+    // Swizzles, constructs, conversions and broadcasts: a value made of others' components.
+    void Compose(const ir::Instruction& instruction, Out& o);
     void Load(const ir::Instruction& instruction, Out& o);
     void LoadUniform(const ir::Instruction& instruction, Out& o);
     void LoadInput(const ir::Instruction& instruction, Out& o);
