@@ -70,6 +70,12 @@ void FunctionWriter::ReadInlined(const ir::Instruction& inlined, Out& o) {
 
 void FunctionWriter::Zero(Type type, Out& o) const { o << TypeName(type) << "(0)"; }
 
+void FunctionWriter::Broadcast(ir::ValueId scalar, int width, Out& o) {
+    o << TypeName(TypeOf(scalar).scalar, width) << '(';
+    Read(scalar, o);
+    o << ')';
+}
+
 void FunctionWriter::Component(ir::ValueId value, int component, Out& o) {
     const Type type = TypeOf(value);
     const int c = type.width == 1 ? 0 : component & 3;

@@ -126,14 +126,12 @@ private:
     void ReadInlined(const ir::Instruction& instruction, Out& o);
     // `value` with `width` components (a scalar broadcast).
     void Widened(ir::ValueId value, int width, Out& o) {
-        if (TypeOf(value).width != 1 || width <= 1) {
+        if (TypeOf(value).width != 1 || width <= 1)
             Read(value, o);
-            return;
-        }
-        o << TypeName(TypeOf(value).scalar, width) << '(';
-        Read(value, o);
-        o << ')';
+        else
+            Broadcast(value, width, o);
     }
+    void Broadcast(ir::ValueId scalar, int width, Out& o);
     void Component(ir::ValueId value, int component, Out& o);
     void Swizzled(ir::ValueId value, const uint8_t* components, int width, Out& o);
     // An array index as an int; a constant one clamped into the array.
