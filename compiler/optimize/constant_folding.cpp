@@ -12,15 +12,6 @@ InstructionFolder::InstructionFolder(const ir::Program& program, Replacements* r
       replacements_(replacements),
       definitions_(program.values.size(), nullptr) {}
 
-const Instruction* InstructionFolder::Definition(ir::ValueId value) const {
-    return value < definitions_.size() ? definitions_[value] : nullptr;
-}
-
-const ir::ConstantValue* InstructionFolder::ConstantOf(ir::ValueId value) const {
-    const Instruction* definition = Definition(value);
-    return definition && definition->op == Op::kConstant ? &definition->constant : nullptr;
-}
-
 bool InstructionFolder::Visit(Instruction* instruction) {
     if (instruction->result >= definitions_.size()) return false;
     definitions_[instruction->result] = instruction;
@@ -30,7 +21,7 @@ bool InstructionFolder::Visit(Instruction* instruction) {
         case Op::kConstruct:
         case Op::kConvert:
         case Op::kSelect: return Rewrite(instruction);
-        default: return Fold(instruction);
+        default: return OperandsConstant(*instruction) && Fold(instruction);
     }
 }
 
@@ -52,12 +43,10 @@ bool InstructionFolder::Rewrite(Instruction* instruction) {
         replacements_->Replace(instruction->result, *same);
         return true;
     }
-    return Fold(instruction) || combined;
+    return (OperandsConstant(*instruction) && Fold(instruction)) || combined;
 }
 
 bool InstructionFolder::Fold(Instruction* instruction) {
-    for (ir::ValueId operand : instruction->operands)
-        if (!ConstantOf(operand)) return false;
     operands_.clear();
     for (ir::ValueId operand : instruction->operands) operands_.push_back(ConstantOf(operand));
     const std::optional<ir::ConstantValue> value =
