@@ -50,6 +50,7 @@ private:
         uint32_t id = 0;
     };
 
+    // Notes each constant of `block` and makes its literal.
     void CollectConstants(const ir::Block& block);
 
     // Statements (glsl_function.cpp).

@@ -212,10 +212,10 @@ private:
                program_->variables[variable].role == ir::Variable::Role::kOutput;
     }
 
-    // An emptied node: an instruction defining nothing and reading nothing.
+    // An emptied node: a constant that defines nothing (a plain Node).
     static bool IsEmptied(const Node& node) {
-        return node.kind == Kind::kInstruction && node.instruction.result == ir::kNoValue &&
-               node.instruction.operands.empty();
+        return node.kind == Kind::kInstruction && node.instruction.op == ir::Op::kConstant &&
+               node.instruction.result == ir::kNoValue;
     }
 
     void RemoveIn(Block* block) {
