@@ -214,8 +214,8 @@ private:
 
     // An emptied node: a constant that defines nothing (a plain Node).
     static bool IsEmptied(const Node& node) {
-        return node.kind == Kind::kInstruction && node.instruction.op == ir::Op::kConstant &&
-               node.instruction.result == ir::kNoValue;
+        return node.kind == Kind::kInstruction && node.instruction.result == ir::kNoValue &&
+               node.instruction.op == ir::Op::kConstant;
     }
 
     void RemoveIn(Block* block) {
