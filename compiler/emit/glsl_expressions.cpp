@@ -148,8 +148,22 @@ void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {
         case Op::kSelect: Select(instruction, o); return;
         case Op::kIntrinsic: CallIntrinsic(instruction, o); return;
         case Op::kSample: SampleTexture(instruction, o); return;
+        case Op::kAdd:
+        case Op::kSub:
+        case Op::kMul: Infix(instruction, o); return;
         default: Arithmetic(instruction, o); return;
     }
+}
+
+void FunctionWriter::Infix(const ir::Instruction& instruction, Out& o) {
+    if (instruction.operands.empty()) {
+        Zero(TypeOf(instruction.result), o);
+        return;
+    }
+    const Op op = instruction.op;
+    Operand(instruction, 0, o);
+    o << (op == Op::kAdd ? " + " : op == Op::kSub ? " - " : " * ");
+    Operand(instruction, 1, o);
 }
 
 void FunctionWriter::Compose(const ir::Instruction& instruction, Out& o) {
@@ -289,13 +303,6 @@ void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
             o << "-(";
             a();
             o << ')';
-            return;
-        case Op::kAdd:
-        case Op::kSub:
-        case Op::kMul:
-            a();
-            o << (op == Op::kAdd ? " + " : op == Op::kSub ? " - " : " * ");
-            b();
             return;
         case Op::kDiv:
         case Op::kMod:

@@ -75,6 +75,8 @@ private:
     void Load(const ir::Instruction& instruction, Out& o);
     void LoadUniform(const ir::Instruction& instruction, Out& o);
     void LoadInput(const ir::Instruction& instruction, Out& o);
+    // `a + b`, `a - b` and `a * b`: most of the arithmetic.
+    void Infix(const ir::Instruction& instruction, Out& o);
     void Arithmetic(const ir::Instruction& instruction, Out& o);
     void CallIntrinsic(const ir::Instruction& instruction, Out& o);
     void SampleTexture(const ir::Instruction& instruction, Out& o);
