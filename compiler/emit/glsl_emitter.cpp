@@ -63,9 +63,12 @@ void Scan(const ir::Block& block, Referenced* referenced) {
     }
 }
 
-std::string Zero(Type type) {
-    const std::string zero = glsl::ScalarLiteral(type.scalar, 0);
-    return type.width == 1 ? zero : std::string(glsl::TypeName(type)) + "(" + zero + ")";
+void Zero(Type type, glsl::Out& o) {
+    if (type.width == 1) {
+        o << glsl::ZeroLiteral(type.scalar);
+        return;
+    }
+    o << glsl::TypeName(type) << '(' << glsl::ZeroLiteral(type.scalar) << ')';
 }
 
 // Where the device feeds an input; kNoLocation for the ones GLSL computes.
@@ -105,16 +108,16 @@ public:
         Scan(program.body, &referenced_);
     }
 
-    std::string Write(glsl::Names* names) {
+    void Write(glsl::Names* names) {
         ConstantBlock(names);
         Samplers(names);
         Inputs(names);
         Outputs(names);
-        return std::move(text_);
     }
 
+    std::string_view Globals() const { return globals_.Text(); }
     // Statements at the top of main: outputs and locals start as zero.
-    const std::vector<std::string>& Prologue() const { return prologue_; }
+    std::string_view Prologue() const { return prologue_.Text(); }
     bool discards() const { return referenced_.discards; }
 
 private:
@@ -136,8 +139,7 @@ private:
         names->constant_registers = registers;
         shader_->constant_registers = registers;
         if (registers > 0)
-            text_ += "layout(std140) uniform fx_globals { vec4 fx_c[" + std::to_string(registers) +
-                     "]; };\n";
+            globals_ << "layout(std140) uniform fx_globals { vec4 fx_c[" << registers << "]; };\n";
     }
 
     void Samplers(glsl::Names* names) {
@@ -150,8 +152,9 @@ private:
             const uint32_t count = std::max(sampler.count, 1u);
             const std::string name = "fx_sampler_" + std::to_string(first);
             names->samplers[i] = name;
-            text_ += std::string("uniform ") + kTypes[static_cast<int>(sampler.dim) & 3] + " " +
-                     name + (count > 1 ? "[" + std::to_string(count) + "]" : "") + ";\n";
+            globals_ << "uniform " << kTypes[static_cast<int>(sampler.dim) & 3] << ' ' << name;
+            if (count > 1) globals_ << '[' << count << ']';
+            globals_ << ";\n";
             EmittedSampler emitted;
             emitted.first = first;
             emitted.count = count;
@@ -175,9 +178,9 @@ private:
         for (uint32_t location = 0; location < widest.size(); ++location) {
             if (widest[location] == 0) continue;
             const bool flat = scalar[location] != Scalar::kFloat;
-            text_ += std::string(flat ? "flat " : "") + "in " +
-                     std::string(glsl::TypeName(scalar[location], widest[location])) + " fx_in_" +
-                     std::to_string(location) + ";\n";
+            if (flat) globals_ << "flat ";
+            globals_ << "in " << glsl::TypeName(scalar[location], widest[location]) << " fx_in_"
+                     << location << ";\n";
             EmittedInput emitted;
             emitted.location = location;
             emitted.base = scalar[location] == Scalar::kInt    ? EmittedInput::Base::kInt
@@ -206,7 +209,9 @@ private:
                 if (widest[location] > width)
                     names->inputs[i] += glsl::SwizzleSuffix(kIdentity, width);
             } else {
-                names->inputs[i] = Zero(input.type);
+                glsl::Out zero(32);
+                Zero(input.type, zero);
+                names->inputs[i] = zero.Text();
             }
         }
     }
@@ -215,13 +220,17 @@ private:
         names->variables.assign(program_.variables.size(), std::string());
         for (size_t i = 0; i < program_.variables.size(); ++i) {
             const ir::Variable& variable = program_.variables[i];
-            const std::string local = (variable.role == ir::Variable::Role::kOutput ? "o" : "v") +
-                                      std::to_string(i) + "_" + glsl::SafeName(variable.name);
-            if (variable.role == ir::Variable::Role::kOutput) {
+            const bool output = variable.role == ir::Variable::Role::kOutput;
+            if (!output && !referenced_.variables[i]) continue;
+            std::string local(output ? "o" : "v");
+            local += std::to_string(i);
+            local += '_';
+            local += glsl::SafeName(variable.name);
+            if (output) {
                 Output(variable, local, names, &names->variables[i]);
-            } else if (referenced_.variables[i]) {
-                names->variables[i] = local;
+            } else {
                 Local(variable, local);
+                names->variables[i] = std::move(local);
             }
         }
     }
@@ -232,7 +241,7 @@ private:
             shader_->writes_depth = true;
             *name = "gl_FragDepth";
             // Unwritten on some path, the depth stays the rasterised one.
-            prologue_.push_back("gl_FragDepth = gl_FragCoord.z;");
+            prologue_ << "    gl_FragDepth = gl_FragCoord.z;\n";
             if (variable.type.width != 1 || variable.type.scalar != Scalar::kFloat) {
                 *name = local;
                 Local(variable, local);
@@ -243,11 +252,11 @@ private:
         }
         const std::string color = "fx_color_" + std::to_string(variable.output_index);
         if (variable.output_index < 32) shader_->color_outputs |= 1u << variable.output_index;
-        text_ += "layout(location = " + std::to_string(variable.output_index) + ") out vec4 " +
-                 color + ";\n";
+        globals_ << "layout(location = " << variable.output_index << ") out vec4 " << color
+                 << ";\n";
         if (variable.type == Type{Scalar::kFloat, 4} && variable.array_length == 0) {
             *name = color;
-            prologue_.push_back(color + " = vec4(0.0);");
+            prologue_ << "    " << color << " = vec4(0.0);\n";
             return;
         }
         // Narrower outputs repeat their last component, as a register write does.
@@ -256,30 +265,36 @@ private:
         names->exit_copies.push_back(color + " = " + AsVec4(local, variable.type.width) + ";");
     }
 
-    void Local(const ir::Variable& variable, const std::string& name) {
-        const std::string type(glsl::TypeName(variable.type));
-        const std::string zero = Zero(variable.type);
-        if (variable.array_length == 0) {
-            prologue_.push_back(type + " " + name + " = " + zero + ";");
+    void Local(const ir::Variable& variable, std::string_view name) {
+        const std::string_view type = glsl::TypeName(variable.type);
+        const uint32_t length = variable.array_length;
+        prologue_ << "    " << type << ' ' << name;
+        if (length == 0) {
+            prologue_ << " = ";
+            Zero(variable.type, prologue_);
+            prologue_ << ";\n";
             return;
         }
-        const std::string length = std::to_string(variable.array_length);
-        if (variable.array_length > kLongestArrayConstructor) {
-            prologue_.push_back(type + " " + name + "[" + length + "];");
-            prologue_.push_back("for (int i = 0; i < " + length + "; ++i) " + name +
-                                "[i] = " + zero + ";");
+        if (length > kLongestArrayConstructor) {
+            prologue_ << '[' << length << "];\n";
+            prologue_ << "    for (int i = 0; i < " << length << "; ++i) " << name << "[i] = ";
+            Zero(variable.type, prologue_);
+            prologue_ << ";\n";
             return;
         }
-        std::string constructor = type + "[" + length + "](";
-        for (uint32_t e = 0; e < variable.array_length; ++e) constructor += (e ? ", " : "") + zero;
-        prologue_.push_back(type + " " + name + "[" + length + "] = " + constructor + ");");
+        prologue_ << '[' << length << "] = " << type << '[' << length << "](";
+        for (uint32_t e = 0; e < length; ++e) {
+            if (e) prologue_ << ", ";
+            Zero(variable.type, prologue_);
+        }
+        prologue_ << ");\n";
     }
 
     const ir::Program& program_;
     EmittedShader* shader_;
     Referenced referenced_;
-    std::string text_;
-    std::vector<std::string> prologue_;
+    glsl::Out globals_{1024};
+    glsl::Out prologue_{4096};
 };
 
 }  // namespace
@@ -288,24 +303,32 @@ EmittedShader EmitGlsl(const ir::Program& program) {
     EmittedShader shader;
     glsl::Names names;
     Declarations declarations(program, &shader);
-    const std::string globals = declarations.Write(&names);
+    declarations.Write(&names);
 
     glsl::HelperSet helpers;
     glsl::FunctionWriter body(program, names, &helpers);
     body.WriteBlock(program.body, 1);
-    const std::string statements = body.Text();
+    const std::string_view statements = body.Text();
+    const std::string helper_definitions = helpers.Definitions();
 
     std::string& glsl = shader.glsl;
-    glsl.reserve(globals.size() + statements.size() + 1024);
+    glsl.reserve(declarations.Globals().size() + helper_definitions.size() +
+                 declarations.Prologue().size() + statements.size() + 1024);
     glsl += "#version 330\n";
-    glsl += globals;
+    glsl += declarations.Globals();
     glsl += "int fx_budget;\n";
-    glsl += helpers.Definitions();
+    glsl += helper_definitions;
     glsl += "void main() {\n";
-    glsl += "    fx_budget = " + std::to_string(kLoopBudget) + ";\n";
-    for (const std::string& line : declarations.Prologue()) glsl += "    " + line + "\n";
+    glsl += "    fx_budget = ";
+    glsl += std::to_string(kLoopBudget);
+    glsl += ";\n";
+    glsl += declarations.Prologue();
     glsl += statements;
-    for (const std::string& copy : names.exit_copies) glsl += "    " + copy + "\n";
+    for (const std::string& copy : names.exit_copies) {
+        glsl += "    ";
+        glsl += copy;
+        glsl += '\n';
+    }
     glsl += "}\n";
 
     shader.may_discard = declarations.discards();

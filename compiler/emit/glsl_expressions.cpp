@@ -50,57 +50,29 @@ bool IsIdentity(const uint8_t* components, int width, int of_width) {
 
 }  // namespace
 
-Type FunctionWriter::TypeOf(ir::ValueId value) const {
-    return value < program_.values.size() ? program_.values[value].type : Type{};
-}
-
-const ir::ConstantValue* FunctionWriter::ConstantOf(ir::ValueId value) const {
-    return value < constants_.size() ? constants_[value] : nullptr;
-}
-
-ValueText FunctionWriter::Value(ir::ValueId value) const {
-    const ir::ConstantValue* constant = ConstantOf(value);
-    if (!constant) return {{}, value};
-    std::string& literal = literals_[value];
-    if (literal.empty()) {
-        ir::ConstantValue typed = *constant;
-        typed.type = TypeOf(value);
-        literal = ConstantLiteral(typed);
-    }
-    return {literal, value};
-}
-
-void FunctionWriter::Read(ir::ValueId value, Out& o) {
-    const ir::Instruction* inlined = value < inlined_.size() ? inlined_[value] : nullptr;
-    if (!inlined) {
-        o << Value(value);
+void FunctionWriter::ReadInlined(const ir::Instruction& inlined, Out& o) {
+    const ir::ValueId value = inlined.result;
+    // A second copy: the statement is written again with the value as a temporary, so this
+    // copy is never kept, and what is inside it comes out once, in the temporary.
+    if (written_in_[value] == statement_) {
+        repeated_.push_back(value);
         return;
     }
-    // Only the outermost repeat counts: what is inside it comes out once in its temporary.
-    if (written_in_[value] == statement_ && !inside_repeat_) repeated_.push_back(value);
-    const bool was_inside_repeat = inside_repeat_;
-    inside_repeat_ |= written_in_[value] == statement_;
     written_in_[value] = statement_;
     // Names, indexing, swizzles and calls bind tighter than any operator around them.
-    const bool primary = inlined->op == Op::kLoad || inlined->op == Op::kLoadUniform ||
-                         inlined->op == Op::kSwizzle || inlined->op == Op::kConstruct ||
-                         inlined->op == Op::kConvert || inlined->op == Op::kBroadcast;
+    const bool primary = inlined.op == Op::kLoad || inlined.op == Op::kLoadUniform ||
+                         inlined.op == Op::kSwizzle || inlined.op == Op::kConstruct ||
+                         inlined.op == Op::kConvert || inlined.op == Op::kBroadcast;
     if (!primary) o << '(';
-    Expression(*inlined, o);
+    Expression(inlined, o);
     if (!primary) o << ')';
-    inside_repeat_ = was_inside_repeat;
 }
 
 void FunctionWriter::Zero(Type type, Out& o) const { o << TypeName(type) << "(0)"; }
 
-void FunctionWriter::Widened(ir::ValueId value, int width, Out& o) {
-    const Type type = TypeOf(value);
-    if (type.width != 1 || width <= 1) {
-        Read(value, o);
-        return;
-    }
-    o << TypeName(type.scalar, width) << '(';
-    Read(value, o);
+void FunctionWriter::Broadcast(ir::ValueId scalar, int width, Out& o) {
+    o << TypeName(TypeOf(scalar).scalar, width) << '(';
+    Read(scalar, o);
     o << ')';
 }
 
@@ -108,7 +80,7 @@ void FunctionWriter::Component(ir::ValueId value, int component, Out& o) {
     const Type type = TypeOf(value);
     const int c = type.width == 1 ? 0 : component & 3;
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
-        o << ScalarLiteral(type.scalar, constant->bits[c]);
+        ScalarLiteral(type.scalar, constant->bits[c], o);
         return;
     }
     Read(value, o);
@@ -120,7 +92,7 @@ void FunctionWriter::Swizzled(ir::ValueId value, const uint8_t* components, int 
     if (const ir::ConstantValue* constant = ConstantOf(value)) {
         ir::ConstantValue typed = *constant;
         typed.type = type;
-        o << ConstantLiteral(typed, components, width);
+        ConstantLiteral(typed, components, width, o);
         return;
     }
     if (type.width == 1) {
@@ -163,22 +135,41 @@ void FunctionWriter::Index(ir::ValueId value, uint32_t length, Out& o) {
     if (type.scalar != Scalar::kInt) o << ')';
 }
 
-void FunctionWriter::Operand(const ir::Instruction& instruction, size_t i, Out& o) {
-    if (i >= instruction.operands.size()) {
-        o << '0';
-        return;
-    }
-    Widened(instruction.operands[i], TypeOf(instruction.result).width, o);
-}
-
 void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {
-    const Type result = TypeOf(instruction.result);
-    const auto& operands = instruction.operands;
     switch (instruction.op) {
-        case Op::kConstant: o << ConstantLiteral(instruction.constant); return;
+        case Op::kConstant: ConstantLiteral(instruction.constant, o); return;
         case Op::kLoad: Load(instruction, o); return;
         case Op::kLoadUniform: LoadUniform(instruction, o); return;
         case Op::kLoadInput: LoadInput(instruction, o); return;
+        case Op::kSwizzle:
+        case Op::kConstruct:
+        case Op::kConvert:
+        case Op::kBroadcast: Compose(instruction, o); return;
+        case Op::kSelect: Select(instruction, o); return;
+        case Op::kIntrinsic: CallIntrinsic(instruction, o); return;
+        case Op::kSample: SampleTexture(instruction, o); return;
+        case Op::kAdd:
+        case Op::kSub:
+        case Op::kMul: Infix(instruction, o); return;
+        default: Arithmetic(instruction, o); return;
+    }
+}
+
+void FunctionWriter::Infix(const ir::Instruction& instruction, Out& o) {
+    if (instruction.operands.empty()) {
+        Zero(TypeOf(instruction.result), o);
+        return;
+    }
+    const Op op = instruction.op;
+    Operand(instruction, 0, o);
+    o << (op == Op::kAdd ? " + " : op == Op::kSub ? " - " : " * ");
+    Operand(instruction, 1, o);
+}
+
+void FunctionWriter::Compose(const ir::Instruction& instruction, Out& o) {
+    const Type result = TypeOf(instruction.result);
+    const auto& operands = instruction.operands;
+    switch (instruction.op) {
         case Op::kSwizzle:
             if (operands.size() != 1) break;
             Swizzled(operands[0], instruction.components, result.width, o);
@@ -205,10 +196,7 @@ void FunctionWriter::Expression(const ir::Instruction& instruction, Out& o) {
             if (result.width > 1) o << ')';
             return;
         }
-        case Op::kSelect: Select(instruction, o); return;
-        case Op::kIntrinsic: CallIntrinsic(instruction, o); return;
-        case Op::kSample: SampleTexture(instruction, o); return;
-        default: Arithmetic(instruction, o); return;
+        default: break;
     }
     // A malformed instruction still gives GLSL that compiles.
     Zero(result, o);
@@ -315,13 +303,6 @@ void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
             o << "-(";
             a();
             o << ')';
-            return;
-        case Op::kAdd:
-        case Op::kSub:
-        case Op::kMul:
-            a();
-            o << (op == Op::kAdd ? " + " : op == Op::kSub ? " - " : " * ");
-            b();
             return;
         case Op::kDiv:
         case Op::kMod:

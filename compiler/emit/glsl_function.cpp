@@ -10,21 +10,6 @@ namespace {
 
 using ir::Node;
 
-void CollectConstants(const ir::Block& block, std::vector<const ir::ConstantValue*>* constants) {
-    for (const Node& node : block) {
-        if (node.kind == Node::Kind::kInstruction && node.instruction.op == ir::Op::kConstant &&
-            node.instruction.result < constants->size())
-            (*constants)[node.instruction.result] = &node.instruction.constant;
-        if (node.kind == Node::Kind::kIf) {
-            CollectConstants(node.if_node->then_block, constants);
-            CollectConstants(node.if_node->else_block, constants);
-        } else if (node.kind == Node::Kind::kLoop) {
-            CollectConstants(node.loop->body, constants);
-            CollectConstants(node.loop->continuing, constants);
-        }
-    }
-}
-
 // A continue of this loop (not of a loop nested in it) in `block`.
 bool HasOwnContinue(const ir::Block& block) {
     for (const Node& node : block) {
@@ -45,9 +30,34 @@ FunctionWriter::FunctionWriter(const ir::Program& program, const Names& names, H
       constants_(program.values.size(), nullptr),
       inlined_(FindInlineValues(program)),
       written_in_(program.values.size(), 0),
-      literals_(program.values.size()),
+      texts_(program.values.size()),
+      value_text_(8 * program.values.size() + 256),
       out_(48 * program.values.size() + 256) {
-    CollectConstants(program.body, &constants_);
+    CollectConstants(program.body);
+}
+
+// Every constant's literal is made once, typed as its value.
+void FunctionWriter::CollectConstants(const ir::Block& block) {
+    for (const Node& node : block) {
+        if (node.kind == Node::Kind::kInstruction && node.instruction.op == ir::Op::kConstant &&
+            node.instruction.result < constants_.size()) {
+            const ir::ValueId value = node.instruction.result;
+            constants_[value] = &node.instruction.constant;
+            ir::ConstantValue typed = node.instruction.constant;
+            typed.type = TypeOf(value);
+            const size_t start = value_text_.Size();
+            ConstantLiteral(typed, value_text_);
+            texts_[value] = {static_cast<uint32_t>(start),
+                             static_cast<uint32_t>(value_text_.Size() - start)};
+        }
+        if (node.kind == Node::Kind::kIf) {
+            CollectConstants(node.if_node->then_block);
+            CollectConstants(node.if_node->else_block);
+        } else if (node.kind == Node::Kind::kLoop) {
+            CollectConstants(node.loop->body);
+            CollectConstants(node.loop->continuing);
+        }
+    }
 }
 
 Out& FunctionWriter::Indent(int depth) { return out_.Spaces(static_cast<size_t>(4 * depth)); }
@@ -55,7 +65,15 @@ Out& FunctionWriter::Indent(int depth) { return out_.Spaces(static_cast<size_t>(
 void FunctionWriter::Line(int depth, std::string_view text) { Indent(depth) << text << '\n'; }
 
 void FunctionWriter::WriteBlock(const ir::Block& block, int depth) {
-    for (const Node& node : block) WriteNode(node, depth);
+    for (const Node& node : block) {
+        // Constants and inlined values are written where they are read.
+        const ir::Instruction& instruction = node.instruction;
+        if (node.kind == Node::Kind::kInstruction &&
+            (instruction.op == ir::Op::kConstant || instruction.result >= program_.values.size() ||
+             inlined_[instruction.result]))
+            continue;
+        WriteNode(node, depth);
+    }
 }
 
 template <class Write>
@@ -80,7 +98,16 @@ void FunctionWriter::Statement(int depth, Write&& write) {
     }
 }
 
+void FunctionWriter::Name(const ir::Instruction& instruction) {
+    if (instruction.result >= texts_.size() || texts_[instruction.result].size > 0) return;
+    const size_t start = value_text_.Size();
+    value_text_ << 't' << instruction.result;
+    texts_[instruction.result] = {static_cast<uint32_t>(start),
+                                  static_cast<uint32_t>(value_text_.Size() - start)};
+}
+
 void FunctionWriter::Temporary(const ir::Instruction& instruction, int depth) {
+    Name(instruction);
     Statement(depth, [&] {
         Indent(depth) << TypeName(TypeOf(instruction.result)) << ' ' << Value(instruction.result)
                       << " = ";
@@ -91,15 +118,7 @@ void FunctionWriter::Temporary(const ir::Instruction& instruction, int depth) {
 
 void FunctionWriter::WriteNode(const Node& node, int depth) {
     switch (node.kind) {
-        case Node::Kind::kInstruction: {
-            const ir::Instruction& instruction = node.instruction;
-            // Constants and inlined values are written where they are read.
-            if (instruction.op == ir::Op::kConstant ||
-                instruction.result >= program_.values.size() || inlined_[instruction.result])
-                return;
-            Temporary(instruction, depth);
-            return;
-        }
+        case Node::Kind::kInstruction: Temporary(node.instruction, depth); return;
         case Node::Kind::kStore: Statement(depth, [&] { WriteStore(node.store, depth); }); return;
         case Node::Kind::kIf: WriteIf(*node.if_node, depth); return;
         case Node::Kind::kLoop: WriteLoop(*node.loop, depth); return;

@@ -27,7 +27,7 @@ struct Names {
 
 // How a value is written: a constant's literal, or a temporary's name tN.
 struct ValueText {
-    std::string_view literal;  // empty for a temporary
+    std::string_view literal;  // empty for a temporary not yet named
     uint32_t id = 0;
 };
 
@@ -42,13 +42,16 @@ public:
 
     // The statements of `block` at one indentation `depth`.
     void WriteBlock(const ir::Block& block, int depth);
-    std::string Text() const { return out_.Text(); }
+    std::string_view Text() const { return out_.Text(); }
 
 private:
     struct LoopContext {
         bool wrapped = false;  // continue → break out of a do-while, break → flag and break
         uint32_t id = 0;
     };
+
+    // Notes each constant of `block` and makes its literal.
+    void CollectConstants(const ir::Block& block);
 
     // Statements (glsl_function.cpp).
     void WriteNode(const ir::Node& node, int depth);
@@ -67,9 +70,13 @@ private:
 
     // Expressions (glsl_expressions.cpp, glsl_intrinsics.cpp).
     void Expression(const ir::Instruction& instruction, Out& o);
+    // Swizzles, constructs, conversions and broadcasts: a value made of others' components.
+    void Compose(const ir::Instruction& instruction, Out& o);
     void Load(const ir::Instruction& instruction, Out& o);
     void LoadUniform(const ir::Instruction& instruction, Out& o);
     void LoadInput(const ir::Instruction& instruction, Out& o);
+    // `a + b`, `a - b` and `a * b`: most of the arithmetic.
+    void Infix(const ir::Instruction& instruction, Out& o);
     void Arithmetic(const ir::Instruction& instruction, Out& o);
     void CallIntrinsic(const ir::Instruction& instruction, Out& o);
     void SampleTexture(const ir::Instruction& instruction, Out& o);
@@ -98,20 +105,48 @@ private:
     }
 
     // Operands.
-    ir::Type TypeOf(ir::ValueId value) const;
-    const ir::ConstantValue* ConstantOf(ir::ValueId value) const;
+    ir::Type TypeOf(ir::ValueId value) const {
+        return value < program_.values.size() ? program_.values[value].type : ir::Type{};
+    }
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const {
+        return value < constants_.size() ? constants_[value] : nullptr;
+    }
     // A value's name, or a constant's literal.
-    ValueText Value(ir::ValueId value) const;
+    ValueText Value(ir::ValueId value) const {
+        const Span span = value < texts_.size() ? texts_[value] : Span{};
+        return {std::string_view(value_text_.Text().data() + span.start, span.size), value};
+    }
+    // Gives the value of `instruction` its temporary's name.
+    void Name(const ir::Instruction& instruction);
     // A value where it is read: its name, its literal, or its expression when it is inlined.
-    void Read(ir::ValueId value, Out& o);
+    void Read(ir::ValueId value, Out& o) {
+        const ir::Instruction* inlined = value < inlined_.size() ? inlined_[value] : nullptr;
+        if (inlined)
+            ReadInlined(*inlined, o);
+        else
+            o << Value(value);
+    }
+    void ReadInlined(const ir::Instruction& instruction, Out& o);
     // `value` with `width` components (a scalar broadcast).
-    void Widened(ir::ValueId value, int width, Out& o);
+    void Widened(ir::ValueId value, int width, Out& o) {
+        if (TypeOf(value).width != 1 || width <= 1)
+            Read(value, o);
+        else
+            Broadcast(value, width, o);
+    }
+    void Broadcast(ir::ValueId scalar, int width, Out& o);
     void Component(ir::ValueId value, int component, Out& o);
     void Swizzled(ir::ValueId value, const uint8_t* components, int width, Out& o);
     // An array index as an int; a constant one clamped into the array.
     void Index(ir::ValueId value, uint32_t length, Out& o);
     // Operand i at the result's width.
-    void Operand(const ir::Instruction& instruction, size_t i, Out& o);
+    void Operand(const ir::Instruction& instruction, size_t i, Out& o) {
+        if (i >= instruction.operands.size()) {
+            o << '0';
+            return;
+        }
+        Widened(instruction.operands[i], TypeOf(instruction.result).width, o);
+    }
 
     const ir::Program& program_;
     const Names& names_;
@@ -120,9 +155,14 @@ private:
     std::vector<const ir::Instruction*> inlined_;      // per value, when written at its reader
     std::vector<uint32_t> written_in_;   // per inlined value: the statement it was last written in
     std::vector<ir::ValueId> repeated_;  // inlined values written twice in the current statement
-    bool inside_repeat_ = false;         // writing the second copy of an inlined value
     uint32_t statement_ = 0;
-    mutable std::vector<std::string> literals_;  // per constant value, made on first use
+    // Per value: a constant's literal or a temporary's name, at [start, start + size) of
+    // value_text_; each made once.
+    struct Span {
+        uint32_t start = 0, size = 0;
+    };
+    std::vector<Span> texts_;
+    Out value_text_;
     std::vector<LoopContext> loops_;
     uint32_t next_loop_id_ = 0;
     Out out_;

@@ -295,7 +295,7 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
                 if (first.scalar == Scalar::kBool) {
                     Read(operands[0], o);
                 } else {
-                    const std::string zero = ScalarLiteral(first.scalar, 0);
+                    const std::string_view zero = ZeroLiteral(first.scalar);
                     if (n == 1) {
                         o << '(';
                         Read(operands[0], o);

@@ -12,25 +12,38 @@ namespace {
 
 constexpr char kComponentLetters[] = "xyzw";
 
-std::string FloatLiteral(uint32_t bits) {
+void FloatLiteral(uint32_t bits, Out& o) {
     float value;
     std::memcpy(&value, &bits, 4);
     char text[48];
     if (!std::isfinite(value)) {
         std::snprintf(text, sizeof text, "uintBitsToFloat(0x%08xu)", bits);
-        return text;
+        o << std::string_view(text);
+        return;
+    }
+    // Whole numbers of up to four digits are their digits, as the general form below would give
+    // them, without its cost.
+    if (value > -10000.0f && value < 10000.0f &&
+        static_cast<float>(static_cast<int32_t>(value)) == value) {
+        if (std::signbit(value)) o << '-';
+        o << static_cast<uint32_t>(std::fabs(value)) << ".0";
+        return;
     }
     // The shortest form that reads back as the same float, whatever the locale.
     const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    std::string literal(text, written.ptr);
-    if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
-    return literal;
+    const std::string_view literal(text, static_cast<size_t>(written.ptr - text));
+    o << literal;
+    if (literal.find_first_of(".e") == std::string_view::npos) o << ".0";
 }
 
-std::string IntLiteral(int32_t value) {
+void IntLiteral(int32_t value, Out& o) {
     // 2147483648 is no int literal in GLSL.
-    if (value == INT32_MIN) return "(-2147483647 - 1)";
-    return std::to_string(value);
+    if (value == INT32_MIN) {
+        o << "(-2147483647 - 1)";
+        return;
+    }
+    if (value < 0) o << '-';
+    o << static_cast<uint32_t>(value < 0 ? -value : value);
 }
 
 }  // namespace
@@ -49,37 +62,49 @@ std::string_view TypeName(ir::Scalar scalar, int width) {
 
 std::string_view TypeName(ir::Type type) { return TypeName(type.scalar, type.width); }
 
-std::string ScalarLiteral(ir::Scalar scalar, uint32_t bits) {
+std::string_view ZeroLiteral(ir::Scalar scalar) {
     switch (scalar) {
-        case ir::Scalar::kFloat: return FloatLiteral(bits);
-        case ir::Scalar::kInt: return IntLiteral(static_cast<int32_t>(bits));
-        case ir::Scalar::kUint: return std::to_string(bits) + "u";
-        case ir::Scalar::kBool: return bits != 0 ? "true" : "false";
+        case ir::Scalar::kFloat: return "0.0";
+        case ir::Scalar::kInt: return "0";
+        case ir::Scalar::kUint: return "0u";
+        case ir::Scalar::kBool: return "false";
     }
     return "0";
 }
 
-std::string ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* components,
-                            int width) {
+void ScalarLiteral(ir::Scalar scalar, uint32_t bits, Out& o) {
+    switch (scalar) {
+        case ir::Scalar::kFloat: FloatLiteral(bits, o); return;
+        case ir::Scalar::kInt: IntLiteral(static_cast<int32_t>(bits), o); return;
+        case ir::Scalar::kUint: o << bits << 'u'; return;
+        case ir::Scalar::kBool: o << (bits != 0 ? "true" : "false"); return;
+    }
+    o << '0';
+}
+
+void ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* components, int width,
+                     Out& o) {
     const auto bits = [&](int i) {
         const int c = constant.type.width == 1 ? 0 : (components[i] & 3);
         return constant.bits[c];
     };
-    if (width <= 1) return ScalarLiteral(constant.type.scalar, bits(0));
+    if (width <= 1) {
+        ScalarLiteral(constant.type.scalar, bits(0), o);
+        return;
+    }
     bool uniform = true;
     for (int i = 1; i < width; ++i) uniform &= bits(i) == bits(0);
-    std::string out(TypeName(constant.type.scalar, width));
-    out += '(';
+    o << TypeName(constant.type.scalar, width) << '(';
     for (int i = 0; i < (uniform ? 1 : width); ++i) {
-        if (i > 0) out += ", ";
-        out += ScalarLiteral(constant.type.scalar, bits(i));
+        if (i > 0) o << ", ";
+        ScalarLiteral(constant.type.scalar, bits(i), o);
     }
-    return out + ")";
+    o << ')';
 }
 
-std::string ConstantLiteral(const ir::ConstantValue& constant) {
+void ConstantLiteral(const ir::ConstantValue& constant, Out& o) {
     static const uint8_t kIdentity[4] = {0, 1, 2, 3};
-    return ConstantLiteral(constant, kIdentity, constant.type.width);
+    ConstantLiteral(constant, kIdentity, constant.type.width, o);
 }
 
 std::string SafeName(const std::string& name) {
@@ -104,9 +129,10 @@ std::string SwizzleSuffix(const uint8_t* components, int width) {
 }
 
 Out& Out::operator<<(uint32_t number) {
-    char digits[16];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
-    Append(digits, static_cast<size_t>(written.ptr - digits));
+    constexpr size_t kMostDigits = 10;
+    if (used_ + kMostDigits > room_) Grow(kMostDigits);
+    char* at = buffer_.get() + used_;
+    used_ = static_cast<size_t>(std::to_chars(at, at + kMostDigits, number).ptr - buffer_.get());
     return *this;
 }
 

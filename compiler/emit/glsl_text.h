@@ -16,16 +16,8 @@ namespace hlsl::glsl {
 std::string_view TypeName(ir::Type type);
 std::string_view TypeName(ir::Scalar scalar, int width);
 
-// One component as a literal of `scalar`: floats print so they read back to
-// the same bits; NaN and infinities as uintBitsToFloat(...).
-std::string ScalarLiteral(ir::Scalar scalar, uint32_t bits);
-
-// The constant as a literal of its type ("vec2(0.5, 1.0)").
-std::string ConstantLiteral(const ir::ConstantValue& constant);
-
-// The components `components[0..width)` of `constant` as one literal.
-std::string ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* components,
-                            int width);
+// Zero as a literal of `scalar`: "0.0", "0", "0u", "false".
+std::string_view ZeroLiteral(ir::Scalar scalar);
 
 // `name` with only letters, digits and single underscores, at most 32 characters.
 std::string SafeName(const std::string& name);
@@ -54,7 +46,7 @@ public:
     // ".x", ".zy", ...
     Out& Swizzle(const uint8_t* components, int width);
     Out& Spaces(size_t count);
-    std::string Text() const { return std::string(buffer_.get(), used_); }
+    std::string_view Text() const { return std::string_view(buffer_.get(), used_); }
     size_t Size() const { return used_; }
     void Truncate(size_t size) { used_ = size < used_ ? size : used_; }
 
@@ -70,5 +62,16 @@ private:
     size_t room_;
     size_t used_ = 0;
 };
+
+// One component as a literal of `scalar`: floats print so they read back to
+// the same bits; NaN and infinities as uintBitsToFloat(...).
+void ScalarLiteral(ir::Scalar scalar, uint32_t bits, Out& o);
+
+// The constant as a literal of its type ("vec2(0.5, 1.0)").
+void ConstantLiteral(const ir::ConstantValue& constant, Out& o);
+
+// The components `components[0..width)` of `constant` as one literal.
+void ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* components, int width,
+                     Out& o);
 
 }  // namespace hlsl::glsl

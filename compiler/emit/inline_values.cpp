@@ -28,19 +28,13 @@ bool MovesFreely(const ir::Instruction& instruction) {
     }
 }
 
-struct Site {
-    const ir::Block* block = nullptr;
-    size_t index = 0;
-};
-
 class Finder {
 public:
     explicit Finder(const ir::Program& program)
-        : reads_(program.values.size(), 0),
-          reads_a_variable_(program.values.size(), false),
+        : uses_(program.values.size()),
+          inline_(program.values.size(), nullptr),
           depth_(program.values.size(), 0),
-          readers_(program.values.size()),
-          inline_(program.values.size(), nullptr) {}
+          reads_a_variable_(program.values.size(), 0) {}
 
     std::vector<const ir::Instruction*> Run(const ir::Block& body) {
         Walk(body);
@@ -49,13 +43,22 @@ public:
     }
 
 private:
+    // How often a value is read, and where it was read last.
+    struct Use {
+        const ir::Block* block = nullptr;
+        uint32_t index = 0;
+        uint32_t reads = 0;
+    };
+
     void Walk(const ir::Block& block) {
         for (size_t i = 0; i < block.size(); ++i) {
             const Node& node = block[i];
             opt::ForEachRead(node, [&](ir::ValueId value) {
-                if (value >= reads_.size()) return;
-                ++reads_[value];
-                readers_[value] = {&block, i};
+                if (value >= uses_.size()) return;
+                Use& use = uses_[value];
+                ++use.reads;
+                use.block = &block;
+                use.index = static_cast<uint32_t>(i);
             });
             if (node.kind == Node::Kind::kIf) {
                 Walk(node.if_node->then_block);
@@ -80,24 +83,24 @@ private:
             if (node.kind != Node::Kind::kInstruction) continue;
             const ir::Instruction& instruction = node.instruction;
             const ir::ValueId value = instruction.result;
-            if (value >= reads_.size() || reads_[value] != 1) continue;
-            const Site& reader = readers_[value];
-            if (reader.block != &block || reader.index <= i) continue;
+            if (value >= uses_.size()) continue;
+            const Use& use = uses_[value];
+            if (use.reads != 1 || use.block != &block || use.index <= i) continue;
+            if (!MovesFreely(instruction) && instruction.op != Op::kLoad) continue;
             // A load, or anything with a load written into it, reads a variable where
             // it is written: nothing may write one between here and there.
             bool reads_a_variable = instruction.op == Op::kLoad;
             uint32_t depth = 1;
             for (ir::ValueId operand : instruction.operands) {
                 if (operand >= inline_.size() || !inline_[operand]) continue;
-                reads_a_variable |= reads_a_variable_[operand];
-                depth = std::max(depth, depth_[operand] + 1);
+                reads_a_variable |= reads_a_variable_[operand] != 0;
+                depth = std::max(depth, depth_[operand] + 1u);
             }
-            if (!MovesFreely(instruction) && instruction.op != Op::kLoad) continue;
-            if (reads_a_variable && !NothingWritesBetween(block, i, reader.index)) continue;
+            if (reads_a_variable && !NothingWritesBetween(block, i, use.index)) continue;
             if (depth > kMaxDepth) continue;
             inline_[value] = &instruction;
             reads_a_variable_[value] = reads_a_variable;
-            depth_[value] = depth;
+            depth_[value] = static_cast<uint8_t>(depth);
         }
     }
 
@@ -111,11 +114,10 @@ private:
         return true;
     }
 
-    std::vector<uint32_t> reads_;
-    std::vector<bool> reads_a_variable_;  // inlined values with a load written into them
-    std::vector<uint32_t> depth_;         // inlined values: how deep their expression nests
-    std::vector<Site> readers_;
+    std::vector<Use> uses_;
     std::vector<const ir::Instruction*> inline_;
+    std::vector<uint8_t> depth_;             // inlined values: how deep their expression nests
+    std::vector<uint8_t> reads_a_variable_;  // inlined values with a load written into them
 };
 
 }  // namespace

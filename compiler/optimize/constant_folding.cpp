@@ -12,34 +12,46 @@ InstructionFolder::InstructionFolder(const ir::Program& program, Replacements* r
       replacements_(replacements),
       definitions_(program.values.size(), nullptr) {}
 
-const Instruction* InstructionFolder::Definition(ir::ValueId value) const {
-    return value < definitions_.size() ? definitions_[value] : nullptr;
-}
-
-const ir::ConstantValue* InstructionFolder::ConstantOf(ir::ValueId value) const {
-    const Instruction* definition = Definition(value);
-    return definition && definition->op == Op::kConstant ? &definition->constant : nullptr;
-}
-
 bool InstructionFolder::Visit(Instruction* instruction) {
     if (instruction->result >= definitions_.size()) return false;
     definitions_[instruction->result] = instruction;
-    if (instruction->op == Op::kConstant) return false;
-    const bool combined = CombineSwizzles(instruction) || CombineParts(instruction) ||
-                          ReadThroughIntegerConversion(instruction);
-    if (const std::optional<ir::ValueId> same = Passthrough(*instruction)) {
+    switch (instruction->op) {
+        case Op::kConstant: return false;
+        case Op::kSwizzle:
+        case Op::kConstruct:
+        case Op::kConvert:
+        case Op::kSelect: return Rewrite(instruction);
+        default: return OperandsConstant(*instruction) && Fold(instruction);
+    }
+}
+
+// What only moves components about, or picks one of its operands, may read
+// something else or be that operand.
+bool InstructionFolder::Rewrite(Instruction* instruction) {
+    bool combined = false;
+    switch (instruction->op) {
+        case Op::kSwizzle: combined = CombineSwizzles(instruction); break;
+        case Op::kConstruct: combined = CombineParts(instruction); break;
+        case Op::kConvert: combined = ReadThroughIntegerConversion(instruction); break;
+        default: break;
+    }
+    const Op op = instruction->op;  // combining may have changed it
+    const bool may_pass_on =
+        op == Op::kSwizzle || op == Op::kConvert || op == Op::kConstruct || op == Op::kSelect;
+    if (const std::optional<ir::ValueId> same =
+            may_pass_on ? Passthrough(*instruction) : std::nullopt) {
         replacements_->Replace(instruction->result, *same);
         return true;
     }
+    return (OperandsConstant(*instruction) && Fold(instruction)) || combined;
+}
+
+bool InstructionFolder::Fold(Instruction* instruction) {
     operands_.clear();
-    for (ir::ValueId operand : instruction->operands) {
-        const ir::ConstantValue* constant = ConstantOf(operand);
-        if (!constant) return combined;
-        operands_.push_back(constant);
-    }
+    for (ir::ValueId operand : instruction->operands) operands_.push_back(ConstantOf(operand));
     const std::optional<ir::ConstantValue> value =
         Evaluate(*instruction, TypeOf(instruction->result), operands_);
-    if (!value) return combined;
+    if (!value) return false;
     instruction->op = Op::kConstant;
     instruction->constant = *value;
     instruction->constant.type = TypeOf(instruction->result);
@@ -167,28 +179,15 @@ std::optional<std::pair<ir::ValueId, uint8_t>> InstructionFolder::SourceOf(const
     }
 }
 
-namespace {
-
-// The constant each value is defined as, or nullptr; pointers into `program`.
-std::vector<const ir::ConstantValue*> ConstantDefinitions(const ir::Program& program) {
+void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostics) {
+    // One walk in program order: every constant is defined before what divides by it.
     std::vector<const ir::ConstantValue*> constants(program.values.size(), nullptr);
     ForEachNode(program.body, [&](const ir::Node& node) {
         const Instruction& instruction = node.instruction;
-        if (node.kind == ir::Node::Kind::kInstruction && instruction.op == Op::kConstant &&
-            instruction.result < constants.size())
+        if (node.kind != ir::Node::Kind::kInstruction) return;
+        if (instruction.op == Op::kConstant && instruction.result < constants.size())
             constants[instruction.result] = &instruction.constant;
-    });
-    return constants;
-}
-
-}  // namespace
-
-void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostics) {
-    const std::vector<const ir::ConstantValue*> constants = ConstantDefinitions(program);
-    ForEachNode(program.body, [&](const ir::Node& node) {
-        const Instruction& instruction = node.instruction;
-        if (node.kind != ir::Node::Kind::kInstruction ||
-            (instruction.op != Op::kDiv && instruction.op != Op::kMod) ||
+        if ((instruction.op != Op::kDiv && instruction.op != Op::kMod) ||
             instruction.operands.size() != 2 || instruction.operands[1] >= constants.size())
             return;
         const ir::ConstantValue* divisor = constants[instruction.operands[1]];

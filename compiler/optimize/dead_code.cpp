@@ -2,6 +2,7 @@
 // and counts reads; backward walks drop what nothing reads. Backward, every
 // reader of a value is seen before its definition, so one walk removes whole
 // chains of unread instructions.
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
@@ -16,27 +17,31 @@ using ir::Block;
 using ir::Node;
 using Kind = ir::Node::Kind;
 
-bool IsJump(const Node& node) {
-    return node.kind == Kind::kBreak || node.kind == Kind::kContinue || node.kind == Kind::kReturn;
-}
-
-bool EndsInJump(const Block& block);
+bool BothBranchesJump(const ir::IfNode& branch);
 
 // True when control never leaves `node` towards the next node.
-bool Leaves(const Node& node) {
-    if (IsJump(node)) return true;
-    return node.kind == Kind::kIf && EndsInJump(node.if_node->then_block) &&
-           EndsInJump(node.if_node->else_block);
+inline bool Leaves(const Node& node) {
+    switch (node.kind) {
+        case Kind::kBreak:
+        case Kind::kContinue:
+        case Kind::kReturn: return true;
+        case Kind::kIf: return BothBranchesJump(*node.if_node);
+        default: return false;
+    }
 }
 
 bool EndsInJump(const Block& block) { return !block.empty() && Leaves(block.back()); }
+
+bool BothBranchesJump(const ir::IfNode& branch) {
+    return EndsInJump(branch.then_block) && EndsInJump(branch.else_block);
+}
 
 // Also counts, for the backward walk, how often each value and each variable
 // is read by what stays.
 class ControlSimplifier {
 public:
     explicit ControlSimplifier(const ir::Program& program)
-        : constants_(program.values.size(), nullptr),
+        : truth_(program.values.size(), Truth::kUnknown),
           reads_(program.values.size(), 0),
           loads_(program.variables.size(), 0) {}
 
@@ -86,18 +91,24 @@ private:
         const ir::Instruction& instruction = node.instruction;
         if (instruction.op == ir::Op::kLoad && instruction.variable < loads_.size())
             ++loads_[instruction.variable];
-        // Every constant is defined before what branches on it.
-        if (instruction.op == ir::Op::kConstant && instruction.result < constants_.size())
-            constants_[instruction.result] = &instruction.constant;
+        // Every constant is defined before what branches on it. Its truth is kept, not where it
+        // is: the node may move.
+        if (instruction.op == ir::Op::kConstant && instruction.result < truth_.size())
+            truth_[instruction.result] = TruthOf(instruction.constant);
+    }
+
+    enum class Truth : uint8_t { kUnknown, kFalse, kTrue };
+
+    static Truth TruthOf(const ir::ConstantValue& c) {
+        for (int i = 1; i < c.type.width; ++i)
+            if ((c.bits[i] != 0) != (c.bits[0] != 0)) return Truth::kUnknown;
+        return c.bits[0] != 0 ? Truth::kTrue : Truth::kFalse;
     }
 
     // Condition's truth when it is a constant.
     std::optional<bool> ConstantTruth(ir::ValueId value) const {
-        if (value >= constants_.size() || !constants_[value]) return std::nullopt;
-        const ir::ConstantValue& c = *constants_[value];
-        for (int i = 1; i < c.type.width; ++i)
-            if ((c.bits[i] != 0) != (c.bits[0] != 0)) return std::nullopt;
-        return c.bits[0] != 0;
+        if (value >= truth_.size() || truth_[value] == Truth::kUnknown) return std::nullopt;
+        return truth_[value] == Truth::kTrue;
     }
 
     // Replaces the nodes [kept, at] by the branch the constant if at `at`
@@ -154,7 +165,7 @@ private:
         }
     }
 
-    std::vector<const ir::ConstantValue*> constants_;
+    std::vector<Truth> truth_;  // per value: a constant's truth
     std::vector<uint32_t> reads_;
     std::vector<uint32_t> loads_;
     bool changed_ = false;
@@ -175,16 +186,27 @@ public:
           reads_(std::move(reads)),
           loads_(std::move(loads)),
           loads_inside_(program->variables.size(), 0),
-          store_kept_in_walk_(program->variables.size(), 0) {}
+          last_kept_store_(program->variables.size(), 0),
+          open_marks_(program->variables.size(), 0),
+          marked_in_walk_(program->variables.size(), 0),
+          definitions_(program->values.size(), nullptr),
+          kept_in_walk_(program->values.size(), 0) {}
 
-    // Walks again only when a store was kept for a load that went later in
-    // the walk (backwards, a loop's last store comes before its first load).
+    // Backwards, a store comes before the loads that keep it (a loop's last
+    // store before its first load): when the last load goes, the stores this
+    // walk kept go at once, and so does what only they read. An if or loop
+    // kept for a variable it stores needs another walk when a load of that
+    // variable goes outside it later in the walk. The walks empty what goes in
+    // place; it leaves its block at the end, so the nodes after it move once.
     void Run() {
         do {
             revisit_ = false;
             ++walk_;
+            kept_stores_.clear();
+            std::fill(last_kept_store_.begin(), last_kept_store_.end(), 0u);
             RemoveIn(&program_->body);
         } while (revisit_);
+        Sweep(&program_->body);
     }
 
 private:
@@ -198,19 +220,30 @@ private:
                program_->variables[variable].role == ir::Variable::Role::kOutput;
     }
 
+    // An emptied node: a constant that defines nothing (a plain Node).
+    static bool IsEmptied(const Node& node) {
+        return node.kind == Kind::kInstruction && node.instruction.result == ir::kNoValue &&
+               node.instruction.op == ir::Op::kConstant;
+    }
+
     void RemoveIn(Block* block) {
-        // The blocks nested in this one mark theirs after ours in dead_.
-        const size_t base = dead_.size();
-        dead_.resize(base + block->size(), 0);
-        for (size_t i = block->size(); i-- > 0;) dead_[base + i] = Dead(&(*block)[i]);
-        size_t kept = 0;
-        for (size_t i = 0; i < block->size(); ++i) {
-            if (dead_[base + i]) continue;
-            if (kept != i) (*block)[kept] = std::move((*block)[i]);
-            ++kept;
+        for (size_t i = block->size(); i-- > 0;) {
+            Node& node = (*block)[i];
+            if (!IsEmptied(node) && Dead(&node)) node = Node{};
         }
-        dead_.resize(base);
-        block->erase(block->begin() + static_cast<std::ptrdiff_t>(kept), block->end());
+    }
+
+    static void Sweep(Block* block) {
+        block->erase(std::remove_if(block->begin(), block->end(), IsEmptied), block->end());
+        for (Node& node : *block) {
+            if (node.kind == Kind::kIf) {
+                Sweep(&node.if_node->then_block);
+                Sweep(&node.if_node->else_block);
+            } else if (node.kind == Kind::kLoop) {
+                Sweep(&node.loop->body);
+                Sweep(&node.loop->continuing);
+            }
+        }
     }
 
     // Decides on one node, walking back through its nested blocks; a dead
@@ -219,48 +252,79 @@ private:
         switch (node->kind) {
             case Kind::kInstruction: {
                 const ir::Instruction& instruction = node->instruction;
-                if (instruction.result < reads_.size() && reads_[instruction.result] > 0)
+                if (instruction.result < reads_.size() && reads_[instruction.result] > 0) {
+                    definitions_[instruction.result] = node;
+                    kept_in_walk_[instruction.result] = walk_;
                     return false;
+                }
                 Release(*node);
                 return true;
             }
-            case Kind::kStore:
-                if (IsOutput(node->store.variable) || node->store.variable >= loads_.size())
-                    return false;
-                if (loads_[node->store.variable] > 0) {
-                    store_kept_in_walk_[node->store.variable] = walk_;
+            case Kind::kStore: {
+                const uint32_t variable = node->store.variable;
+                if (IsOutput(variable) || variable >= loads_.size()) return false;
+                if (loads_[variable] > 0) {
+                    kept_stores_.push_back({node, last_kept_store_[variable]});
+                    last_kept_store_[variable] = static_cast<uint32_t>(kept_stores_.size());
                     return false;
                 }
                 Release(*node);
                 return true;
+            }
             case Kind::kIf:
+            case Kind::kLoop: {
+                const size_t marks = marking_.size();
                 if (Removable(*node)) {
                     ReleaseAll(node);
                     return true;
                 }
-                RemoveIn(&node->if_node->else_block);
-                RemoveIn(&node->if_node->then_block);
-                return false;
-            case Kind::kLoop:
-                if (Removable(*node)) {
-                    ReleaseAll(node);
-                    return true;
+                // While the walk is inside it, what goes there cannot make it removable.
+                for (size_t i = marks; i < marking_.size(); ++i) ++open_marks_[marking_[i]];
+                if (node->kind == Kind::kIf) {
+                    RemoveIn(&node->if_node->else_block);
+                    RemoveIn(&node->if_node->then_block);
+                } else {
+                    RemoveIn(&node->loop->continuing);
+                    RemoveIn(&node->loop->body);
                 }
-                RemoveIn(&node->loop->continuing);
-                RemoveIn(&node->loop->body);
+                for (size_t i = marks; i < marking_.size(); ++i) {
+                    --open_marks_[marking_[i]];
+                    marked_in_walk_[marking_[i]] = walk_;
+                }
+                marking_.resize(marks);
                 return false;
+            }
             default: return false;
         }
     }
 
+    // Releases what the walk's own node reads, and drops what that lets go
+    // among the nodes the walk has kept.
     void Release(const Node& node) {
-        ForEachRead(node, [&](ir::ValueId value) {
-            if (value < reads_.size() && reads_[value] > 0) --reads_[value];
-        });
-        if (IsLoad(node) && loads_[node.instruction.variable] > 0) {
-            --loads_[node.instruction.variable];
-            revisit_ |= store_kept_in_walk_[node.instruction.variable] == walk_;
+        ReleaseReads(node, false);
+        while (!dropped_.empty()) {
+            Node* dropped = dropped_.back();
+            dropped_.pop_back();
+            if (IsEmptied(*dropped)) continue;
+            // Anywhere: it may be inside an if or loop the walk is in.
+            ReleaseReads(*dropped, true);
+            *dropped = Node{};
         }
+    }
+
+    void ReleaseReads(const Node& node, bool anywhere) {
+        ForEachRead(node, [&](ir::ValueId value) {
+            if (value >= reads_.size() || reads_[value] == 0) return;
+            if (--reads_[value] == 0 && kept_in_walk_[value] == walk_)
+                dropped_.push_back(definitions_[value]);
+        });
+        if (!IsLoad(node)) return;
+        const uint32_t variable = node.instruction.variable;
+        if (loads_[variable] == 0) return;
+        if (--loads_[variable] == 0)
+            for (uint32_t k = last_kept_store_[variable]; k != 0; k = kept_stores_[k - 1].next)
+                dropped_.push_back(kept_stores_[k - 1].node);
+        revisit_ |= marked_in_walk_[variable] == walk_ || (anywhere && open_marks_[variable] > 0);
     }
 
     void ReleaseAll(Node* node) {
@@ -281,7 +345,10 @@ private:
         const void* identity = is_loop ? static_cast<const void*>(node.loop.get())
                                        : static_cast<const void*>(node.if_node.get());
         if (visible_.count(identity) > 0) return false;
-        Effects effects;
+        Effects& effects = effects_;
+        effects.visible = false;
+        effects.stored.clear();
+        effects.loaded.clear();
         if (is_loop) {
             Collect(node.loop->body, 0, &effects);
             Collect(node.loop->continuing, 0, &effects);
@@ -299,7 +366,7 @@ private:
             removable &= loads_[variable] == loads_inside_[variable];
         for (uint32_t variable : effects.loaded) loads_inside_[variable] = 0;
         if (!removable)
-            for (uint32_t variable : effects.stored) store_kept_in_walk_[variable] = walk_;
+            marking_.insert(marking_.end(), effects.stored.begin(), effects.stored.end());
         return removable;
     }
 
@@ -340,10 +407,24 @@ private:
     ir::Program* program_;
     std::vector<uint32_t> reads_;
     std::vector<uint32_t> loads_;
-    std::vector<uint32_t> loads_inside_;        // scratch for Removable, zero between uses
-    std::vector<uint32_t> store_kept_in_walk_;  // per variable: the walk that last kept a store
-    std::unordered_set<const void*> visible_;   // ifs and loops with effects outside them
-    std::vector<uint8_t> dead_;                 // scratch for RemoveIn: 1 for a node that goes
+    std::vector<uint32_t> loads_inside_;  // scratch for Removable, zero between uses
+    // The stores this walk kept, each with the one kept before it of its variable (1-based).
+    struct KeptStore {
+        Node* node;
+        uint32_t next;
+    };
+    std::vector<KeptStore> kept_stores_;
+    std::vector<uint32_t> last_kept_store_;  // per variable, into kept_stores_ (1-based)
+    // The variables stored by the ifs and loops this walk kept for a load outside them: open
+    // while the walk is inside one, marked with the walk after it.
+    std::vector<uint32_t> marking_;
+    std::vector<uint32_t> open_marks_;
+    std::vector<uint32_t> marked_in_walk_;
+    std::vector<Node*> definitions_;           // per value the walk kept: its node
+    std::vector<uint32_t> kept_in_walk_;       // per value: the walk that last kept it
+    std::vector<Node*> dropped_;               // scratch for Release
+    std::unordered_set<const void*> visible_;  // ifs and loops with effects outside them
+    Effects effects_;                          // scratch for Removable
     uint32_t walk_ = 0;
     bool revisit_ = false;
 };

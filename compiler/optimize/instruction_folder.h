@@ -22,11 +22,24 @@ public:
     bool Visit(ir::Instruction* instruction);
 
     // The constant `value` is defined as (so far in program order), or nullptr.
-    const ir::ConstantValue* ConstantOf(ir::ValueId value) const;
+    const ir::ConstantValue* ConstantOf(ir::ValueId value) const {
+        const ir::Instruction* definition = Definition(value);
+        return definition && definition->op == ir::Op::kConstant ? &definition->constant : nullptr;
+    }
 
 private:
-    const ir::Instruction* Definition(ir::ValueId value) const;
+    const ir::Instruction* Definition(ir::ValueId value) const {
+        return value < definitions_.size() ? definitions_[value] : nullptr;
+    }
     ir::Type TypeOf(ir::ValueId value) const { return program_.values[value].type; }
+    bool Rewrite(ir::Instruction* instruction);
+    bool OperandsConstant(const ir::Instruction& instruction) const {
+        for (ir::ValueId operand : instruction.operands)
+            if (!ConstantOf(operand)) return false;
+        return true;
+    }
+    // `instruction` as the constant it computes from its constant operands, when it is one.
+    bool Fold(ir::Instruction* instruction);
     std::optional<ir::ValueId> Passthrough(const ir::Instruction& instruction) const;
     bool CombineSwizzles(ir::Instruction* instruction);
     bool CombineParts(ir::Instruction* instruction);

@@ -28,12 +28,7 @@ struct Counter {
 class UnrollLimit {
 public:
     UnrollLimit(const ir::Program& program, Diagnostics* diagnostics)
-        : program_(program), diagnostics_(diagnostics), definitions_(program.values.size()) {
-        ForEachNode(program.body, [&](const Node& node) {
-            if (node.kind == Kind::kInstruction && node.instruction.result < definitions_.size())
-                definitions_[node.instruction.result] = &node.instruction;
-        });
-    }
+        : program_(program), diagnostics_(diagnostics) {}
 
     void Check(const ir::Block& block) {
         for (size_t i = 0; i < block.size(); ++i) {
@@ -51,6 +46,15 @@ public:
 
 private:
     void CheckLoop(const ir::Block& block, size_t at) {
+        // Most shaders have no such loop: the definitions are found for the first one.
+        if (definitions_.empty()) {
+            definitions_.resize(program_.values.size());
+            ForEachNode(program_.body, [&](const Node& node) {
+                if (node.kind == Kind::kInstruction &&
+                    node.instruction.result < definitions_.size())
+                    definitions_[node.instruction.result] = &node.instruction;
+            });
+        }
         const ir::LoopNode& loop = *block[at].loop;
         std::optional<Counter> counter = ExitTest(loop.body);
         if (!counter) return;

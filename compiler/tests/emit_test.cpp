@@ -286,6 +286,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"vec4(0.1, 1.0, -0.0, 1e+10)", "uintBitsToFloat(0x7fc00000u)",
                   "uintBitsToFloat(0x7f800000u)", "16777216.0", "1.1754944e-38"},
                  {}},
+        // Whole numbers of up to four digits take a shorter way to the same text.
+        EmitCase{"whole_float_literals",
+                 [](ProgramBuilder& b) {
+                     const ir::ValueId a =
+                         b.Op(Op::kAdd, Float(4),
+                              {b.LoadInput(b.Input(ir::Input::Semantic::kTexcoord, 0, Float(4)),
+                                           Float(4)),
+                               b.F4(-3.0f, 9999.0f, 10000.0f, 100000.0f)});
+                     b.Store(b.ColorOutput(0), a);
+                 },
+                 {"vec4(-3.0, 9999.0, 10000.0, 1e+05)"},
+                 {}},
         EmitCase{"int_literals",
                  [](ProgramBuilder& b) {
                      const ir::ValueId i = b.Op(Op::kConvert, Int(), {Texcoord0X(b)});
