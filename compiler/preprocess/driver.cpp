@@ -7,7 +7,8 @@ namespace hlsl {
 Driver::Driver(const FileReader& read, Diagnostics* diagnostics)
     : read_(read),
       reporter_(diagnostics),
-      expander_(&macros_, &arena_, &reporter_, &file_table_.names()),
+      file_table_(arena_.get()),
+      expander_(&macros_, arena_.get(), &reporter_, &file_table_.names()),
       output_(&tokens_, &reporter_) {}
 
 PreprocessOutput Driver::Run(const std::string& main_path, std::string main_text,
@@ -16,13 +17,14 @@ PreprocessOutput Driver::Run(const std::string& main_path, std::string main_text
     tokens_.reserve(std::min<size_t>(main_text.size() / 3 + 16, 1 << 20));
     std::string_view text = file_table_.Keep(index, std::move(main_text));
     Predefine(predefined);
-    open_.push_back(std::make_unique<OpenFile>(main_path, text, index, &arena_, &reporter_));
+    open_.push_back(std::make_unique<OpenFile>(main_path, text, index, arena_.get(), &reporter_));
     ProcessFiles();
     open_.clear();
     output_.Finish(end_);
     PreprocessOutput out;
     out.tokens = std::move(tokens_);
     out.files = file_table_.Release();
+    out.texts = std::move(arena_);
     return out;
 }
 
@@ -32,8 +34,8 @@ void Driver::Predefine(const std::vector<PredefinedMacro>& predefined) {
             reporter_.Error({0, 1, 1}, "predefined macro without a name");
             continue;
         }
-        std::string_view text = arena_.Keep(define.name + ' ' + define.value);
-        Lexer lexer(text, 0, &arena_, &reporter_);
+        std::string_view text = arena_->Keep(define.name + ' ' + define.value);
+        Lexer lexer(text, 0, arena_.get(), &reporter_);
         std::vector<PpToken> line;
         PpToken token;
         for (lexer.Next(&token); token.kind != PpKind::kEof; lexer.Next(&token)) {

@@ -73,7 +73,7 @@ private:
 
     const FileReader& read_;
     Reporter reporter_;
-    TextArena arena_;
+    std::unique_ptr<TextArena> arena_ = std::make_unique<TextArena>();
     FileTable file_table_;
     MacroTable macros_;
     Expander expander_;

@@ -27,7 +27,7 @@ void TokenOutput::Push(TokenKind kind, std::string_view text, SourceLocation whe
         reporter_->Fatal(where, "the shader expands to too much text");
         return;
     }
-    tokens_->push_back(Token{kind, std::string(text.data(), text.size()), where});
+    tokens_->push_back(Token{kind, text, where});
 }
 
 void TokenOutput::Emit(const PpToken& token) {

@@ -86,7 +86,7 @@ void Parser::ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_b
     const Token& first = Peek();
     if (!AtTypeStart()) {
         if (first.kind == TokenKind::kIdentifier && !IsReserved(first)) {
-            Fail(first.where, "unknown type '" + first.text + "'");
+            Fail(first.where, "unknown type '" + std::string(first.text) + "'");
         }
         Fail(first.where, "syntax error");
     }
@@ -223,7 +223,7 @@ RegisterBinding Parser::ParseRegister() {
     }
     binding.where = name->where;
     if (!ReadRegisterName(name->text, &binding)) {
-        Fail(name->where, "invalid register '" + name->text + "'");
+        Fail(name->where, "invalid register '" + std::string(name->text) + "'");
     }
     if (cursor_.Accept("[")) {
         const ExprPtr offset = ParseExpression();

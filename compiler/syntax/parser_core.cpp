@@ -36,7 +36,7 @@ void Parser::FailExpected(std::string_view what) {
 
 void Parser::FailUnexpected() {
     if (cursor_.AtEnd()) Fail(Peek().where, "syntax error: unexpected end of file");
-    Fail(Peek().where, "syntax error: unexpected token '" + Peek().text + "'");
+    Fail(Peek().where, "syntax error: unexpected token '" + std::string(Peek().text) + "'");
 }
 
 void Parser::Expect(std::string_view punctuator) {
@@ -60,7 +60,7 @@ void Parser::CheckDeclarable(const Token& name) {
     const bool keyword = word->template_form == TemplateForm::kVector ||
                          word->template_form == TemplateForm::kMatrix;
     if (keyword || scopes_.AtGlobalScope()) {
-        Fail(name.where, "redefinition of '" + name.text + "'");
+        Fail(name.where, "redefinition of '" + std::string(name.text) + "'");
     }
 }
 

@@ -199,7 +199,7 @@ StmtPtr Parser::ParseExpressionStatement() {
     // `flaot3 x = ...`: two names in a row, the first meant as a type.
     if (token.kind == TokenKind::kIdentifier &&
         cursor_.PeekAhead(1).kind == TokenKind::kIdentifier) {
-        Fail(token.where, "unknown type '" + token.text + "'");
+        Fail(token.where, "unknown type '" + std::string(token.text) + "'");
     }
     auto stmt = MakeStmt<ExprStmt>(token.where);
     stmt->expr = ParseExpression();

@@ -48,7 +48,7 @@ TypeSyntax Parser::ParseTypeSyntax(bool allow_struct_definition) {
     const TypeName name = LookUpType(token);
     if (!name.is_type) {
         if (token.kind == TokenKind::kIdentifier && !IsReserved(token)) {
-            Fail(token.where, "unknown type '" + token.text + "'");
+            Fail(token.where, "unknown type '" + std::string(token.text) + "'");
         }
         FailExpected("type");
     }

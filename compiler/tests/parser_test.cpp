@@ -302,7 +302,8 @@ struct Parsed {
     std::vector<std::string> files;
 };
 
-std::vector<Token> Tokenize(const std::string& text) {
+// The tokens with the storage their texts view.
+PreprocessOutput Tokenize(const std::string& text) {
     Diagnostics diagnostics;
     const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
         *problem = "no includes here";
@@ -310,14 +311,14 @@ std::vector<Token> Tokenize(const std::string& text) {
     };
     PreprocessOutput preprocessed = Preprocess("main.fx", text, no_includes, &diagnostics);
     EXPECT_FALSE(diagnostics.HasError()) << diagnostics.Format({"main.fx"});
-    return std::move(preprocessed.tokens);
+    return preprocessed;
 }
 
 Parsed ParseText(const std::string& text) {
-    const std::vector<Token> tokens = Tokenize(text);
+    const PreprocessOutput preprocessed = Tokenize(text);
     Diagnostics diagnostics;
     Parsed parsed;
-    parsed.unit = Parse(tokens, &diagnostics);
+    parsed.unit = Parse(preprocessed.tokens, &diagnostics);
     parsed.messages = diagnostics.Format({"main.fx"});
     return parsed;
 }
@@ -1170,7 +1171,8 @@ const char kEveryConstruct[] =
 // Every prefix and every one-token deletion of a shader that uses most of
 // the syntax: no crash, no hang, never more than one message.
 TEST(ParserRobustnessTest, DamagedShadersGiveAtMostOneMessage) {
-    const std::vector<Token> whole = Tokenize(kEveryConstruct);
+    const PreprocessOutput preprocessed = Tokenize(kEveryConstruct);
+    const std::vector<Token>& whole = preprocessed.tokens;
     ASSERT_GT(whole.size(), 300u);
     {
         Diagnostics diagnostics;
@@ -1198,7 +1200,8 @@ TEST(ParserRobustnessTest, DamagedShadersGiveAtMostOneMessage) {
 }
 
 TEST(ParserRobustnessTest, StreamsWithoutAnEndTokenAreRead) {
-    std::vector<Token> tokens = Tokenize("float4 a = 1");
+    const PreprocessOutput preprocessed = Tokenize("float4 a = 1");
+    std::vector<Token> tokens = preprocessed.tokens;
     tokens.pop_back();
     Diagnostics diagnostics;
     Parse(tokens, &diagnostics);

@@ -53,7 +53,7 @@ struct Result {
         for (const Token& t : out.tokens) {
             if (t.kind == TokenKind::kEnd) continue;
             if (!s.empty()) s += ' ';
-            s += std::string(kNames[static_cast<int>(t.kind)]) + ":" + t.text;
+            s += std::string(kNames[static_cast<int>(t.kind)]) + ":" + std::string(t.text);
         }
         return s;
     }
@@ -63,7 +63,7 @@ struct Result {
         for (const Token& t : out.tokens) {
             if (t.kind == TokenKind::kEnd) continue;
             if (!s.empty()) s += ' ';
-            s += t.text + "@";
+            s += std::string(t.text) + "@";
             if (t.where.file != 0) s += out.files.at(t.where.file).path + ":";
             s += std::to_string(t.where.line) + ":" + std::to_string(t.where.column);
         }
@@ -577,7 +577,8 @@ TEST(Predefined, DefinedBeforeTheMainFile) {
                                       {{"FLAG", ""}, {"N", "4"}, {"F(x)", "x * 2"}}, &diagnostics);
     EXPECT_FALSE(diagnostics.HasError());
     std::string texts;
-    for (const Token& t : out.tokens) texts += t.text + (t.kind == TokenKind::kEnd ? "" : " ");
+    for (const Token& t : out.tokens)
+        texts += std::string(t.text) + (t.kind == TokenKind::kEnd ? "" : " ");
     EXPECT_EQ(texts, "yes 4 3 * 2 ");
 }
 
