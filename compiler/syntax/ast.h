@@ -1,7 +1,8 @@
 // Stage 2's output, the syntax tree. The parser fills the syntax; semantic
 // analysis (stage 3) fills the fields marked "sema" and makes every implicit
 // conversion an explicit CastExpr, so that lowering reads a fully typed tree.
-// The tree owns its nodes; pointers between nodes never own.
+// The tree owns its nodes; pointers between nodes never own. Nodes are
+// allocated from syntax/node_pool.h.
 //
 // Locations: a node sits at the first token of its construct (a statement
 // at its keyword, after any attributes), except where a field says
@@ -21,6 +22,7 @@
 
 #include "diagnostics.h"
 #include "semantic/types.h"
+#include "syntax/node_pool.h"
 
 namespace hlsl {
 
@@ -61,7 +63,7 @@ enum TypeModifier : uint32_t {
 // A type as written: a built-in name ("float3", "vector", "matrix",
 // "sampler2D", "texture", "string", "void", "dword", "half4x4", ...), a
 // struct or typedef name, or a struct defined in place.
-struct TypeSyntax {
+struct TypeSyntax : PooledNode {
     SourceLocation where;             // the first modifier, or the type name
     SourceLocation name_where;        // the type name, `struct` for a struct defined in place
     uint32_t modifiers = 0;           // TypeModifier bits
@@ -117,7 +119,7 @@ enum class ExprKind : uint8_t {
     kSamplerState,  // SamplerStateExpr: sampler_state { ... } as an initializer
 };
 
-struct Expr {
+struct Expr : PooledNode {
     explicit Expr(ExprKind k) : kind(k) {}
     virtual ~Expr() = default;
     ExprKind kind;
@@ -280,7 +282,7 @@ struct SamplerStateExpr : Expr {
 
 // ---- Declarations ----
 
-struct VarDecl {
+struct VarDecl : PooledNode {
     SourceLocation where;  // the name
     std::string name;
     TypeSyntax type_syntax;
@@ -301,7 +303,7 @@ struct VarDecl {
 // A struct defined in a declaration (`struct S { ... } s;`, `typedef struct
 // { ... } T;`) is reached only through TypeSyntax::inline_struct; a named one
 // is in scope from there on.
-struct StructDecl {
+struct StructDecl : PooledNode {
     SourceLocation where;   // the name; `struct` for an anonymous struct
     std::string name;       // "" for an anonymous struct
     std::string base_name;  // struct S : B { ... }
@@ -309,7 +311,7 @@ struct StructDecl {
     const Type* type = nullptr;  // sema
 };
 
-struct FunctionDecl {
+struct FunctionDecl : PooledNode {
     SourceLocation where;  // the name
     std::string name;
     TypeSyntax return_type;
@@ -321,7 +323,7 @@ struct FunctionDecl {
     FunctionDecl* definition = nullptr;  // sema: for a prototype, the body's declaration
 };
 
-struct TypedefDecl {
+struct TypedefDecl : PooledNode {
     SourceLocation where;
     std::string name;
     TypeSyntax type_syntax;
@@ -349,7 +351,7 @@ enum class StmtKind : uint8_t {
     kStruct,  // local typedefs and structs
 };
 
-struct Stmt {
+struct Stmt : PooledNode {
     explicit Stmt(StmtKind k) : kind(k) {}
     virtual ~Stmt() = default;
     StmtKind kind;
