@@ -8,7 +8,7 @@ namespace hlsl::sema {
 void Analysis::PushScope() { ++depth_; }
 
 void Analysis::PushLocal(const Local& local) {
-    const auto innermost = innermost_local_.emplace(local.name, kNoLocal).first;
+    const auto innermost = innermost_local_.try_emplace(local.name, kNoLocal).first;
     locals_.push_back(local);
     locals_.back().shadowed = innermost->second;
     innermost->second = static_cast<uint32_t>(locals_.size() - 1);
