@@ -17,17 +17,22 @@ TokenKind KindOf(NumberForm form) {
 
 void TokenOutput::Push(TokenKind kind, std::string_view text, SourceLocation where) {
     if (reporter_->stopped()) return;
-    if (tokens_->size() >= bounds::kMaxOutputTokens) {
-        reporter_->Fatal(where, "the shader expands to more than " +
-                                    std::to_string(bounds::kMaxOutputTokens) + " tokens");
+    if (tokens_->size() >= bounds::kMaxOutputTokens ||
+        bytes_ + text.size() > bounds::kMaxOutputBytes) {
+        StopAtBound(where);
         return;
     }
     bytes_ += text.size();
-    if (bytes_ > bounds::kMaxOutputBytes) {
-        reporter_->Fatal(where, "the shader expands to too much text");
-        return;
-    }
     tokens_->push_back(Token{kind, text, where});
+}
+
+void TokenOutput::StopAtBound(SourceLocation where) {
+    if (tokens_->size() >= bounds::kMaxOutputTokens) {
+        reporter_->Fatal(where, "the shader expands to more than " +
+                                    std::to_string(bounds::kMaxOutputTokens) + " tokens");
+    } else {
+        reporter_->Fatal(where, "the shader expands to too much text");
+    }
 }
 
 void TokenOutput::Emit(const PpToken& token) {
@@ -40,8 +45,9 @@ void TokenOutput::Emit(const PpToken& token) {
             reporter_->Error(token.where, "character literals are not supported");
             return;
         case PpKind::kPunctuator:
-            if (token.text == "#" || token.text == "##" || token.text == "...") {
-                reporter_->Error(token.where, "unexpected '" + std::string(token.text) + "'");
+            // # and ## are the only punctuators that start with '#'.
+            if (token.text[0] == '#' || token.text == "...") {
+                ReportUnexpected(token);
                 return;
             }
             Push(TokenKind::kPunctuator, token.text, token.where);
@@ -49,6 +55,10 @@ void TokenOutput::Emit(const PpToken& token) {
         case PpKind::kNewline:
         case PpKind::kEof: return;
     }
+}
+
+void TokenOutput::ReportUnexpected(const PpToken& token) {
+    reporter_->Error(token.where, "unexpected '" + std::string(token.text) + "'");
 }
 
 void TokenOutput::EmitPackMatrix(std::string_view majority, SourceLocation where) {

@@ -23,6 +23,9 @@ public:
 
 private:
     void Push(TokenKind kind, std::string_view text, SourceLocation where);
+    // The messages, apart so that the paths above stay short.
+    void StopAtBound(SourceLocation where);
+    void ReportUnexpected(const PpToken& token);
     void EmitNumber(const PpToken& token);
     bool SplitNumber(const PpToken& token);
 

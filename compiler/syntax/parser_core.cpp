@@ -13,6 +13,10 @@ Parser::Nesting::Nesting(Parser* parser) : parser_(parser) {
 }
 
 void Parser::Run(TranslationUnit* unit) {
+    if (const auto breach = cursor_.limits().Breach()) {
+        diagnostics_->Error(breach->where, breach->text);
+        return;
+    }
     unit_ = unit;
     try {
         while (!cursor_.AtEnd()) {

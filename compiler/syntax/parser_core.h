@@ -21,7 +21,8 @@ public:
     Parser(const std::vector<Token>& tokens, Diagnostics* diagnostics)
         : cursor_(tokens), diagnostics_(diagnostics) {}
 
-    // Fills `unit` until the end or the first error, which it reports.
+    // Fills `unit` until the end or the first error, which it reports; a
+    // stream beyond the limits (syntax/token_limits.h) leaves it empty.
     void Run(TranslationUnit* unit);
 
 private:

@@ -1,6 +1,7 @@
 // A position in the token stream for the parser: looks ahead without
 // copying, can go back to a saved position, knows what each word is, and
 // steps over the #pragma pack_matrix tokens, remembering each it passed.
+// Reading the stream in, it also checks the stream's limits.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "preprocess/token.h"
+#include "syntax/token_limits.h"
 #include "syntax/type_names.h"
 
 namespace hlsl::parsing {
@@ -18,6 +20,8 @@ namespace hlsl::parsing {
 class TokenCursor {
 public:
     explicit TokenCursor(const std::vector<Token>& tokens);
+
+    const LimitWatch& limits() const { return limits_; }
 
     const Token& Peek() const { return At(index_); }
     // The token `ahead` places after the current one.
@@ -93,6 +97,10 @@ private:
         return token.text.size() == text.size() &&
                std::memcmp(token.text.data(), text.data(), text.size()) == 0;
     }
+    // The character of a one-character punctuator's Pack() code, or '\0'.
+    static char SingleCharacter(uint32_t code) {
+        return code >> 24 == 1 ? static_cast<char>(code & 0xFF) : '\0';
+    }
     const Token& At(size_t index) const { return index < tokens_.size() ? tokens_[index] : end_; }
     // From `index`, the first token that is no pragma; records the pragmas passed.
     size_t SkipPragmas(size_t index);
@@ -104,7 +112,8 @@ private:
         uint32_t code;         // Pack() of a punctuator
     };
     std::vector<Facts> facts_;  // per token
-    Token end_;                 // stands for a stream that lacks its closing kEnd
+    LimitWatch limits_;
+    Token end_;  // stands for a stream that lacks its closing kEnd
     size_t index_ = 0;
     size_t previous_ = 0;
     size_t passed_up_to_ = 0;      // pragmas before this position are recorded already

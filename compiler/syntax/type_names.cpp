@@ -1,7 +1,7 @@
 #include "syntax/type_names.h"
 
-#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -187,11 +187,8 @@ public:
             WordInfo info;
             info.builtin_type = name;
             any_case_.push_back(info);
-            if (any_case_initials_.find(Lower(name[0])) == std::string::npos) {
-                any_case_initials_ += Lower(name[0]);
-            }
-            shortest_any_case_ = std::min(shortest_any_case_, name.size());
-            longest_any_case_ = std::max(longest_any_case_, name.size());
+            any_case_initials_.set(static_cast<unsigned char>(Lower(name[0])));
+            any_case_lengths_ |= uint64_t{1} << name.size();
         }
         for (const Modifier& modifier : kModifiers) {
             WordInfo& info = Entry(modifier.word);
@@ -213,8 +210,9 @@ public:
             if (!candidate.used) break;
             if (candidate.word == word) return &candidate.info;
         }
-        if (word.size() < shortest_any_case_ || word.size() > longest_any_case_ ||
-            any_case_initials_.find(Lower(word[0])) == std::string::npos) {
+        // Most words are ordinary names: rule them out by length and initial.
+        if (word.size() >= 64 || !(any_case_lengths_ >> word.size() & 1) ||
+            !any_case_initials_[static_cast<unsigned char>(Lower(word[0]))]) {
             return nullptr;
         }
         for (const WordInfo& info : any_case_) {
@@ -278,9 +276,8 @@ private:
     std::deque<std::string> names_;  // generated names ("float3x4"), never moved
     std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
     std::vector<WordInfo> any_case_;
-    std::string any_case_initials_;  // lower case
-    size_t shortest_any_case_ = SIZE_MAX;
-    size_t longest_any_case_ = 0;
+    std::bitset<256> any_case_initials_;  // lower case
+    uint64_t any_case_lengths_ = 0;       // bit n: some name is n long
 };
 
 }  // namespace
