@@ -60,7 +60,7 @@ void Driver::ProcessFiles() {
             CloseFile();
         } else if (token.kind == PpKind::kNewline) {
             continue;
-        } else if (token.Is("#") && (token.flags & kAtLineStart)) {
+        } else if ((token.flags & kAtLineStart) && token.Is("#")) {
             Directive(file, token);
             if (!open_.empty()) file.lexer.set_quiet(!file.conditionals.active());
         } else if (!file.conditionals.active()) {
@@ -85,6 +85,10 @@ void Driver::EmitFrom(OpenFile& file, const PpToken& token) {
         output_.Emit(token);
         return;
     }
+    EmitExpanded(file, token);
+}
+
+void Driver::EmitExpanded(OpenFile& file, const PpToken& token) {
     expanded_.clear();
     expander_.Expand(token, &file.source, &expanded_);
     for (const PpToken& t : expanded_) output_.Emit(t);

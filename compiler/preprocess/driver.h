@@ -45,6 +45,7 @@ private:
     void ProcessFiles();
     void CloseFile();
     void EmitFrom(OpenFile& file, const PpToken& token);
+    void EmitExpanded(OpenFile& file, const PpToken& token);  // a name that may be a macro
     // The rest of the directive's line, its line end consumed.
     void ReadLine(OpenFile& file, std::vector<PpToken>* line);
     void SkipLine(OpenFile& file);

@@ -15,17 +15,6 @@ TokenKind KindOf(NumberForm form) {
 
 }  // namespace
 
-void TokenOutput::Push(TokenKind kind, std::string_view text, SourceLocation where) {
-    if (reporter_->stopped()) return;
-    if (tokens_->size() >= bounds::kMaxOutputTokens ||
-        bytes_ + text.size() > bounds::kMaxOutputBytes) {
-        StopAtBound(where);
-        return;
-    }
-    bytes_ += text.size();
-    tokens_->push_back(Token{kind, text, where});
-}
-
 void TokenOutput::StopAtBound(SourceLocation where) {
     if (tokens_->size() >= bounds::kMaxOutputTokens) {
         reporter_->Fatal(where, "the shader expands to more than " +
@@ -41,13 +30,11 @@ void TokenOutput::Emit(const PpToken& token) {
         case PpKind::kNumber: EmitNumber(token); return;
         case PpKind::kString:
         case PpKind::kHeaderName: Push(TokenKind::kStringLiteral, token.text, token.where); return;
-        case PpKind::kChar:
-            reporter_->Error(token.where, "character literals are not supported");
-            return;
+        case PpKind::kChar: Refuse(token); return;
         case PpKind::kPunctuator:
             // # and ## are the only punctuators that start with '#'.
             if (token.text[0] == '#' || token.text == "...") {
-                ReportUnexpected(token);
+                Refuse(token);
                 return;
             }
             Push(TokenKind::kPunctuator, token.text, token.where);
@@ -57,8 +44,12 @@ void TokenOutput::Emit(const PpToken& token) {
     }
 }
 
-void TokenOutput::ReportUnexpected(const PpToken& token) {
-    reporter_->Error(token.where, "unexpected '" + std::string(token.text) + "'");
+void TokenOutput::Refuse(const PpToken& token) {
+    if (token.kind == PpKind::kChar) {
+        reporter_->Error(token.where, "character literals are not supported");
+    } else {
+        reporter_->Error(token.where, "unexpected '" + std::string(token.text) + "'");
+    }
 }
 
 void TokenOutput::EmitPackMatrix(std::string_view majority, SourceLocation where) {
