@@ -182,7 +182,7 @@ class WordTable {
 public:
     WordTable() {
         for (std::string_view scalar : kScalarNames) AddScalarShapes(scalar);
-        for (std::string_view name : kObjectNames) AddType(name);
+        for (std::string_view name : kObjectNames) AddType(name, ObjectForm(name));
         for (std::string_view name : kAnyCaseNames) {
             WordInfo info;
             info.builtin_type = name;
@@ -223,11 +223,11 @@ public:
 
 private:
     void AddScalarShapes(std::string_view scalar) {
-        AddType(scalar);
+        AddType(scalar, TemplateForm::kNone);
         for (char rows = '1'; rows <= '4'; ++rows) {
-            AddType(Keep(std::string(scalar) + rows));
+            AddType(Keep(std::string(scalar) + rows), TemplateForm::kNone);
             for (char columns = '1'; columns <= '4'; ++columns) {
-                AddType(Keep(std::string(scalar) + rows + 'x' + columns));
+                AddType(Keep(std::string(scalar) + rows + 'x' + columns), TemplateForm::kNone);
             }
         }
     }
@@ -258,17 +258,17 @@ private:
         }
     }
 
-    void AddType(std::string_view name) {
+    static TemplateForm ObjectForm(std::string_view name) {
+        if (name == "vector") return TemplateForm::kVector;
+        if (name == "matrix") return TemplateForm::kMatrix;
+        return Contains(kObjectTemplates, name) ? TemplateForm::kObject : TemplateForm::kNone;
+    }
+
+    void AddType(std::string_view name, TemplateForm form) {
         WordInfo& info = Entry(name);
         info.builtin_type = name;
         info.exact_builtin = true;
-        if (name == "vector") {
-            info.template_form = TemplateForm::kVector;
-        } else if (name == "matrix") {
-            info.template_form = TemplateForm::kMatrix;
-        } else if (Contains(kObjectTemplates, name)) {
-            info.template_form = TemplateForm::kObject;
-        }
+        info.template_form = form;
     }
 
     std::string_view Keep(std::string name) { return names_.emplace_back(std::move(name)); }
