@@ -839,6 +839,11 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"2.5f", K::kFloat, 0, 2.5}, LiteralCase{"2.0H", K::kHalf, 0, 2.0},
         LiteralCase{"1.0L", K::kDouble, 0, 1.0},
         LiteralCase{"3.14159265358979", K::kFloat, 0, 3.14159265358979},
+        LiteralCase{"43758.5453", K::kFloat, 0, 43758.5453},
+        LiteralCase{"0.30000000000000004", K::kFloat, 0, 0.30000000000000004},
+        LiteralCase{"1e22", K::kFloat, 0, 1e22}, LiteralCase{"1e23", K::kFloat, 0, 1e23},
+        LiteralCase{"12.5e-21", K::kFloat, 0, 12.5e-21},
+        LiteralCase{"000000000000000001.5", K::kFloat, 0, 1.5},
         LiteralCase{"1e400", K::kFloat, 0, HUGE_VAL}, LiteralCase{"1e-400", K::kFloat, 0, 0.0},
         LiteralCase{"true", K::kBool, 0, 0}, LiteralCase{"false", K::kBool, 0, 0},
         LiteralCase{"\"a b\"", K::kString, 0, 0}));
