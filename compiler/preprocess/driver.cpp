@@ -65,8 +65,10 @@ void Driver::ProcessFiles() {
             if (!open_.empty()) file.lexer.set_quiet(!file.conditionals.active());
         } else if (!file.conditionals.active()) {
             SkipLine(file);
+        } else if (token.kind == PpKind::kIdentifier && macros_.MaybeDefined(token.text)) {
+            EmitExpanded(file, token);
         } else {
-            EmitFrom(file, token);
+            output_.Emit(token);
         }
     }
     if (reporter_.stopped() && !open_.empty()) end_ = open_.front()->lexer.Here();
@@ -78,14 +80,6 @@ void Driver::CloseFile() {
         reporter_.Error(group.where, "unterminated " + std::string(group.directive));
     }
     open_.pop_back();
-}
-
-void Driver::EmitFrom(OpenFile& file, const PpToken& token) {
-    if (token.kind != PpKind::kIdentifier || !macros_.MaybeDefined(token.text)) {
-        output_.Emit(token);
-        return;
-    }
-    EmitExpanded(file, token);
 }
 
 void Driver::EmitExpanded(OpenFile& file, const PpToken& token) {

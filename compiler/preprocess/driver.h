@@ -44,8 +44,8 @@ private:
     void Predefine(const std::vector<PredefinedMacro>& predefined);
     void ProcessFiles();
     void CloseFile();
-    void EmitFrom(OpenFile& file, const PpToken& token);
-    void EmitExpanded(OpenFile& file, const PpToken& token);  // a name that may be a macro
+    // A name that may be a macro, expanded into the output.
+    void EmitExpanded(OpenFile& file, const PpToken& token);
     // The rest of the directive's line, its line end consumed.
     void ReadLine(OpenFile& file, std::vector<PpToken>* line);
     void SkipLine(OpenFile& file);
