@@ -224,10 +224,16 @@ public:
 private:
     void AddScalarShapes(std::string_view scalar) {
         AddType(scalar, TemplateForm::kNone);
+        // The shapes are written over one copy of the name: scalar, N, x, M.
+        std::string shape(scalar);
+        shape += "NxM";
+        const size_t n = scalar.size();
         for (char rows = '1'; rows <= '4'; ++rows) {
-            AddType(Keep(std::string(scalar) + rows), TemplateForm::kNone);
+            shape[n] = rows;
+            AddType(Keep(shape.substr(0, n + 1)), TemplateForm::kNone);
             for (char columns = '1'; columns <= '4'; ++columns) {
-                AddType(Keep(std::string(scalar) + rows + 'x' + columns), TemplateForm::kNone);
+                shape[n + 2] = columns;
+                AddType(Keep(shape), TemplateForm::kNone);
             }
         }
     }
