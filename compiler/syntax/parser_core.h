@@ -88,7 +88,9 @@ private:
     ExprPtr ParseConditional();
     ExprPtr ParseBinary(int min_precedence);
     ExprPtr ParseUnary();
-    ExprPtr ParseCastOrPostfix();
+    // At '(': a cast, or nullptr (nothing consumed) when the parenthesis
+    // opens an expression.
+    ExprPtr ParseCast();
     ExprPtr ParsePostfix(ExprPtr object);
     ExprPtr ParsePrimary();
     ExprPtr ParseLiteral();
