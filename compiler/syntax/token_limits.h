@@ -9,6 +9,7 @@
 
 #include "diagnostics.h"
 #include "preprocess/token.h"
+#include "syntax/parser.h"
 
 namespace hlsl::parsing {
 
@@ -22,12 +23,45 @@ struct LimitBreach {
 class LimitWatch {
 public:
     // `single` is the character of a one-character punctuator, or '\0'.
-    void See(const Token& token, char single);
+    // Called for every token: defined here so that it inlines.
+    void See(const Token& token, char single) {
+        const size_t index = count_++;
+        if (index == run_start_) run_first_ = &token;
+        bool ends_run = false;
+        switch (single) {
+            case '{': ends_run = true; [[fallthrough]];
+            case '(':
+            case '[':
+                if (++depth_ > kMaxNestingDepth && !too_deep_) too_deep_ = &token;
+                break;
+            case '}': ends_run = true; [[fallthrough]];
+            case ')':
+            case ']':
+                if (depth_ > 0) --depth_;
+                break;
+            case ';':
+            case ',': ends_run = true; break;
+            default: break;
+        }
+        if (ends_run) {
+            run_start_ = index + 1;
+        } else if (index - run_start_ >= kMaxStatementTokens && !too_long_run_) {
+            too_long_run_ = run_first_;
+        }
+        if (token.text.size() > kMaxWordLength && IsWord(token) && !too_long_word_) {
+            too_long_word_ = &token;
+        }
+    }
     // Once brackets are too deep, nothing else would be reported.
     bool decided() const { return too_deep_ != nullptr; }
     std::optional<LimitBreach> Breach() const;
 
 private:
+    static bool IsWord(const Token& token) {
+        return token.kind == TokenKind::kIdentifier || token.kind == TokenKind::kIntLiteral ||
+               token.kind == TokenKind::kFloatLiteral;
+    }
+
     const Token* too_deep_ = nullptr;
     const Token* too_long_run_ = nullptr;
     const Token* too_long_word_ = nullptr;
