@@ -43,10 +43,6 @@ void Parser::FailUnexpected() {
     Fail(Peek().where, "syntax error: unexpected token '" + std::string(Peek().text) + "'");
 }
 
-void Parser::Expect(std::string_view punctuator) {
-    if (!cursor_.Accept(punctuator)) FailExpected(punctuator);
-}
-
 const Token& Parser::ExpectName() {
     const Token& token = Peek();
     if (token.kind != TokenKind::kIdentifier || IsReserved(token)) {

@@ -49,7 +49,10 @@ private:
     // "syntax error: WHAT expected" at the current token.
     [[noreturn]] void FailExpected(std::string_view what);
     [[noreturn]] void FailUnexpected();
-    void Expect(std::string_view punctuator);
+    // Inline, so that the punctuator's code is known when compiling.
+    void Expect(std::string_view punctuator) {
+        if (!cursor_.Accept(punctuator)) FailExpected(punctuator);
+    }
     // A name for a declaration: an identifier that is no reserved word.
     const Token& ExpectName();
     // A name being declared here must not take a built-in type's name where
