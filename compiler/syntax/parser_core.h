@@ -133,7 +133,11 @@ private:
     void ParseFunction(TypeSyntax return_type, const Token& name,
                        std::vector<Attribute> attributes);
     std::unique_ptr<VarDecl> ParseParameter();
-    std::unique_ptr<VarDecl> ParseDeclarator(const TypeSyntax& type, DeclaratorPlace place);
+    // `float2 a, b[2]`: the first declarator takes the written type, each
+    // further one a copy of it.
+    void ParseDeclaratorList(TypeSyntax type, DeclaratorPlace place,
+                             std::vector<std::unique_ptr<VarDecl>>* vars);
+    std::unique_ptr<VarDecl> ParseDeclarator(TypeSyntax type, DeclaratorPlace place);
     void ParseArraySizes(std::vector<ExprPtr>* sizes);
     void ParseSemantics(VarDecl* decl);
     RegisterBinding ParseRegister();

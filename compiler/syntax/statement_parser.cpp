@@ -234,9 +234,7 @@ StmtPtr Parser::ParseLocalDeclaration() {
 
 std::unique_ptr<DeclStmt> Parser::ParseDeclarators(TypeSyntax type, DeclaratorPlace place) {
     auto decl = MakeStmt<DeclStmt>(type.where);
-    do {
-        decl->vars.push_back(ParseDeclarator(type, place));
-    } while (cursor_.Accept(","));
+    ParseDeclaratorList(std::move(type), place, &decl->vars);
     return decl;
 }
 
