@@ -6,6 +6,8 @@ namespace hlsl {
 
 namespace {
 
+constexpr int kKinds = 6;
+
 Type MakeNumeric(TypeClass cls, ScalarKind kind, uint32_t rows, uint32_t cols, bool row_major) {
     Type type;
     type.cls = cls;
@@ -49,33 +51,35 @@ uint32_t Type::ComponentCount() const {
 TypeTable::TypeTable() {
     Type plain;
     plain.cls = TypeClass::kVoid;
-    void_ = Add(plain);
+    void_ = &types_.emplace_back(plain);
     plain.cls = TypeClass::kError;
-    error_ = Add(plain);
+    error_ = &types_.emplace_back(plain);
     plain.cls = TypeClass::kString;
-    string_ = Add(plain);
+    string_ = &types_.emplace_back(plain);
+    for (int k = 0; k < kKinds; ++k) {
+        const auto kind = static_cast<ScalarKind>(k);
+        scalars_[k] = &types_.emplace_back(MakeNumeric(TypeClass::kScalar, kind, 1, 1, false));
+        for (uint32_t c = 1; c <= 4; ++c)
+            vectors_[k][c - 1] =
+                &types_.emplace_back(MakeNumeric(TypeClass::kVector, kind, 1, c, false));
+        for (uint32_t r = 1; r <= 4; ++r)
+            for (uint32_t c = 1; c <= 4; ++c)
+                for (int major = 0; major < 2; ++major)
+                    matrices_[k][r - 1][c - 1][major] = &types_.emplace_back(
+                        MakeNumeric(TypeClass::kMatrix, kind, r, c, major != 0));
+    }
 }
 
-const Type* TypeTable::Add(const Type& type) { return &types_.emplace_back(type); }
-
-const Type* TypeTable::Scalar(ScalarKind kind) {
-    const Type*& slot = scalars_[static_cast<int>(kind)];
-    if (!slot) slot = Add(MakeNumeric(TypeClass::kScalar, kind, 1, 1, false));
-    return slot;
-}
+const Type* TypeTable::Scalar(ScalarKind kind) { return scalars_[static_cast<int>(kind)]; }
 
 const Type* TypeTable::Vector(ScalarKind kind, uint32_t size) {
     if (size < 1 || size > 4) return error_;
-    const Type*& slot = vectors_[static_cast<int>(kind)][size - 1];
-    if (!slot) slot = Add(MakeNumeric(TypeClass::kVector, kind, 1, size, false));
-    return slot;
+    return vectors_[static_cast<int>(kind)][size - 1];
 }
 
 const Type* TypeTable::Matrix(ScalarKind kind, uint32_t rows, uint32_t cols, bool row_major) {
     if (rows < 1 || rows > 4 || cols < 1 || cols > 4) return error_;
-    const Type*& slot = matrices_[static_cast<int>(kind)][rows - 1][cols - 1][row_major ? 1 : 0];
-    if (!slot) slot = Add(MakeNumeric(TypeClass::kMatrix, kind, rows, cols, row_major));
-    return slot;
+    return matrices_[static_cast<int>(kind)][rows - 1][cols - 1][row_major ? 1 : 0];
 }
 
 const Type* TypeTable::Numeric(TypeClass cls, ScalarKind kind, uint32_t rows, uint32_t cols) {
@@ -92,7 +96,7 @@ const Type* TypeTable::Intern(const Type& type) {
                                      type.object_methods, type.element, type.array_length);
     const auto found = index_.find(key);
     if (found != index_.end()) return found->second;
-    const Type* made = Add(type);
+    const Type* made = &types_.emplace_back(type);
     index_.emplace(key, made);
     return made;
 }
@@ -143,7 +147,7 @@ const Type* TypeTable::Struct(StructInfo info) {
     Type type;
     type.cls = TypeClass::kStruct;
     type.structure = &stored;
-    return Add(type);
+    return &types_.emplace_back(type);
 }
 
 const Type* TypeTable::WithScalar(const Type* type, ScalarKind kind) {

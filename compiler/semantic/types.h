@@ -99,13 +99,12 @@ public:
 
 private:
     const Type* Intern(const Type& type);
-    const Type* Add(const Type& type);
 
     std::deque<Type> types_;
     std::deque<StructInfo> structs_;
     // Objects and arrays: (class, dim, methods, element, length).
     std::map<std::tuple<int, int, bool, const Type*, uint32_t>, const Type*> index_;
-    // Numeric types, each made when first asked for; the hot paths never search.
+    // Numeric types, built up front so that the hot paths never search.
     const Type* scalars_[6] = {};
     const Type* vectors_[6][4] = {};
     const Type* matrices_[6][4][4][2] = {};
