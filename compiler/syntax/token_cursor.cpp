@@ -6,7 +6,7 @@ namespace hlsl::parsing {
 
 TokenCursor::TokenCursor(const std::vector<Token>& tokens) : tokens_(tokens) {
     if (!tokens.empty()) end_.where = tokens.back().where;
-    facts_.reserve(tokens.size());
+    facts_.reserve(tokens.size() + 1);
     bool ended = false;
     for (const Token& token : tokens) {
         const Facts facts{token.kind == TokenKind::kIdentifier ? ClassifyWord(token.text) : nullptr,
@@ -17,6 +17,7 @@ TokenCursor::TokenCursor(const std::vector<Token>& tokens) : tokens_(tokens) {
             limits_.See(token, SingleCharacter(facts.code));
         }
     }
+    facts_.push_back({nullptr, 0});
     index_ = SkipPragmas(0);
 }
 

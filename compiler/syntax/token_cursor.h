@@ -55,7 +55,7 @@ public:
         }
         return code;
     }
-    uint32_t PunctuatorCode() const { return index_ < facts_.size() ? facts_[index_].code : 0; }
+    uint32_t PunctuatorCode() const { return facts_[index_].code; }
 
     bool AtEnd() const { return Peek().kind == TokenKind::kEnd; }
     bool Is(std::string_view punctuator) const { return PunctuatorCode() == Pack(punctuator); }
@@ -64,7 +64,7 @@ public:
         return word ? word->keyword : Keyword::kNone;
     }
     bool IsWord(Keyword keyword) const {
-        const WordInfo* word = index_ < facts_.size() ? facts_[index_].word : nullptr;
+        const WordInfo* word = facts_[index_].word;
         return word && word->keyword == keyword;
     }
     bool Accept(std::string_view punctuator) {
@@ -111,7 +111,9 @@ private:
         const WordInfo* word;  // of an identifier
         uint32_t code;         // Pack() of a punctuator
     };
-    std::vector<Facts> facts_;  // per token
+    // Per token, and one for the position past the last (a stream without its
+    // kEnd), so that the current position always has facts.
+    std::vector<Facts> facts_;
     LimitWatch limits_;
     Token end_;  // stands for a stream that lacks its closing kEnd
     size_t index_ = 0;
