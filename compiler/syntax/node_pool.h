@@ -2,7 +2,8 @@
 // nodes; a free list per size makes each a few instructions instead of a
 // trip through the general allocator. Each thread has its own lists, and
 // memory taken for them is kept for the thread's later nodes, never given
-// back: a tree is built and freed within one compile, on one thread.
+// back: a tree is built and freed within one compile, on one thread (a node
+// freed on another thread would only join that thread's lists).
 #pragma once
 
 #include <cstddef>
