@@ -7,7 +7,7 @@ namespace hlsl::node_pool {
 namespace {
 
 constexpr size_t kGranule = 16;
-constexpr size_t kLargestPooled = 512;  // larger nodes go to the general allocator
+constexpr size_t kLargestPooled = 256;  // larger nodes go to the general allocator
 constexpr size_t kBlockBytes = 32 * 1024;
 
 struct FreeNode {
