@@ -1,8 +1,7 @@
 // Stage 2's output, the syntax tree. The parser fills the syntax; semantic
 // analysis (stage 3) fills the fields marked "sema" and makes every implicit
 // conversion an explicit CastExpr, so that lowering reads a fully typed tree.
-// The tree owns its nodes; pointers between nodes never own. Nodes are
-// allocated from syntax/node_pool.h.
+// The tree owns its nodes; pointers between nodes never own.
 //
 // Locations: a node sits at the first token of its construct (a statement
 // at its keyword, after any attributes), except where a field says
@@ -22,7 +21,6 @@
 
 #include "diagnostics.h"
 #include "semantic/types.h"
-#include "syntax/node_pool.h"
 
 namespace hlsl {
 
@@ -63,7 +61,7 @@ enum TypeModifier : uint32_t {
 // A type as written: a built-in name ("float3", "vector", "matrix",
 // "sampler2D", "texture", "string", "void", "dword", "half4x4", ...), a
 // struct or typedef name, or a struct defined in place.
-struct TypeSyntax : PooledNode {
+struct TypeSyntax {
     SourceLocation where;             // the first modifier, or the type name
     SourceLocation name_where;        // the type name, `struct` for a struct defined in place
     uint32_t modifiers = 0;           // TypeModifier bits
@@ -119,7 +117,7 @@ enum class ExprKind : uint8_t {
     kSamplerState,  // SamplerStateExpr: sampler_state { ... } as an initializer
 };
 
-struct Expr : PooledNode {
+struct Expr {
     explicit Expr(ExprKind k) : kind(k) {}
     virtual ~Expr() = default;
     ExprKind kind;
@@ -282,7 +280,7 @@ struct SamplerStateExpr : Expr {
 
 // ---- Declarations ----
 
-struct VarDecl : PooledNode {
+struct VarDecl {
     SourceLocation where;  // the name
     std::string name;
     TypeSyntax type_syntax;
@@ -303,7 +301,7 @@ struct VarDecl : PooledNode {
 // A struct defined in a declaration (`struct S { ... } s;`, `typedef struct
 // { ... } T;`) is reached only through TypeSyntax::inline_struct; a named one
 // is in scope from there on.
-struct StructDecl : PooledNode {
+struct StructDecl {
     SourceLocation where;   // the name; `struct` for an anonymous struct
     std::string name;       // "" for an anonymous struct
     std::string base_name;  // struct S : B { ... }
@@ -311,7 +309,7 @@ struct StructDecl : PooledNode {
     const Type* type = nullptr;  // sema
 };
 
-struct FunctionDecl : PooledNode {
+struct FunctionDecl {
     SourceLocation where;  // the name
     std::string name;
     TypeSyntax return_type;
@@ -323,7 +321,7 @@ struct FunctionDecl : PooledNode {
     FunctionDecl* definition = nullptr;  // sema: for a prototype, the body's declaration
 };
 
-struct TypedefDecl : PooledNode {
+struct TypedefDecl {
     SourceLocation where;
     std::string name;
     TypeSyntax type_syntax;
@@ -351,7 +349,7 @@ enum class StmtKind : uint8_t {
     kStruct,  // local typedefs and structs
 };
 
-struct Stmt : PooledNode {
+struct Stmt {
     explicit Stmt(StmtKind k) : kind(k) {}
     virtual ~Stmt() = default;
     StmtKind kind;
