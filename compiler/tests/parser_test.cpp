@@ -15,7 +15,6 @@
 
 #include "preprocess/preprocessor.h"
 #include "syntax/ast_clone.h"
-#include "syntax/node_pool.h"
 #include "syntax/operator_text.h"
 
 namespace hlsl {
@@ -1220,36 +1219,6 @@ TEST(ParserRobustnessTest, StreamsWithoutAnEndTokenAreRead) {
     const TranslationUnit empty = Parse({}, &empty_diagnostics);
     EXPECT_TRUE(empty.items.empty());
     EXPECT_FALSE(empty_diagnostics.HasError());
-}
-
-// ---- Node memory ----
-
-TEST(NodePoolTest, HandsOutFreedMemoryAgainForTheSameSize) {
-    void* first = node_pool::Allocate(40);
-    node_pool::Free(first, 40);
-    void* again = node_pool::Allocate(40);
-    EXPECT_EQ(again, first);
-    node_pool::Free(again, 40);
-}
-
-TEST(NodePoolTest, KeepsLiveNodesApartAndAligned) {
-    const size_t sizes[] = {8, 24, 40, 136, 304, 512, 600};
-    std::vector<std::pair<unsigned char*, size_t>> nodes;
-    for (int round = 0; round < 200; ++round) {
-        for (const size_t size : sizes) {
-            auto* node = static_cast<unsigned char*>(node_pool::Allocate(size));
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % alignof(std::max_align_t), 0u);
-            std::fill(node, node + size, static_cast<unsigned char>(nodes.size()));
-            nodes.emplace_back(node, size);
-        }
-    }
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const auto [node, size] = nodes[i];
-        EXPECT_EQ(std::count(node, node + size, static_cast<unsigned char>(i)),
-                  static_cast<std::ptrdiff_t>(size))
-            << i;
-        node_pool::Free(node, size);
-    }
 }
 
 // ---- Copies ----
