@@ -273,7 +273,7 @@ void Driver::OpenInclude(OpenFile& file, const std::string& name, SourceLocation
     }
     uint32_t index = file_table_.Intern(path);
     std::string_view kept = file_table_.Keep(index, std::move(text));
-    open_.push_back(std::make_unique<OpenFile>(path, kept, index, &arena_, &reporter_));
+    open_.push_back(std::make_unique<OpenFile>(path, kept, index, arena_.get(), &reporter_));
 }
 
 void Driver::Line(OpenFile& file, const PpToken& hash) {

@@ -7,7 +7,8 @@ namespace hlsl {
 Driver::Driver(const FileReader& read, Diagnostics* diagnostics)
     : read_(read),
       reporter_(diagnostics),
-      expander_(&macros_, &arena_, &reporter_, &file_table_.names()),
+      file_table_(arena_.get()),
+      expander_(&macros_, arena_.get(), &reporter_, &file_table_.names()),
       output_(&tokens_, &reporter_) {}
 
 PreprocessOutput Driver::Run(const std::string& main_path, std::string main_text,
@@ -16,13 +17,14 @@ PreprocessOutput Driver::Run(const std::string& main_path, std::string main_text
     tokens_.reserve(std::min<size_t>(main_text.size() / 3 + 16, 1 << 20));
     std::string_view text = file_table_.Keep(index, std::move(main_text));
     Predefine(predefined);
-    open_.push_back(std::make_unique<OpenFile>(main_path, text, index, &arena_, &reporter_));
+    open_.push_back(std::make_unique<OpenFile>(main_path, text, index, arena_.get(), &reporter_));
     ProcessFiles();
     open_.clear();
     output_.Finish(end_);
     PreprocessOutput out;
     out.tokens = std::move(tokens_);
     out.files = file_table_.Release();
+    out.texts = std::move(arena_);
     return out;
 }
 
@@ -32,8 +34,8 @@ void Driver::Predefine(const std::vector<PredefinedMacro>& predefined) {
             reporter_.Error({0, 1, 1}, "predefined macro without a name");
             continue;
         }
-        std::string_view text = arena_.Keep(define.name + ' ' + define.value);
-        Lexer lexer(text, 0, &arena_, &reporter_);
+        std::string_view text = arena_->Keep(define.name + ' ' + define.value);
+        Lexer lexer(text, 0, arena_.get(), &reporter_);
         std::vector<PpToken> line;
         PpToken token;
         for (lexer.Next(&token); token.kind != PpKind::kEof; lexer.Next(&token)) {
@@ -58,13 +60,15 @@ void Driver::ProcessFiles() {
             CloseFile();
         } else if (token.kind == PpKind::kNewline) {
             continue;
-        } else if (token.Is("#") && (token.flags & kAtLineStart)) {
+        } else if ((token.flags & kAtLineStart) && token.Is("#")) {
             Directive(file, token);
             if (!open_.empty()) file.lexer.set_quiet(!file.conditionals.active());
         } else if (!file.conditionals.active()) {
             SkipLine(file);
+        } else if (token.kind == PpKind::kIdentifier && macros_.MaybeDefined(token.text)) {
+            EmitExpanded(file, token);
         } else {
-            EmitFrom(file, token);
+            output_.Emit(token);
         }
     }
     if (reporter_.stopped() && !open_.empty()) end_ = open_.front()->lexer.Here();
@@ -78,11 +82,7 @@ void Driver::CloseFile() {
     open_.pop_back();
 }
 
-void Driver::EmitFrom(OpenFile& file, const PpToken& token) {
-    if (token.kind != PpKind::kIdentifier || !macros_.MaybeDefined(token.text)) {
-        output_.Emit(token);
-        return;
-    }
+void Driver::EmitExpanded(OpenFile& file, const PpToken& token) {
     expanded_.clear();
     expander_.Expand(token, &file.source, &expanded_);
     for (const PpToken& t : expanded_) output_.Emit(t);

@@ -44,7 +44,8 @@ private:
     void Predefine(const std::vector<PredefinedMacro>& predefined);
     void ProcessFiles();
     void CloseFile();
-    void EmitFrom(OpenFile& file, const PpToken& token);
+    // A name that may be a macro, expanded into the output.
+    void EmitExpanded(OpenFile& file, const PpToken& token);
     // The rest of the directive's line, its line end consumed.
     void ReadLine(OpenFile& file, std::vector<PpToken>* line);
     void SkipLine(OpenFile& file);
@@ -73,7 +74,7 @@ private:
 
     const FileReader& read_;
     Reporter reporter_;
-    TextArena arena_;
+    std::unique_ptr<TextArena> arena_ = std::make_unique<TextArena>();
     FileTable file_table_;
     MacroTable macros_;
     Expander expander_;

@@ -6,16 +6,16 @@ uint32_t FileTable::Intern(const std::string& name) {
     auto [it, added] = index_.emplace(name, static_cast<uint32_t>(names_.size()));
     if (added) {
         names_.push_back(name);
-        first_text_.push_back(nullptr);
+        first_text_.emplace_back();
     }
     return it->second;
 }
 
 std::string_view FileTable::Keep(uint32_t index, std::string text) {
-    std::string* first = first_text_[index];
-    if (first != nullptr && *first == text) return *first;
-    std::string& kept = texts_.emplace_back(std::move(text));
-    if (first == nullptr) first_text_[index] = &kept;
+    std::optional<std::string_view>& first = first_text_[index];
+    if (first && *first == text) return *first;
+    std::string_view kept = arena_->Hold(std::move(text));
+    if (!first) first = kept;
     return kept;
 }
 
@@ -25,7 +25,7 @@ std::vector<SourceText> FileTable::Release() {
     for (size_t i = 0; i < names_.size(); ++i) {
         SourceText file;
         file.path = names_[i];
-        if (first_text_[i] != nullptr) file.text = std::move(*first_text_[i]);
+        if (first_text_[i]) file.text = *first_text_[i];
         files.push_back(std::move(file));
     }
     return files;

@@ -106,12 +106,7 @@ bool Lexer::SkipSpaceAndComments() {
     for (;;) {
         int c = Cur();
         if (IsHorizontalSpace(c)) {
-            size_t p = pos_ + 1;
-            while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t')) ++p;
-            column_ += static_cast<uint32_t>(p - pos_);
-            pos_ = p;
-            token_end_ = p;
-            if (Cur() == '\\') SkipSplices();
+            SkipSpaceRun();
         } else if (c == '/' && Peek(1) == '/') {
             while (Cur() >= 0 && !IsNewline(Cur())) Advance();
         } else if (c == '/' && Peek(1) == '*') {
@@ -159,8 +154,12 @@ void Lexer::Next(PpToken* token) {
         }
         int c = static_cast<unsigned char>(text_[pos_]);
         Start start_kind = kStart[c];
-        if (start_kind == Start::kSpace ||
-            (start_kind == Start::kSlash && (Peek(1) == '/' || Peek(1) == '*'))) {
+        if (start_kind == Start::kSpace) {
+            SkipSpaceRun();  // most often a single space; comments come round again
+            space = true;
+            continue;
+        }
+        if (start_kind == Start::kSlash && (Peek(1) == '/' || Peek(1) == '*')) {
             SkipSpaceAndComments();
             space = true;
             continue;

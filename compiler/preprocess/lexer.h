@@ -63,6 +63,15 @@ private:
         if (pos_ < text_.size() && text_[pos_] == '\\') SkipSplices();
     }
     void SkipSplices();
+    // From a horizontal space, the run of them.
+    void SkipSpaceRun() {
+        size_t p = pos_ + 1;
+        while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t')) ++p;
+        column_ += static_cast<uint32_t>(p - pos_);
+        pos_ = p;
+        token_end_ = p;
+        if (Cur() == '\\') SkipSplices();
+    }
     void ConsumeNewline();
     bool SkipSpaceAndComments();  // true when anything was skipped
     void SkipBlockComment();

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "diagnostics.h"
+#include "preprocess/text_arena.h"
 #include "preprocess/token.h"
 
 namespace hlsl {
@@ -26,6 +28,9 @@ struct PreprocessOutput {
     // The file table SourceLocation::file indexes: the main file first, then
     // each included file once, in the order first read.
     std::vector<SourceText> files;
+    // What the token texts view: the files as read and the text the run
+    // made. Held apart so that moving the output keeps the views valid.
+    std::unique_ptr<TextArena> texts;
 };
 
 PreprocessOutput Preprocess(const std::string& main_path, std::string main_text,

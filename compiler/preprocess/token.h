@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "diagnostics.h"
 
@@ -21,7 +21,7 @@ enum class TokenKind : uint8_t {
 
 struct Token {
     TokenKind kind = TokenKind::kEnd;
-    std::string text;
+    std::string_view text;  // in PreprocessOutput::texts
     // Where the token is written; a token from a macro expansion is placed at
     // the macro's use.
     SourceLocation where;

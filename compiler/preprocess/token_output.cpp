@@ -15,19 +15,13 @@ TokenKind KindOf(NumberForm form) {
 
 }  // namespace
 
-void TokenOutput::Push(TokenKind kind, std::string_view text, SourceLocation where) {
-    if (reporter_->stopped()) return;
+void TokenOutput::StopAtBound(SourceLocation where) {
     if (tokens_->size() >= bounds::kMaxOutputTokens) {
         reporter_->Fatal(where, "the shader expands to more than " +
                                     std::to_string(bounds::kMaxOutputTokens) + " tokens");
-        return;
-    }
-    bytes_ += text.size();
-    if (bytes_ > bounds::kMaxOutputBytes) {
+    } else {
         reporter_->Fatal(where, "the shader expands to too much text");
-        return;
     }
-    tokens_->push_back(Token{kind, std::string(text.data(), text.size()), where});
 }
 
 void TokenOutput::Emit(const PpToken& token) {
@@ -36,18 +30,25 @@ void TokenOutput::Emit(const PpToken& token) {
         case PpKind::kNumber: EmitNumber(token); return;
         case PpKind::kString:
         case PpKind::kHeaderName: Push(TokenKind::kStringLiteral, token.text, token.where); return;
-        case PpKind::kChar:
-            reporter_->Error(token.where, "character literals are not supported");
-            return;
+        case PpKind::kChar: Refuse(token); return;
         case PpKind::kPunctuator:
-            if (token.text == "#" || token.text == "##" || token.text == "...") {
-                reporter_->Error(token.where, "unexpected '" + std::string(token.text) + "'");
+            // # and ## are the only punctuators that start with '#'.
+            if (token.text[0] == '#' || token.text == "...") {
+                Refuse(token);
                 return;
             }
             Push(TokenKind::kPunctuator, token.text, token.where);
             return;
         case PpKind::kNewline:
         case PpKind::kEof: return;
+    }
+}
+
+void TokenOutput::Refuse(const PpToken& token) {
+    if (token.kind == PpKind::kChar) {
+        reporter_->Error(token.where, "character literals are not supported");
+    } else {
+        reporter_->Error(token.where, "unexpected '" + std::string(token.text) + "'");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "preprocess/bounds.h"
 #include "preprocess/pp_token.h"
 #include "preprocess/reporter.h"
 #include "preprocess/token.h"
@@ -22,7 +23,19 @@ public:
     void Finish(SourceLocation where);
 
 private:
-    void Push(TokenKind kind, std::string_view text, SourceLocation where);
+    void Push(TokenKind kind, std::string_view text, SourceLocation where) {
+        if (reporter_->stopped()) return;
+        if (tokens_->size() >= bounds::kMaxOutputTokens ||
+            bytes_ + text.size() > bounds::kMaxOutputBytes) {
+            StopAtBound(where);
+            return;
+        }
+        bytes_ += text.size();
+        tokens_->push_back(Token{kind, text, where});
+    }
+    // The messages, apart so that the paths above stay short.
+    void StopAtBound(SourceLocation where);
+    void Refuse(const PpToken& token);  // a character literal, a stray # or ...
     void EmitNumber(const PpToken& token);
     bool SplitNumber(const PpToken& token);
 

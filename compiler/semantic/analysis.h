@@ -94,11 +94,14 @@ struct ConstantValue {
     std::vector<double> components;
 };
 
+constexpr uint32_t kNoLocal = ~0u;
+
 struct Local {
     std::string_view name;
     VarDecl* decl = nullptr;
     uint32_t depth = 0;
-    bool after_loop = false;  // a for-init variable after its loop (ps_3_0 keeps it)
+    bool after_loop = false;       // a for-init variable after its loop (ps_3_0 keeps it)
+    uint32_t shadowed = kNoLocal;  // the next outer local of that name, set by PushLocal
 };
 
 struct LocalType {
@@ -302,8 +305,9 @@ private:
     FunctionContext function_;
 
     std::vector<Local> locals_;
-    // Per local name, where it stands in locals_, innermost last.
-    std::unordered_map<std::string_view, std::vector<uint32_t>> local_positions_;
+    // Per local name, the innermost one's place in locals_, or kNoLocal. A
+    // name keeps its entry once out of scope: it is likely declared again.
+    std::unordered_map<std::string_view, uint32_t> innermost_local_;
     std::vector<LocalType> local_types_;
     std::unordered_map<std::string_view, VarDecl*> globals_;
     std::unordered_map<std::string_view, NamedType> global_types_;

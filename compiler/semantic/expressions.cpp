@@ -357,6 +357,7 @@ const Type* Analysis::CheckSwizzle(MemberExpr& expr, const Type* object) {
     for (std::string_view set : kSets) {
         if (!valid || set.find(text[0]) == std::string_view::npos) continue;
         expr.swizzle.clear();
+        expr.swizzle.reserve(text.size());
         for (char c : text) {
             const size_t index = set.find(c);
             if (index == std::string_view::npos || index >= object->cols) {

@@ -64,6 +64,7 @@ using NameIndex = std::unordered_map<std::string_view, IntrinsicId>;
 
 NameIndex BuildIndex(bool methods) {
     NameIndex index;
+    index.reserve(static_cast<size_t>(methods ? IntrinsicId::kCount : kFirstMethod));
     for (size_t i = 0; i < static_cast<size_t>(IntrinsicId::kCount); ++i) {
         const auto id = static_cast<IntrinsicId>(i);
         if ((id >= kFirstMethod) == methods) index.emplace(kNames[i], id);

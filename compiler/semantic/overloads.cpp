@@ -83,6 +83,7 @@ const Type* Analysis::CallUserFunction(CallExpr& call, std::vector<FunctionDecl*
         if (count > parameters.size()) continue;
         if (count < parameters.size() && !parameters[count]->initializer) continue;
         Candidate candidate{function, {}};
+        candidate.costs.reserve(count);
         bool fits = true;
         for (size_t i = 0; i < count && fits; ++i) {
             const VarDecl& parameter = *parameters[i];

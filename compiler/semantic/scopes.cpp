@@ -1,6 +1,6 @@
-// Names: globals in hash tables, locals in a stack with each name's positions
-// in it (a generated shader may hold thousands), and the ps_3_0 rule that a for loop's variable
-// outlives the loop.
+// Names: globals in hash tables, locals in a stack where each links to the
+// outer one it hides (a generated shader may hold thousands), and the ps_3_0
+// rule that a for loop's variable outlives the loop.
 #include "semantic/analysis.h"
 
 namespace hlsl::sema {
@@ -8,14 +8,14 @@ namespace hlsl::sema {
 void Analysis::PushScope() { ++depth_; }
 
 void Analysis::PushLocal(const Local& local) {
-    local_positions_[local.name].push_back(static_cast<uint32_t>(locals_.size()));
+    const auto innermost = innermost_local_.try_emplace(local.name, kNoLocal).first;
     locals_.push_back(local);
+    locals_.back().shadowed = innermost->second;
+    innermost->second = static_cast<uint32_t>(locals_.size() - 1);
 }
 
 void Analysis::PopLocal() {
-    const auto positions = local_positions_.find(locals_.back().name);
-    positions->second.pop_back();
-    if (positions->second.empty()) local_positions_.erase(positions);
+    innermost_local_.find(locals_.back().name)->second = locals_.back().shadowed;
     locals_.pop_back();
 }
 
@@ -47,10 +47,9 @@ bool Analysis::DeclareVariable(VarDecl* var) {
     }
     // A for loop's variable declared again by a later loop: the newest one counts.
     bool warned = false;
-    const auto positions = local_positions_.find(var->name);
-    const size_t count = positions == local_positions_.end() ? 0 : positions->second.size();
-    for (size_t k = count; k-- > 0;) {
-        const size_t i = positions->second[k];
+    const auto innermost = innermost_local_.find(var->name);
+    const uint32_t first = innermost == innermost_local_.end() ? kNoLocal : innermost->second;
+    for (uint32_t i = first; i != kNoLocal; i = locals_[i].shadowed) {
         if (locals_[i].depth + 1 < depth_) break;
         if (!locals_[i].after_loop && locals_[i].depth == depth_) {
             Error(var->where, "redefinition of '" + var->name + "'");
@@ -67,8 +66,9 @@ bool Analysis::DeclareVariable(VarDecl* var) {
 }
 
 VarDecl* Analysis::FindVariable(std::string_view name) const {
-    if (const auto positions = local_positions_.find(name); positions != local_positions_.end())
-        return locals_[positions->second.back()].decl;
+    if (const auto innermost = innermost_local_.find(name);
+        innermost != innermost_local_.end() && innermost->second != kNoLocal)
+        return locals_[innermost->second].decl;
     const auto found = globals_.find(name);
     return found == globals_.end() ? nullptr : found->second;
 }

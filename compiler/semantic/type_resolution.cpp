@@ -13,12 +13,13 @@ struct NumericBase {
     ScalarKind kind;
 };
 
-// The min-precision types compute at full precision on ps_3_0.
+// The min-precision types compute at full precision on ps_3_0. Most names
+// in a shader are float types: float comes first.
 constexpr NumericBase kNumericBases[] = {
-    {"bool", ScalarKind::kBool},        {"int", ScalarKind::kInt},
-    {"uint", ScalarKind::kUint},        {"dword", ScalarKind::kUint},
-    {"DWORD", ScalarKind::kUint},       {"half", ScalarKind::kHalf},
-    {"float", ScalarKind::kFloat},      {"double", ScalarKind::kDouble},
+    {"float", ScalarKind::kFloat},      {"bool", ScalarKind::kBool},
+    {"int", ScalarKind::kInt},          {"uint", ScalarKind::kUint},
+    {"dword", ScalarKind::kUint},       {"DWORD", ScalarKind::kUint},
+    {"half", ScalarKind::kHalf},        {"double", ScalarKind::kDouble},
     {"min16float", ScalarKind::kFloat}, {"min10float", ScalarKind::kFloat},
     {"min16int", ScalarKind::kInt},     {"min12int", ScalarKind::kInt},
     {"min16uint", ScalarKind::kUint},

@@ -86,7 +86,7 @@ void Parser::ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_b
     const Token& first = Peek();
     if (!AtTypeStart()) {
         if (first.kind == TokenKind::kIdentifier && !IsReserved(first)) {
-            Fail(first.where, "unknown type '" + first.text + "'");
+            Fail(first.where, "unknown type '" + std::string(first.text) + "'");
         }
         Fail(first.where, "syntax error");
     }
@@ -155,17 +155,25 @@ void Parser::ParseFunction(TypeSyntax return_type, const Token& name,
 }
 
 std::unique_ptr<VarDecl> Parser::ParseParameter() {
-    const TypeSyntax type = ParseTypeSyntax(false);
-    return ParseDeclarator(type, DeclaratorPlace::kParameter);
+    return ParseDeclarator(ParseTypeSyntax(false), DeclaratorPlace::kParameter);
 }
 
-std::unique_ptr<VarDecl> Parser::ParseDeclarator(const TypeSyntax& type, DeclaratorPlace place) {
+void Parser::ParseDeclaratorList(TypeSyntax type, DeclaratorPlace place,
+                                 std::vector<std::unique_ptr<VarDecl>>* vars) {
+    const size_t first = vars->size();
+    vars->push_back(ParseDeclarator(std::move(type), place));
+    while (cursor_.Accept(",")) {
+        vars->push_back(ParseDeclarator(CloneTypeSyntax((*vars)[first]->type_syntax), place));
+    }
+}
+
+std::unique_ptr<VarDecl> Parser::ParseDeclarator(TypeSyntax type, DeclaratorPlace place) {
     const Token& name = ExpectName();
     if (place != DeclaratorPlace::kField) CheckDeclarable(name);
     auto var = std::make_unique<VarDecl>();
     var->where = name.where;
     var->name = name.text;
-    var->type_syntax = CloneTypeSyntax(type);
+    var->type_syntax = std::move(type);
     ParseArraySizes(&var->array_sizes);
     ParseSemantics(var.get());
     if ((place == DeclaratorPlace::kGlobal || place == DeclaratorPlace::kField) &&
@@ -223,7 +231,7 @@ RegisterBinding Parser::ParseRegister() {
     }
     binding.where = name->where;
     if (!ReadRegisterName(name->text, &binding)) {
-        Fail(name->where, "invalid register '" + name->text + "'");
+        Fail(name->where, "invalid register '" + std::string(name->text) + "'");
     }
     if (cursor_.Accept("[")) {
         const ExprPtr offset = ParseExpression();

@@ -190,7 +190,12 @@ ExprPtr Parser::ParseBinary(int min_precedence) {
 
 ExprPtr Parser::ParseUnary() {
     const PrefixText* prefix = Find(kPrefixOperators, cursor_.PunctuatorCode());
-    if (!prefix) return ParseCastOrPostfix();
+    if (!prefix) {
+        if (cursor_.Is("(")) {
+            if (ExprPtr cast = ParseCast()) return cast;
+        }
+        return ParsePostfix(ParsePrimary());
+    }
     const Nesting nesting(this);
     auto node = std::make_unique<UnaryExpr>();
     node->op = prefix->op;
@@ -201,33 +206,31 @@ ExprPtr Parser::ParseUnary() {
     return node;
 }
 
-ExprPtr Parser::ParseCastOrPostfix() {
-    if (!cursor_.Is("(")) return ParsePostfix(ParsePrimary());
+ExprPtr Parser::ParseCast() {
     const Token& next = cursor_.PeekAhead(1);
     const bool may_be_cast =
         next.kind == TokenKind::kIdentifier &&
         (IsTypeName(next) || IsModifierHere(1) || cursor_.KeywordOf(next) == Keyword::kStruct);
-    if (may_be_cast) {
-        const size_t start = cursor_.position();
-        const SourceLocation where = Peek().where;
-        Advance();
-        TypeSyntax target = ParseTypeSyntax(false);
-        std::vector<ExprPtr> array_sizes;
-        if (cursor_.Is("[")) ParseArraySizes(&array_sizes);
-        if (cursor_.Accept(")")) {
-            const Nesting nesting(this);
-            auto cast = std::make_unique<CastExpr>();
-            cast->where = where;
-            cast->target = std::make_unique<TypeSyntax>(std::move(target));
-            cast->target_array_sizes = std::move(array_sizes);
-            cast->operand = ParseUnary();
-            SetHeight(cast.get(), TallestOf(cast->target_array_sizes, HeightOf(cast->operand)));
-            return cast;
-        }
+    if (!may_be_cast) return nullptr;
+    const size_t start = cursor_.position();
+    const SourceLocation where = Peek().where;
+    Advance();
+    TypeSyntax target = ParseTypeSyntax(false);
+    std::vector<ExprPtr> array_sizes;
+    if (cursor_.Is("[")) ParseArraySizes(&array_sizes);
+    if (!cursor_.Accept(")")) {
         // (float4(1, 2, 3, 4)).x: a parenthesized expression after all.
         cursor_.Rewind(start);
+        return nullptr;
     }
-    return ParsePostfix(ParsePrimary());
+    const Nesting nesting(this);
+    auto cast = std::make_unique<CastExpr>();
+    cast->where = where;
+    cast->target = std::make_unique<TypeSyntax>(std::move(target));
+    cast->target_array_sizes = std::move(array_sizes);
+    cast->operand = ParseUnary();
+    SetHeight(cast.get(), TallestOf(cast->target_array_sizes, HeightOf(cast->operand)));
+    return cast;
 }
 
 ExprPtr Parser::ParsePostfix(ExprPtr object) {

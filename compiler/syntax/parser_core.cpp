@@ -13,6 +13,10 @@ Parser::Nesting::Nesting(Parser* parser) : parser_(parser) {
 }
 
 void Parser::Run(TranslationUnit* unit) {
+    if (const auto breach = cursor_.limits().Breach()) {
+        diagnostics_->Error(breach->where, breach->text);
+        return;
+    }
     unit_ = unit;
     try {
         while (!cursor_.AtEnd()) {
@@ -36,11 +40,7 @@ void Parser::FailExpected(std::string_view what) {
 
 void Parser::FailUnexpected() {
     if (cursor_.AtEnd()) Fail(Peek().where, "syntax error: unexpected end of file");
-    Fail(Peek().where, "syntax error: unexpected token '" + Peek().text + "'");
-}
-
-void Parser::Expect(std::string_view punctuator) {
-    if (!cursor_.Accept(punctuator)) FailExpected(punctuator);
+    Fail(Peek().where, "syntax error: unexpected token '" + std::string(Peek().text) + "'");
 }
 
 const Token& Parser::ExpectName() {
@@ -60,7 +60,7 @@ void Parser::CheckDeclarable(const Token& name) {
     const bool keyword = word->template_form == TemplateForm::kVector ||
                          word->template_form == TemplateForm::kMatrix;
     if (keyword || scopes_.AtGlobalScope()) {
-        Fail(name.where, "redefinition of '" + name.text + "'");
+        Fail(name.where, "redefinition of '" + std::string(name.text) + "'");
     }
 }
 

@@ -21,7 +21,8 @@ public:
     Parser(const std::vector<Token>& tokens, Diagnostics* diagnostics)
         : cursor_(tokens), diagnostics_(diagnostics) {}
 
-    // Fills `unit` until the end or the first error, which it reports.
+    // Fills `unit` until the end or the first error, which it reports; a
+    // stream beyond the limits (syntax/token_limits.h) leaves it empty.
     void Run(TranslationUnit* unit);
 
 private:
@@ -48,7 +49,10 @@ private:
     // "syntax error: WHAT expected" at the current token.
     [[noreturn]] void FailExpected(std::string_view what);
     [[noreturn]] void FailUnexpected();
-    void Expect(std::string_view punctuator);
+    // Inline, so that the punctuator's code is known when compiling.
+    void Expect(std::string_view punctuator) {
+        if (!cursor_.Accept(punctuator)) FailExpected(punctuator);
+    }
     // A name for a declaration: an identifier that is no reserved word.
     const Token& ExpectName();
     // A name being declared here must not take a built-in type's name where
@@ -87,7 +91,9 @@ private:
     ExprPtr ParseConditional();
     ExprPtr ParseBinary(int min_precedence);
     ExprPtr ParseUnary();
-    ExprPtr ParseCastOrPostfix();
+    // At '(': a cast, or nullptr (nothing consumed) when the parenthesis
+    // opens an expression.
+    ExprPtr ParseCast();
     ExprPtr ParsePostfix(ExprPtr object);
     ExprPtr ParsePrimary();
     ExprPtr ParseLiteral();
@@ -127,7 +133,11 @@ private:
     void ParseFunction(TypeSyntax return_type, const Token& name,
                        std::vector<Attribute> attributes);
     std::unique_ptr<VarDecl> ParseParameter();
-    std::unique_ptr<VarDecl> ParseDeclarator(const TypeSyntax& type, DeclaratorPlace place);
+    // `float2 a, b[2]`: the first declarator takes the written type, each
+    // further one a copy of it.
+    void ParseDeclaratorList(TypeSyntax type, DeclaratorPlace place,
+                             std::vector<std::unique_ptr<VarDecl>>* vars);
+    std::unique_ptr<VarDecl> ParseDeclarator(TypeSyntax type, DeclaratorPlace place);
     void ParseArraySizes(std::vector<ExprPtr>* sizes);
     void ParseSemantics(VarDecl* decl);
     RegisterBinding ParseRegister();

@@ -199,7 +199,7 @@ StmtPtr Parser::ParseExpressionStatement() {
     // `flaot3 x = ...`: two names in a row, the first meant as a type.
     if (token.kind == TokenKind::kIdentifier &&
         cursor_.PeekAhead(1).kind == TokenKind::kIdentifier) {
-        Fail(token.where, "unknown type '" + token.text + "'");
+        Fail(token.where, "unknown type '" + std::string(token.text) + "'");
     }
     auto stmt = MakeStmt<ExprStmt>(token.where);
     stmt->expr = ParseExpression();
@@ -234,9 +234,7 @@ StmtPtr Parser::ParseLocalDeclaration() {
 
 std::unique_ptr<DeclStmt> Parser::ParseDeclarators(TypeSyntax type, DeclaratorPlace place) {
     auto decl = MakeStmt<DeclStmt>(type.where);
-    do {
-        decl->vars.push_back(ParseDeclarator(type, place));
-    } while (cursor_.Accept(","));
+    ParseDeclaratorList(std::move(type), place, &decl->vars);
     return decl;
 }
 

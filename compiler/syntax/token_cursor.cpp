@@ -6,11 +6,18 @@ namespace hlsl::parsing {
 
 TokenCursor::TokenCursor(const std::vector<Token>& tokens) : tokens_(tokens) {
     if (!tokens.empty()) end_.where = tokens.back().where;
-    facts_.reserve(tokens.size());
+    facts_.reserve(tokens.size() + 1);
+    bool ended = false;
     for (const Token& token : tokens) {
-        facts_.push_back({token.kind == TokenKind::kIdentifier ? ClassifyWord(token.text) : nullptr,
-                          token.kind == TokenKind::kPunctuator ? Pack(token.text) : 0});
+        const Facts facts{token.kind == TokenKind::kIdentifier ? ClassifyWord(token.text) : nullptr,
+                          token.kind == TokenKind::kPunctuator ? Pack(token.text) : 0};
+        facts_.push_back(facts);
+        ended = ended || token.kind == TokenKind::kEnd;
+        if (!ended && token.kind != TokenKind::kPragmaPackMatrix && !limits_.decided()) {
+            limits_.See(token, SingleCharacter(facts.code));
+        }
     }
+    facts_.push_back({nullptr, 0});
     index_ = SkipPragmas(0);
 }
 

@@ -1,6 +1,7 @@
 // A position in the token stream for the parser: looks ahead without
 // copying, can go back to a saved position, knows what each word is, and
 // steps over the #pragma pack_matrix tokens, remembering each it passed.
+// Reading the stream in, it also checks the stream's limits.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "preprocess/token.h"
+#include "syntax/token_limits.h"
 #include "syntax/type_names.h"
 
 namespace hlsl::parsing {
@@ -18,6 +20,8 @@ namespace hlsl::parsing {
 class TokenCursor {
 public:
     explicit TokenCursor(const std::vector<Token>& tokens);
+
+    const LimitWatch& limits() const { return limits_; }
 
     const Token& Peek() const { return At(index_); }
     // The token `ahead` places after the current one.
@@ -51,7 +55,7 @@ public:
         }
         return code;
     }
-    uint32_t PunctuatorCode() const { return index_ < facts_.size() ? facts_[index_].code : 0; }
+    uint32_t PunctuatorCode() const { return facts_[index_].code; }
 
     bool AtEnd() const { return Peek().kind == TokenKind::kEnd; }
     bool Is(std::string_view punctuator) const { return PunctuatorCode() == Pack(punctuator); }
@@ -60,7 +64,7 @@ public:
         return word ? word->keyword : Keyword::kNone;
     }
     bool IsWord(Keyword keyword) const {
-        const WordInfo* word = index_ < facts_.size() ? facts_[index_].word : nullptr;
+        const WordInfo* word = facts_[index_].word;
         return word && word->keyword == keyword;
     }
     bool Accept(std::string_view punctuator) {
@@ -93,6 +97,10 @@ private:
         return token.text.size() == text.size() &&
                std::memcmp(token.text.data(), text.data(), text.size()) == 0;
     }
+    // The character of a one-character punctuator's Pack() code, or '\0'.
+    static char SingleCharacter(uint32_t code) {
+        return code >> 24 == 1 ? static_cast<char>(code & 0xFF) : '\0';
+    }
     const Token& At(size_t index) const { return index < tokens_.size() ? tokens_[index] : end_; }
     // From `index`, the first token that is no pragma; records the pragmas passed.
     size_t SkipPragmas(size_t index);
@@ -103,8 +111,11 @@ private:
         const WordInfo* word;  // of an identifier
         uint32_t code;         // Pack() of a punctuator
     };
-    std::vector<Facts> facts_;  // per token
-    Token end_;                 // stands for a stream that lacks its closing kEnd
+    // Per token, and one for the position past the last (a stream without its
+    // kEnd), so that the current position always has facts.
+    std::vector<Facts> facts_;
+    LimitWatch limits_;
+    Token end_;  // stands for a stream that lacks its closing kEnd
     size_t index_ = 0;
     size_t previous_ = 0;
     size_t passed_up_to_ = 0;      // pragmas before this position are recorded already

@@ -1,11 +1,7 @@
 #include "syntax/type_names.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
-#include <string>
-#include <vector>
 
 #include "syntax/ast.h"
 
@@ -168,30 +164,65 @@ constexpr std::array<ReservedWord, 26> kReservedWords = {{
 }};
 
 template <size_t N>
-bool Contains(const std::array<std::string_view, N>& names, std::string_view name) {
+constexpr bool Contains(const std::array<std::string_view, N>& names, std::string_view name) {
     for (std::string_view candidate : names) {
         if (candidate == name) return true;
     }
     return false;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Every word with a meaning, built once; immutable afterwards.
+// Each scalar name with its vector and matrix shapes, written out when
+// compiling: "float", "float1" ... "float4", "float1x1" ... "float4x4".
+constexpr size_t kShapesPerScalar = 21;
+
+struct ShapeName {
+    char text[16] = {};  // the longest is "min16float4x4"
+    size_t size = 0;
+    constexpr std::string_view view() const { return {text, size}; }
+};
+
+using ShapeNames = std::array<std::array<ShapeName, kShapesPerScalar>, kScalarNames.size()>;
+
+constexpr ShapeNames MakeShapeNames() {
+    ShapeNames names{};
+    for (size_t s = 0; s < kScalarNames.size(); ++s) {
+        size_t next = 0;
+        const auto add = [&](char rows, char columns) {
+            ShapeName& name = names[s][next++];
+            for (char c : kScalarNames[s]) name.text[name.size++] = c;
+            if (rows != 0) name.text[name.size++] = rows;
+            if (columns != 0) {
+                name.text[name.size++] = 'x';
+                name.text[name.size++] = columns;
+            }
+        };
+        add(0, 0);
+        for (char rows = '1'; rows <= '4'; ++rows) {
+            add(rows, 0);
+            for (char columns = '1'; columns <= '4'; ++columns) add(rows, columns);
+        }
+    }
+    return names;
+}
+
+constexpr ShapeNames kShapeNames = MakeShapeNames();
+
+// Every word with a meaning, built when compiling: nothing to set up at run
+// time, and a lookup is one hash and a compare or two.
 class WordTable {
 public:
-    WordTable() {
-        for (std::string_view scalar : kScalarNames) AddScalarShapes(scalar);
-        for (std::string_view name : kObjectNames) AddType(name);
-        for (std::string_view name : kAnyCaseNames) {
-            WordInfo info;
-            info.builtin_type = name;
-            any_case_.push_back(info);
-            if (any_case_initials_.find(Lower(name[0])) == std::string::npos) {
-                any_case_initials_ += Lower(name[0]);
-            }
-            shortest_any_case_ = std::min(shortest_any_case_, name.size());
-            longest_any_case_ = std::max(longest_any_case_, name.size());
+    constexpr WordTable() {
+        for (const auto& shapes : kShapeNames) {
+            for (const ShapeName& shape : shapes) AddType(shape.view(), TemplateForm::kNone);
+        }
+        for (std::string_view name : kObjectNames) AddType(name, ObjectForm(name));
+        for (size_t i = 0; i < kAnyCaseNames.size(); ++i) {
+            const std::string_view name = kAnyCaseNames[i];
+            any_case_[i].builtin_type = name;
+            any_case_initials_[static_cast<unsigned char>(Lower(name[0]))] = true;
+            any_case_lengths_ |= uint64_t{1} << name.size();
         }
         for (const Modifier& modifier : kModifiers) {
             WordInfo& info = Entry(modifier.word);
@@ -213,8 +244,9 @@ public:
             if (!candidate.used) break;
             if (candidate.word == word) return &candidate.info;
         }
-        if (word.size() < shortest_any_case_ || word.size() > longest_any_case_ ||
-            any_case_initials_.find(Lower(word[0])) == std::string::npos) {
+        // Most words are ordinary names: rule them out by length and initial.
+        if (word.size() >= 64 || !(any_case_lengths_ >> word.size() & 1) ||
+            !any_case_initials_[static_cast<unsigned char>(Lower(word[0]))]) {
             return nullptr;
         }
         for (const WordInfo& info : any_case_) {
@@ -224,17 +256,7 @@ public:
     }
 
 private:
-    void AddScalarShapes(std::string_view scalar) {
-        AddType(scalar);
-        for (char rows = '1'; rows <= '4'; ++rows) {
-            AddType(Keep(std::string(scalar) + rows));
-            for (char columns = '1'; columns <= '4'; ++columns) {
-                AddType(Keep(std::string(scalar) + rows + 'x' + columns));
-            }
-        }
-    }
-
-    // Open addressing, a quarter full: a lookup is one hash and a compare or two.
+    // Open addressing, a quarter full.
     static constexpr size_t kSlots = 2048;
     struct Slot {
         std::string_view word;
@@ -242,13 +264,13 @@ private:
         bool used = false;
     };
 
-    static size_t Hash(std::string_view word) {
+    static constexpr size_t Hash(std::string_view word) {
         uint32_t hash = 2166136261u;
         for (char c : word) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
         return hash;
     }
 
-    WordInfo& Entry(std::string_view word) {
+    constexpr WordInfo& Entry(std::string_view word) {
         for (size_t slot = Hash(word);; ++slot) {
             Slot& candidate = slots_[slot % kSlots];
             if (!candidate.used) {
@@ -260,28 +282,26 @@ private:
         }
     }
 
-    void AddType(std::string_view name) {
+    static constexpr TemplateForm ObjectForm(std::string_view name) {
+        if (name == "vector") return TemplateForm::kVector;
+        if (name == "matrix") return TemplateForm::kMatrix;
+        return Contains(kObjectTemplates, name) ? TemplateForm::kObject : TemplateForm::kNone;
+    }
+
+    constexpr void AddType(std::string_view name, TemplateForm form) {
         WordInfo& info = Entry(name);
         info.builtin_type = name;
         info.exact_builtin = true;
-        if (name == "vector") {
-            info.template_form = TemplateForm::kVector;
-        } else if (name == "matrix") {
-            info.template_form = TemplateForm::kMatrix;
-        } else if (Contains(kObjectTemplates, name)) {
-            info.template_form = TemplateForm::kObject;
-        }
+        info.template_form = form;
     }
 
-    std::string_view Keep(std::string name) { return names_.emplace_back(std::move(name)); }
-
-    std::deque<std::string> names_;  // generated names ("float3x4"), never moved
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
-    std::vector<WordInfo> any_case_;
-    std::string any_case_initials_;  // lower case
-    size_t shortest_any_case_ = SIZE_MAX;
-    size_t longest_any_case_ = 0;
+    std::array<Slot, kSlots> slots_{};
+    std::array<WordInfo, kAnyCaseNames.size()> any_case_{};
+    std::array<bool, 256> any_case_initials_{};  // lower case
+    uint64_t any_case_lengths_ = 0;              // bit n: some name is n long
 };
+
+constexpr WordTable kWords;
 
 }  // namespace
 
@@ -293,9 +313,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-const WordInfo* ClassifyWord(std::string_view word) {
-    static const WordTable table;
-    return table.Find(word);
-}
+const WordInfo* ClassifyWord(std::string_view word) { return kWords.Find(word); }
 
 }  // namespace hlsl::parsing

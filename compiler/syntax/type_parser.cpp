@@ -48,7 +48,7 @@ TypeSyntax Parser::ParseTypeSyntax(bool allow_struct_definition) {
     const TypeName name = LookUpType(token);
     if (!name.is_type) {
         if (token.kind == TokenKind::kIdentifier && !IsReserved(token)) {
-            Fail(token.where, "unknown type '" + token.text + "'");
+            Fail(token.where, "unknown type '" + std::string(token.text) + "'");
         }
         FailExpected("type");
     }
@@ -131,12 +131,10 @@ StructDecl* Parser::ParseStructBody(const Token* name, SourceLocation keyword) {
 
 void Parser::ParseFieldDeclaration(StructDecl* decl) {
     if (cursor_.Accept(";")) return;
-    const TypeSyntax type = ParseTypeSyntax(true);
+    TypeSyntax type = ParseTypeSyntax(true);
     // A struct defined among the fields without a field of its type.
     if (type.inline_struct && cursor_.Accept(";")) return;
-    do {
-        decl->fields.push_back(ParseDeclarator(type, DeclaratorPlace::kField));
-    } while (cursor_.Accept(","));
+    ParseDeclaratorList(std::move(type), DeclaratorPlace::kField, &decl->fields);
     Expect(";");
 }
 

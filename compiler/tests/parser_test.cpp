@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -302,7 +305,8 @@ struct Parsed {
     std::vector<std::string> files;
 };
 
-std::vector<Token> Tokenize(const std::string& text) {
+// The tokens with the storage their texts view.
+PreprocessOutput Tokenize(const std::string& text) {
     Diagnostics diagnostics;
     const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
         *problem = "no includes here";
@@ -310,14 +314,14 @@ std::vector<Token> Tokenize(const std::string& text) {
     };
     PreprocessOutput preprocessed = Preprocess("main.fx", text, no_includes, &diagnostics);
     EXPECT_FALSE(diagnostics.HasError()) << diagnostics.Format({"main.fx"});
-    return std::move(preprocessed.tokens);
+    return preprocessed;
 }
 
 Parsed ParseText(const std::string& text) {
-    const std::vector<Token> tokens = Tokenize(text);
+    const PreprocessOutput preprocessed = Tokenize(text);
     Diagnostics diagnostics;
     Parsed parsed;
-    parsed.unit = Parse(tokens, &diagnostics);
+    parsed.unit = Parse(preprocessed.tokens, &diagnostics);
     parsed.messages = diagnostics.Format({"main.fx"});
     return parsed;
 }
@@ -838,6 +842,11 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"2.5f", K::kFloat, 0, 2.5}, LiteralCase{"2.0H", K::kHalf, 0, 2.0},
         LiteralCase{"1.0L", K::kDouble, 0, 1.0},
         LiteralCase{"3.14159265358979", K::kFloat, 0, 3.14159265358979},
+        LiteralCase{"43758.5453", K::kFloat, 0, 43758.5453},
+        LiteralCase{"0.30000000000000004", K::kFloat, 0, 0.30000000000000004},
+        LiteralCase{"1e22", K::kFloat, 0, 1e22}, LiteralCase{"1e23", K::kFloat, 0, 1e23},
+        LiteralCase{"12.5e-21", K::kFloat, 0, 12.5e-21},
+        LiteralCase{"000000000000000001.5", K::kFloat, 0, 1.5},
         LiteralCase{"1e400", K::kFloat, 0, HUGE_VAL}, LiteralCase{"1e-400", K::kFloat, 0, 0.0},
         LiteralCase{"true", K::kBool, 0, 0}, LiteralCase{"false", K::kBool, 0, 0},
         LiteralCase{"\"a b\"", K::kString, 0, 0}));
@@ -1170,7 +1179,8 @@ const char kEveryConstruct[] =
 // Every prefix and every one-token deletion of a shader that uses most of
 // the syntax: no crash, no hang, never more than one message.
 TEST(ParserRobustnessTest, DamagedShadersGiveAtMostOneMessage) {
-    const std::vector<Token> whole = Tokenize(kEveryConstruct);
+    const PreprocessOutput preprocessed = Tokenize(kEveryConstruct);
+    const std::vector<Token>& whole = preprocessed.tokens;
     ASSERT_GT(whole.size(), 300u);
     {
         Diagnostics diagnostics;
@@ -1198,7 +1208,8 @@ TEST(ParserRobustnessTest, DamagedShadersGiveAtMostOneMessage) {
 }
 
 TEST(ParserRobustnessTest, StreamsWithoutAnEndTokenAreRead) {
-    std::vector<Token> tokens = Tokenize("float4 a = 1");
+    const PreprocessOutput preprocessed = Tokenize("float4 a = 1");
+    std::vector<Token> tokens = preprocessed.tokens;
     tokens.pop_back();
     Diagnostics diagnostics;
     Parse(tokens, &diagnostics);

@@ -53,7 +53,7 @@ struct Result {
         for (const Token& t : out.tokens) {
             if (t.kind == TokenKind::kEnd) continue;
             if (!s.empty()) s += ' ';
-            s += std::string(kNames[static_cast<int>(t.kind)]) + ":" + t.text;
+            s += std::string(kNames[static_cast<int>(t.kind)]) + ":" + std::string(t.text);
         }
         return s;
     }
@@ -63,7 +63,7 @@ struct Result {
         for (const Token& t : out.tokens) {
             if (t.kind == TokenKind::kEnd) continue;
             if (!s.empty()) s += ' ';
-            s += t.text + "@";
+            s += std::string(t.text) + "@";
             if (t.where.file != 0) s += out.files.at(t.where.file).path + ":";
             s += std::to_string(t.where.line) + ":" + std::to_string(t.where.column);
         }
@@ -569,6 +569,31 @@ TEST_F(Includes, ErrorNamesTheFileAsWritten) {
               Path("main.fx") + "(2,3): error: cannot open include file 'nope.h': cannot open\n");
 }
 
+// --- Where token texts live ---
+
+// The texts view storage the output owns: files as read, pasted and
+// stringified text. Moving the output must leave them valid, short files too.
+TEST(TokenTexts, StayValidWhenTheOutputMoves) {
+    Diagnostics diagnostics;
+    PreprocessOutput first = Preprocess(
+        "main.fx",
+        "#define CAT(a, b) a##b\n#define STR(x) #x\n#include \"b.fx\"\nCAT(ab, cd) STR(e f) g",
+        MapReader({{"b.fx", "h"}}), &diagnostics);
+    Diagnostics short_diagnostics;
+    PreprocessOutput short_first = Preprocess("main.fx", "i", MapReader({}), &short_diagnostics);
+    std::vector<PreprocessOutput> moved;
+    moved.push_back(std::move(first));
+    moved.push_back(std::move(short_first));
+    moved.reserve(16);  // moves them again
+    std::string texts;
+    for (const PreprocessOutput& out : moved) {
+        for (const Token& t : out.tokens) texts += std::string(t.text) + "|";
+    }
+    EXPECT_FALSE(diagnostics.HasError());
+    EXPECT_FALSE(short_diagnostics.HasError());
+    EXPECT_EQ(texts, "h|abcd|\"e f\"|g||i||");
+}
+
 // --- Predefined macros ---
 
 TEST(Predefined, DefinedBeforeTheMainFile) {
@@ -577,7 +602,8 @@ TEST(Predefined, DefinedBeforeTheMainFile) {
                                       {{"FLAG", ""}, {"N", "4"}, {"F(x)", "x * 2"}}, &diagnostics);
     EXPECT_FALSE(diagnostics.HasError());
     std::string texts;
-    for (const Token& t : out.tokens) texts += t.text + (t.kind == TokenKind::kEnd ? "" : " ");
+    for (const Token& t : out.tokens)
+        texts += std::string(t.text) + (t.kind == TokenKind::kEnd ? "" : " ");
     EXPECT_EQ(texts, "yes 4 3 * 2 ");
 }
 
