@@ -286,6 +286,20 @@ TEST_P(WindowPresentTest, DepthWrittenInATextureHidesBackBufferPixels) {
         {{600, 450, 0x00FF00}, {100, 50, 0xFFFFFF}, {600, 150, 0x0000FF}, {100, 450, 0x00FF00}});
 }
 
+// The depth buffer the device starts with is tested against from the first
+// frame on, even when nothing clears all of it first.
+TEST_P(WindowPresentTest, FirstFrameTestsDepthClearedInRectangles) {
+    IDirect3DPixelShader9* green =
+        Shader("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(0, 1, 0, 1); }");
+    ClearAll(D3DCLEAR_TARGET, 0xFF0000FF);
+    const D3DRECT whole{0, 0, kWidth, kHeight};
+    const D3DRECT corner{0, 0, 200, 100};
+    ASSERT_EQ(device_->Clear(1, &whole, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), S_OK);
+    ASSERT_EQ(device_->Clear(1, &corner, D3DCLEAR_ZBUFFER, 0, 0.0f, 0), S_OK);
+    Draw(green, FullTargetQuad(0.5f));
+    ExpectHeldThenShown({{600, 450, 0x00FF00}, {100, 50, 0x0000FF}, {300, 50, 0x00FF00}});
+}
+
 // The device presents through a window of its own over the client area,
 // which follows the window's size; the picture follows onto either path.
 TEST_P(WindowAtBackBufferSizeTest, PresentWindowFollowsTheClientArea) {

@@ -73,6 +73,7 @@ bool Device::Initialize(const DeviceSettings& settings) {
         // Direct3D 9's defaults with an automatic depth-stencil buffer:
         // ZENABLE on (see BindRenderTarget), ZFUNC LESSEQUAL, ZWRITEENABLE on.
         glDepthFunc(GL_LEQUAL);
+        depth_unused_ = true;
     }
     // CULLMODE CCW culls triangles wound anticlockwise on screen (y down);
     // with rows unflipped those are GL's clockwise, back-facing ones.
@@ -117,7 +118,7 @@ bool Device::WindowFitsBackBuffer() {
 void Device::BindRenderTarget() {
     Texture& target = render_target_->texture();
     const bool back_buffer = &target == back_buffer_;
-    const bool depth_attached = depth_stencil_ && !owed_depth_.clear;
+    const bool depth_attached = depth_stencil_ && !owed_depth_.clear && !depth_unused_;
     if (back_buffer && frame_in_window_ && depth_attached) LeaveWindow();
     const bool in_window = back_buffer && frame_in_window_;
     if (in_window) {

@@ -125,6 +125,10 @@ private:
         GLsizei vertex_count = 0;
     };
     OwedDepth owed_depth_;
+    // The depth-stencil buffer the device starts with stays unattached until
+    // a clear or a draw needs it, so that a first frame that clears it first
+    // draws in the window from the start.
+    bool depth_unused_ = false;
 
     // NOTE: a full-target clear costs llvmpipe a pass over every pixel. The
     // host clears each target before a full-screen quad that writes every
