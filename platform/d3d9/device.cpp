@@ -24,6 +24,8 @@ Device::~Device() {
     Hold<Surface>(owed_depth_.target, nullptr);
     Hold<PixelShader>(pixel_shader_, nullptr);
     for (Texture*& texture : textures_) Hold<Texture>(texture, nullptr);
+    for (Texture** texture : {&warm_float_target_, &warm_back_target_, &warm_sampled_})
+        Hold<Texture>(*texture, nullptr);
     Hold<Surface>(render_target_, nullptr);
     Hold<Texture>(back_buffer_, nullptr);
     parent_->Release();

@@ -78,6 +78,9 @@ private:
                               bool without_depth) const;
     void DropOwedColour();
     void Settle() override;
+    // Programs warmed up on the side, drawn once in this context (device_warm_draws.cpp).
+    void DrawNewlyWarmedPrograms(bool next_frame_in_window);
+    bool MakeWarmDrawTargets();
     bool Owns(const GlOwner& owner) const { return &owner == owner_.get(); }
 
     IDirect3D9* parent_;
@@ -93,6 +96,10 @@ private:
     Surface* render_target_ = nullptr;
     std::array<Texture*, SamplerBank::kStageCount> textures_{};
     PixelShader* pixel_shader_ = nullptr;
+    // What those draws go to and sample, of the host's formats; made at the first.
+    Texture* warm_float_target_ = nullptr;
+    Texture* warm_back_target_ = nullptr;
+    Texture* warm_sampled_ = nullptr;
 
     std::array<float, kPixelShaderFloatRegisters * 4> registers_{};
     uint64_t registers_version_ = 0;

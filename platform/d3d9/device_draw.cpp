@@ -133,6 +133,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
     Settle();
     if (owner_->headless()) {
         glFlush();
+        DrawNewlyWarmedPrograms(false);
         return S_OK;
     }
     int width = 0;
@@ -145,8 +146,10 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
         glBlitFramebuffer(0, 0, back_buffer_->width(), back_buffer_->height(), 0, height, width, 0,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
     }
+    const bool next_in_window = width == back_buffer_->width() && height == back_buffer_->height();
+    DrawNewlyWarmedPrograms(next_in_window);
     context.SwapBuffers();
-    frame_in_window_ = width == back_buffer_->width() && height == back_buffer_->height();
+    frame_in_window_ = next_in_window;
     BindRenderTarget();
     return S_OK;
 }

@@ -15,15 +15,23 @@ namespace {
 // Blobs waiting, and programs ready but not taken: a save brings two.
 constexpr size_t kMostQueued = 4;
 constexpr size_t kMostReady = 4;
-// Not a power of two, as the host's 800 x 600 textures are not: the driver
-// specialises on that.
-constexpr GLsizei kTextureSize = 12;
+constexpr GLsizei kTextureSize = ProgramWarmUp::kTextureSize;
 
 size_t BlobWords(const uint32_t* blob) {
     return reinterpret_cast<const ShaderBlobHeader*>(blob)->total_words;
 }
 
 }  // namespace
+
+void BindToSampledUnits(GLuint texture, const std::vector<SamplerBinding>& bindings) {
+    for (const SamplerBinding& binding : bindings) {
+        for (uint32_t unit = binding.first;
+             unit < binding.first + binding.count && unit < ProgramWarmUp::kStages; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, texture);
+        }
+    }
+}
 
 // What the warm-up draws into and samples from, made once in its context.
 struct ProgramWarmUp::Targets {
@@ -162,6 +170,24 @@ size_t ProgramWarmUp::ready_count() {
     return ready_.size();
 }
 
+size_t ProgramWarmUp::drawn_ahead_count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<size_t>(std::count_if(
+        ready_.begin(), ready_.end(), [](const Ready& ready) { return ready.drawn_by_device; }));
+}
+
+// The lock is held while the device draws: the thread may not delete a ready
+// program under it.
+void ProgramWarmUp::ForEachNewlyReady(
+    const std::function<void(const WarmProgram&, const std::vector<SamplerBinding>&)>& draw) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Ready& ready : ready_) {
+        if (ready.drawn_by_device) continue;
+        draw(ready.programs, ready.samplers);
+        ready.drawn_by_device = true;
+    }
+}
+
 void ProgramWarmUp::Delete(const WarmProgram& programs) {
     glDeleteProgram(programs.program);
     glDeleteProgram(programs.window_program);
@@ -169,6 +195,8 @@ void ProgramWarmUp::Delete(const WarmProgram& programs) {
 
 void ProgramWarmUp::Run() {
     if (!context_->MakeCurrent()) return;
+    // Stages sample as the device's do.
+    for (GLuint unit = 0; unit < kStages; ++unit) glBindSampler(unit, samplers_[unit]);
     Targets targets;
     targets.Make();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -178,9 +206,9 @@ void ProgramWarmUp::Run() {
         warming_ = std::move(queued_.front());
         queued_.pop_front();
         lock.unlock();
-        const std::optional<WarmProgram> programs = Warm(warming_, targets);
+        std::optional<Ready> ready = Warm(warming_, targets);
         lock.lock();
-        if (programs) ready_.push_back({std::move(warming_), *programs});
+        if (ready) ready_.push_back(std::move(*ready));
         warming_.clear();
         warmed_.notify_all();
         if (ready_.size() > kMostReady) {
@@ -198,8 +226,8 @@ void ProgramWarmUp::Run() {
 
 // The sources, the program setup and the draws as the device's own: the
 // driver's specialisations are of exactly what the device will draw.
-std::optional<WarmProgram> ProgramWarmUp::Warm(const std::vector<uint32_t>& blob,
-                                               Targets& targets) {
+std::optional<ProgramWarmUp::Ready> ProgramWarmUp::Warm(std::vector<uint32_t> blob,
+                                                        Targets& targets) {
     ShaderBlob parsed;
     std::string error;
     if (!UnpackShaderBlob(blob.data(), &parsed, &error)) return std::nullopt;
@@ -215,14 +243,7 @@ std::optional<WarmProgram> ProgramWarmUp::Warm(const std::vector<uint32_t>& blob
     }
     BindProgramResources(programs.program, parsed);
     if (programs.window_program) BindProgramResources(programs.window_program, parsed);
-    for (const SamplerBinding& binding : parsed.shader.samplers) {
-        for (uint32_t unit = binding.first; unit < binding.first + binding.count && unit < kStages;
-             ++unit) {
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, targets.sampled_texture);
-            glBindSampler(unit, samplers_[unit]);
-        }
-    }
+    BindToSampledUnits(targets.sampled_texture, parsed.shader.samplers);
     // NOTE: a first-draw specialisation of a long shader costs llvmpipe far
     // more than its compile, so each shader is drawn only where the host draws
     // it: the scene pass, which samples nothing, into its float texture; the
@@ -236,7 +257,7 @@ std::optional<WarmProgram> ProgramWarmUp::Warm(const std::vector<uint32_t>& blob
         targets.Draw(programs.program, targets.back_framebuffer);
     }
     glFinish();
-    return programs;
+    return Ready{std::move(blob), programs, std::move(parsed.shader.samplers)};
 }
 
 }  // namespace stand_in::d3d9
