@@ -260,9 +260,15 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     if (!ours->texture().framebuffer())
         return InvalidCall(kCall, "the surface was not created as a render target");
     if (!owner_->MakeCurrent()) return kDeviceLost;
-    if (ours != render_target_) Settle();
+    const bool pass_drawn = ours != render_target_ && drawn_since_switch_;
+    if (ours != render_target_) {
+        Settle();
+        drawn_since_switch_ = false;
+    }
     Hold(render_target_, ours);
     BindRenderTarget();
+    // The pass just drawn rasterises on the driver's threads meanwhile.
+    if (pass_drawn) DrawNewlyWarmedPrograms(frame_in_window_);
     return S_OK;
 }
 

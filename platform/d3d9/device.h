@@ -78,7 +78,9 @@ private:
                               bool without_depth) const;
     void DropOwedColour();
     void Settle() override;
-    // Programs warmed up on the side, drawn once in this context (device_warm_draws.cpp).
+    // Programs warmed up on the side, drawn once in this context where the
+    // frame's last pass will draw them (device_warm_draws.cpp): after a pass,
+    // while it rasterises, or at Present.
     void DrawNewlyWarmedPrograms(bool next_frame_in_window);
     bool MakeWarmDrawTargets();
     bool Owns(const GlOwner& owner) const { return &owner == owner_.get(); }
@@ -105,6 +107,8 @@ private:
     uint64_t registers_version_ = 0;
     DWORD fvf_ = 0;
     bool in_scene_ = false;
+    // A draw since the render target was last set to another or presented.
+    bool drawn_since_switch_ = false;
 
     // When the window's client area has the back buffer's size, a frame
     // draws the back buffer straight into the window's own back buffer, and

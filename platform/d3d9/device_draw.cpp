@@ -120,6 +120,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, con
         fixed_function_.PrepareDraw(textures_[0] != nullptr, target.width(), target.height(),
                                     target_in_window_);
     glDrawArrays(mode, first, static_cast<GLsizei>(vertex_count));
+    drawn_since_switch_ = true;
     if (without_depth) OweDraw(mode, first, static_cast<GLsizei>(vertex_count));
     return S_OK;
 }
@@ -131,6 +132,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
     if (!context.Alive()) return kDeviceLost;
     if (!owner_->MakeCurrent()) return kDeviceLost;
     Settle();
+    drawn_since_switch_ = false;
     if (owner_->headless()) {
         glFlush();
         DrawNewlyWarmedPrograms(false);

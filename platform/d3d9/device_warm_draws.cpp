@@ -1,8 +1,8 @@
 // The device's own first draw of the programs the warm-up made ready (see
-// program_warm_up.h). At Present, with the frame rasterising on the driver's
-// threads, each is drawn once where the next frame will draw it, as a quad of
-// no area: no pixel changes, and the first frame after F5 finds the driver's
-// work for this context done.
+// program_warm_up.h). After a pass, with it rasterising on the driver's
+// threads, or at Present, each is drawn once where the host draws it, as a
+// quad of no area: no pixel changes, and the first frame after F5 finds the
+// driver's work for this context done.
 #include "d3d9/device.h"
 
 namespace stand_in::d3d9 {
