@@ -65,10 +65,10 @@ TEST_F(ProgramWarmUpTest, F5TakesWhatTheSaveWarmedUp) {
     EXPECT_EQ(pixel.b, 0);
 }
 
-// The frame presented after the warm-up draws the new programs once more in
-// the device's own context, for F5 to take them with the driver's work done:
-// the picture stays the old shaders' and the programs stay ready.
-TEST_F(ProgramWarmUpTest, APresentDrawsWhatIsReadyWithoutChangingThePicture) {
+// The next frame after the warm-up draws the new programs once more in the
+// device's own context, for F5 to take them with the driver's work done: the
+// picture stays the old shaders' and the programs stay ready.
+TEST_F(ProgramWarmUpTest, TheNextFrameDrawsWhatIsReadyWithoutChangingThePicture) {
     RenderFrame();
     const std::vector<uint8_t> before = device_.BackBuffer();
     std::vector<float> scene_before;
