@@ -30,6 +30,7 @@ protected:
         directory_.WriteShader(SolidShader("1, 0, 0, 1"));
         LoadShaders();
         ASSERT_NE(ShaderResources.scene_shader, nullptr);
+        RenderFrame();
         ASSERT_EQ(stand_in::testing::WarmProgramsReady(Shell.device), 0);
     }
     void TearDown() override { ReleaseShaderResources(); }

@@ -94,19 +94,26 @@ bool Device::Initialize(const DeviceSettings& settings) {
     BindRenderTarget();
     owner_->context().SetSwapInterval(settings.swap_interval);
     // Shaders compiled ahead of F5 get their programs ready on the side.
-    warm_up_ = ProgramWarmUp::Start(owner_->context(), samplers_->names());
-    if (warm_up_) {
-        SetAheadBlobSink(
-            [](void* device, const std::vector<uint32_t>& blob) {
-                static_cast<Device*>(device)->warm_up_->Prepare(blob);
-            },
-            this);
-    }
+    warm_up_ = std::make_unique<ProgramWarmUp>(samplers_->names());
+    SetAheadBlobSink(
+        [](void* device, const std::vector<uint32_t>& blob) {
+            static_cast<Device*>(device)->warm_up_->Prepare(blob);
+        },
+        this);
     if (glGetError() != GL_NO_ERROR) {
         ReportFailure(kCall, "the OpenGL driver failed while setting up the device");
         return false;
     }
     return true;
+}
+
+// The warm-up's context is made once the first frame is shown, not before
+// it: the first frame does not wait for it.
+void Device::BeginWarmUp() {
+    warm_up_begun_ = true;
+    if (warm_up_->Begin(owner_->context())) return;
+    SetAheadBlobSink(nullptr, this);
+    warm_up_.reset();
 }
 
 bool Device::WindowFitsBackBuffer() {

@@ -62,6 +62,7 @@ private:
     Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner);
     ~Device() override;
     bool Initialize(const DeviceSettings& settings);
+    void BeginWarmUp();
     bool CanRenderToFloatTextures();
     void BindRenderTarget();
     bool WindowFitsBackBuffer();
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<StreamingVertices> vertices_;
     FixedFunctionProgram fixed_function_;
     std::unique_ptr<ProgramWarmUp> warm_up_;
+    bool warm_up_begun_ = false;
 
     // References the device holds, as Direct3D 9 does on what is set on it.
     Texture* back_buffer_ = nullptr;

@@ -136,6 +136,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
     if (owner_->headless()) {
         glFlush();
         DrawNewlyWarmedPrograms(false);
+        if (!warm_up_begun_) BeginWarmUp();
         return S_OK;
     }
     int width = 0;
@@ -153,6 +154,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
     context.SwapBuffers();
     frame_in_window_ = next_in_window;
     BindRenderTarget();
+    if (!warm_up_begun_) BeginWarmUp();
     return S_OK;
 }
 

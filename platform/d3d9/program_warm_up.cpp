@@ -117,18 +117,17 @@ struct ProgramWarmUp::Targets {
     }
 };
 
-std::unique_ptr<ProgramWarmUp> ProgramWarmUp::Start(GlContext& device_context,
-                                                    const std::array<GLuint, kStages>& samplers) {
-    std::unique_ptr<GlContext> shared = device_context.CreateShared();
-    if (!shared) return nullptr;
-    return std::unique_ptr<ProgramWarmUp>(new ProgramWarmUp(std::move(shared), samplers));
+ProgramWarmUp::ProgramWarmUp(const std::array<GLuint, kStages>& samplers) : samplers_(samplers) {}
+
+bool ProgramWarmUp::Begin(GlContext& device_context) {
+    context_ = device_context.CreateShared();
+    if (!context_) return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
 }
 
-ProgramWarmUp::ProgramWarmUp(std::unique_ptr<GlContext> context,
-                             const std::array<GLuint, kStages>& samplers)
-    : context_(std::move(context)), samplers_(samplers), thread_([this] { Run(); }) {}
-
 ProgramWarmUp::~ProgramWarmUp() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;

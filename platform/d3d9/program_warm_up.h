@@ -47,11 +47,13 @@ public:
     // specialises on that.
     static constexpr int kTextureSize = 12;
 
-    // With the device's context current on the calling thread. `samplers`
-    // are the device's sampler objects by stage, for draws that sample as the
-    // device's do. nullptr when no context can share the device's.
-    static std::unique_ptr<ProgramWarmUp> Start(GlContext& device_context,
-                                                const std::array<GLuint, kStages>& samplers);
+    // `samplers` are the device's sampler objects by stage, for draws that
+    // sample as the device's do. What Prepare is given waits for Begin.
+    explicit ProgramWarmUp(const std::array<GLuint, kStages>& samplers);
+    // With the device's context current on the calling thread: the context
+    // sharing its objects and the thread that warms up in it; false when no
+    // context can share the device's.
+    bool Begin(GlContext& device_context);
     ~ProgramWarmUp();
     ProgramWarmUp(const ProgramWarmUp&) = delete;
     ProgramWarmUp& operator=(const ProgramWarmUp&) = delete;
@@ -81,7 +83,6 @@ private:
     };
     struct Targets;
 
-    ProgramWarmUp(std::unique_ptr<GlContext> context, const std::array<GLuint, kStages>& samplers);
     void Run();
     // The programs and the shader's sampler bindings, once linked and drawn.
     std::optional<Ready> Warm(std::vector<uint32_t> blob, Targets& targets);
