@@ -175,18 +175,6 @@ size_t ProgramWarmUp::drawn_ahead_count() {
         ready_.begin(), ready_.end(), [](const Ready& ready) { return ready.drawn_by_device; }));
 }
 
-// The lock is held while the device draws: the thread may not delete a ready
-// program under it.
-void ProgramWarmUp::ForEachNewlyReady(
-    const std::function<void(const WarmProgram&, const std::vector<SamplerBinding>&)>& draw) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (Ready& ready : ready_) {
-        if (ready.drawn_by_device) continue;
-        draw(ready.programs, ready.samplers);
-        ready.drawn_by_device = true;
-    }
-}
-
 void ProgramWarmUp::Delete(const WarmProgram& programs) {
     glDeleteProgram(programs.program);
     glDeleteProgram(programs.window_program);

@@ -17,7 +17,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,8 +70,18 @@ public:
     // On the device's thread, its context current: `draw` once for each
     // program ready since the last call and not yet taken, with its shader's
     // sampler bindings. A ready program stays the warm-up's until taken.
-    void ForEachNewlyReady(
-        const std::function<void(const WarmProgram&, const std::vector<SamplerBinding>&)>& draw);
+    // The lock is held while the device draws: the thread may not delete a
+    // ready program under it.
+    template <typename Draw>
+    void ForEachNewlyReady(Draw&& draw) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Ready& ready : ready_) {
+            if (ready.drawn_by_device) continue;
+            const Ready& shown = ready;
+            draw(shown.programs, shown.samplers);
+            ready.drawn_by_device = true;
+        }
+    }
 
 private:
     struct Ready {
