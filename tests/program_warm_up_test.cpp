@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "headless_device.h"
 #include "host_fixture.h"
@@ -29,6 +30,7 @@ protected:
         directory_.WriteShader(SolidShader("1, 0, 0, 1"));
         LoadShaders();
         ASSERT_NE(ShaderResources.scene_shader, nullptr);
+        RenderFrame();
         ASSERT_EQ(stand_in::testing::WarmProgramsReady(Shell.device), 0);
     }
     void TearDown() override { ReleaseShaderResources(); }
@@ -62,6 +64,35 @@ TEST_F(ProgramWarmUpTest, F5TakesWhatTheSaveWarmedUp) {
     EXPECT_EQ(pixel.r, 0);
     EXPECT_EQ(pixel.g, 255);
     EXPECT_EQ(pixel.b, 0);
+}
+
+// The next frame after the warm-up draws the new programs once more in the
+// device's own context, for F5 to take them with the driver's work done: the
+// picture stays the old shaders' and the programs stay ready.
+TEST_F(ProgramWarmUpTest, TheNextFrameDrawsWhatIsReadyWithoutChangingThePicture) {
+    RenderFrame();
+    const std::vector<uint8_t> before = device_.BackBuffer();
+    std::vector<float> scene_before;
+    ASSERT_TRUE(stand_in::testing::ReadSurface(ShaderResources.target_surface, &scene_before,
+                                               nullptr, nullptr));
+    directory_.WriteShader(SolidShader("0, 1, 0, 1"));
+    ASSERT_TRUE(WarmedUp(2));
+    EXPECT_EQ(stand_in::testing::WarmProgramsDrawnAhead(Shell.device), 0);
+    RenderFrame();
+    EXPECT_EQ(stand_in::testing::WarmProgramsDrawnAhead(Shell.device), 2);
+    EXPECT_EQ(stand_in::testing::WarmProgramsReady(Shell.device), 2) << "still F5's to take";
+    EXPECT_EQ(device_.BackBuffer(), before);
+    std::vector<float> scene_after;
+    ASSERT_TRUE(stand_in::testing::ReadSurface(ShaderResources.target_surface, &scene_after,
+                                               nullptr, nullptr));
+    EXPECT_EQ(scene_after, scene_before);
+    RenderFrame();
+    EXPECT_EQ(stand_in::testing::WarmProgramsDrawnAhead(Shell.device), 2) << "each drawn once";
+    LoadShaders();
+    EXPECT_EQ(stand_in::testing::WarmProgramsReady(Shell.device), 0);
+    const auto pixel = Centre();
+    EXPECT_EQ(pixel.g, 255);
+    EXPECT_EQ(pixel.r, 0);
 }
 
 TEST_F(ProgramWarmUpTest, ASaveThatDoesNotCompileWarmsNothingUp) {

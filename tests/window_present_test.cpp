@@ -17,6 +17,7 @@
 #include "../platform/win32/window_native.h"
 #include "d3d9_api.h"
 #include "device_setup.h"
+#include "host_fixture.h"
 #include "shader_compile.h"
 #include "stand_in_testing.h"
 #include "win32_api.h"
@@ -286,6 +287,20 @@ TEST_P(WindowPresentTest, DepthWrittenInATextureHidesBackBufferPixels) {
         {{600, 450, 0x00FF00}, {100, 50, 0xFFFFFF}, {600, 150, 0x0000FF}, {100, 450, 0x00FF00}});
 }
 
+// The depth buffer the device starts with is tested against from the first
+// frame on, even when nothing clears all of it first.
+TEST_P(WindowPresentTest, FirstFrameTestsDepthClearedInRectangles) {
+    IDirect3DPixelShader9* green =
+        Shader("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(0, 1, 0, 1); }");
+    ClearAll(D3DCLEAR_TARGET, 0xFF0000FF);
+    const D3DRECT whole{0, 0, kWidth, kHeight};
+    const D3DRECT corner{0, 0, 200, 100};
+    ASSERT_EQ(device_->Clear(1, &whole, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), S_OK);
+    ASSERT_EQ(device_->Clear(1, &corner, D3DCLEAR_ZBUFFER, 0, 0.0f, 0), S_OK);
+    Draw(green, FullTargetQuad(0.5f));
+    ExpectHeldThenShown({{600, 450, 0x00FF00}, {100, 50, 0x0000FF}, {300, 50, 0x00FF00}});
+}
+
 // The device presents through a window of its own over the client area,
 // which follows the window's size; the picture follows onto either path.
 TEST_P(WindowAtBackBufferSizeTest, PresentWindowFollowsTheClientArea) {
@@ -340,6 +355,38 @@ TEST_P(WindowAtBackBufferSizeTest, PresentWindowFollowsTheClientArea) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(shown_stretched) << std::hex << shown(390, 290) << " " << shown(10, 10);
+}
+
+// A save's program, warmed up on the side, is drawn once more in the device's
+// own context where the frame's last pass draws, in the window: unseen there.
+TEST_P(WindowAtBackBufferSizeTest, ProgramWarmedUpAfterASaveIsDrawnInTheWindowUnseen) {
+    fixture::WorkingDirectory directory;
+    directory.WriteShader(
+        "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(0, 1, 0, 1); }");
+    const fixture::CompiledShader green = fixture::CompileShaderFile("main.fx", "ps_main", 0);
+    ASSERT_EQ(green.hr, S_OK) << green.messages;
+    IDirect3DPixelShader9* shader = nullptr;
+    ASSERT_EQ(device_->CreatePixelShader(green.code.data(), &shader), S_OK);
+    held_.push_back(shader);
+    ClearAll(D3DCLEAR_TARGET, 0);
+    Draw(shader, FullTargetQuad());
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+
+    // Samples, and reads its pixel position: the window has a program of its own.
+    directory.WriteShader(
+        "sampler2D scene : register(s0);\n"
+        "float4 ps_main(float2 uv : TEXCOORD0, float2 p : VPOS) : COLOR\n"
+        "{ return tex2D(scene, uv) + float4(p.x < 400, 0, 0, 1); }\n");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (stand_in::testing::WarmProgramsReady(device_) < 1 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(stand_in::testing::WarmProgramsReady(device_), 1);
+    ASSERT_EQ(stand_in::testing::WarmProgramsDrawnAhead(device_), 0);
+    ClearAll(D3DCLEAR_TARGET, 0);
+    Draw(shader, FullTargetQuad());
+    ExpectHeldThenShown({{100, 300, 0x00FF00}, {600, 300, 0x00FF00}});
+    EXPECT_EQ(stand_in::testing::WarmProgramsDrawnAhead(device_), 1);
 }
 
 const WindowSize kBackBufferSize{"BackBufferSize", kWidth, kHeight};

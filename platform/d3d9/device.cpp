@@ -24,6 +24,8 @@ Device::~Device() {
     Hold<Surface>(owed_depth_.target, nullptr);
     Hold<PixelShader>(pixel_shader_, nullptr);
     for (Texture*& texture : textures_) Hold<Texture>(texture, nullptr);
+    for (Texture** texture : {&warm_float_target_, &warm_back_target_, &warm_sampled_})
+        Hold<Texture>(*texture, nullptr);
     Hold<Surface>(render_target_, nullptr);
     Hold<Texture>(back_buffer_, nullptr);
     parent_->Release();
@@ -73,6 +75,7 @@ bool Device::Initialize(const DeviceSettings& settings) {
         // Direct3D 9's defaults with an automatic depth-stencil buffer:
         // ZENABLE on (see BindRenderTarget), ZFUNC LESSEQUAL, ZWRITEENABLE on.
         glDepthFunc(GL_LEQUAL);
+        depth_unused_ = true;
     }
     // CULLMODE CCW culls triangles wound anticlockwise on screen (y down);
     // with rows unflipped those are GL's clockwise, back-facing ones.
@@ -91,19 +94,26 @@ bool Device::Initialize(const DeviceSettings& settings) {
     BindRenderTarget();
     owner_->context().SetSwapInterval(settings.swap_interval);
     // Shaders compiled ahead of F5 get their programs ready on the side.
-    warm_up_ = ProgramWarmUp::Start(owner_->context(), samplers_->names());
-    if (warm_up_) {
-        SetAheadBlobSink(
-            [](void* device, const std::vector<uint32_t>& blob) {
-                static_cast<Device*>(device)->warm_up_->Prepare(blob);
-            },
-            this);
-    }
+    warm_up_ = std::make_unique<ProgramWarmUp>(samplers_->names());
+    SetAheadBlobSink(
+        [](void* device, const std::vector<uint32_t>& blob) {
+            static_cast<Device*>(device)->warm_up_->Prepare(blob);
+        },
+        this);
     if (glGetError() != GL_NO_ERROR) {
         ReportFailure(kCall, "the OpenGL driver failed while setting up the device");
         return false;
     }
     return true;
+}
+
+// The warm-up's context is made once the first frame is shown, not before
+// it: the first frame does not wait for it.
+void Device::BeginWarmUp() {
+    warm_up_begun_ = true;
+    if (warm_up_->Begin(owner_->context())) return;
+    SetAheadBlobSink(nullptr, this);
+    warm_up_.reset();
 }
 
 bool Device::WindowFitsBackBuffer() {
@@ -117,7 +127,7 @@ bool Device::WindowFitsBackBuffer() {
 void Device::BindRenderTarget() {
     Texture& target = render_target_->texture();
     const bool back_buffer = &target == back_buffer_;
-    const bool depth_attached = depth_stencil_ && !owed_depth_.clear;
+    const bool depth_attached = depth_stencil_ && !owed_depth_.clear && !depth_unused_;
     if (back_buffer && frame_in_window_ && depth_attached) LeaveWindow();
     const bool in_window = back_buffer && frame_in_window_;
     if (in_window) {
@@ -257,9 +267,15 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     if (!ours->texture().framebuffer())
         return InvalidCall(kCall, "the surface was not created as a render target");
     if (!owner_->MakeCurrent()) return kDeviceLost;
-    if (ours != render_target_) Settle();
+    const bool pass_drawn = ours != render_target_ && drawn_since_switch_;
+    if (ours != render_target_) {
+        Settle();
+        drawn_since_switch_ = false;
+    }
     Hold(render_target_, ours);
     BindRenderTarget();
+    // The pass just drawn rasterises on the driver's threads meanwhile.
+    if (pass_drawn) DrawNewlyWarmedPrograms(frame_in_window_);
     return S_OK;
 }
 

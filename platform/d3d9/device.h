@@ -62,6 +62,7 @@ private:
     Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner);
     ~Device() override;
     bool Initialize(const DeviceSettings& settings);
+    void BeginWarmUp();
     bool CanRenderToFloatTextures();
     void BindRenderTarget();
     bool WindowFitsBackBuffer();
@@ -78,6 +79,11 @@ private:
                               bool without_depth) const;
     void DropOwedColour();
     void Settle() override;
+    // Programs warmed up on the side, drawn once in this context where the
+    // frame's last pass will draw them (device_warm_draws.cpp): after a pass,
+    // while it rasterises, or at Present.
+    void DrawNewlyWarmedPrograms(bool next_frame_in_window);
+    bool MakeWarmDrawTargets();
     bool Owns(const GlOwner& owner) const { return &owner == owner_.get(); }
 
     IDirect3D9* parent_;
@@ -87,17 +93,24 @@ private:
     std::unique_ptr<StreamingVertices> vertices_;
     FixedFunctionProgram fixed_function_;
     std::unique_ptr<ProgramWarmUp> warm_up_;
+    bool warm_up_begun_ = false;
 
     // References the device holds, as Direct3D 9 does on what is set on it.
     Texture* back_buffer_ = nullptr;
     Surface* render_target_ = nullptr;
     std::array<Texture*, SamplerBank::kStageCount> textures_{};
     PixelShader* pixel_shader_ = nullptr;
+    // What those draws go to and sample, of the host's formats; made at the first.
+    Texture* warm_float_target_ = nullptr;
+    Texture* warm_back_target_ = nullptr;
+    Texture* warm_sampled_ = nullptr;
 
     std::array<float, kPixelShaderFloatRegisters * 4> registers_{};
     uint64_t registers_version_ = 0;
     DWORD fvf_ = 0;
     bool in_scene_ = false;
+    // A draw since the render target was last set to another or presented.
+    bool drawn_since_switch_ = false;
 
     // When the window's client area has the back buffer's size, a frame
     // draws the back buffer straight into the window's own back buffer, and
@@ -125,6 +138,10 @@ private:
         GLsizei vertex_count = 0;
     };
     OwedDepth owed_depth_;
+    // The depth-stencil buffer the device starts with stays unattached until
+    // a clear or a draw needs it, so that a first frame that clears it first
+    // draws in the window from the start.
+    bool depth_unused_ = false;
 
     // NOTE: a full-target clear costs llvmpipe a pass over every pixel. The
     // host clears each target before a full-screen quad that writes every

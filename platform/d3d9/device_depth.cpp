@@ -32,7 +32,8 @@ bool Device::DefersDepthClear(DWORD count, DWORD flags) const {
 }
 
 void Device::DeferDepthClear(float z, DWORD stencil) {
-    const bool was_attached = !owed_depth_.clear;
+    const bool was_attached = !owed_depth_.clear && !depth_unused_;
+    depth_unused_ = false;
     Hold(owed_depth_.target, render_target_);
     owed_depth_.clear = true;
     owed_depth_.z = std::clamp(z, 0.0f, 1.0f);
@@ -58,6 +59,12 @@ void Device::OweDraw(GLenum mode, GLint first, GLsizei vertex_count) {
 }
 
 void Device::SettleDepth() {
+    if (depth_unused_) {
+        // The buffer as the driver made it, attached now that it is needed.
+        depth_unused_ = false;
+        BindRenderTarget();
+        return;
+    }
     if (!owed_depth_.clear) return;
     Surface* current = render_target_;
     // Where the owed work happened, with the depth buffer attached again.

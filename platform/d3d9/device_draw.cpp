@@ -120,6 +120,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, con
         fixed_function_.PrepareDraw(textures_[0] != nullptr, target.width(), target.height(),
                                     target_in_window_);
     glDrawArrays(mode, first, static_cast<GLsizei>(vertex_count));
+    drawn_since_switch_ = true;
     if (without_depth) OweDraw(mode, first, static_cast<GLsizei>(vertex_count));
     return S_OK;
 }
@@ -131,8 +132,11 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
     if (!context.Alive()) return kDeviceLost;
     if (!owner_->MakeCurrent()) return kDeviceLost;
     Settle();
+    drawn_since_switch_ = false;
     if (owner_->headless()) {
         glFlush();
+        DrawNewlyWarmedPrograms(false);
+        if (!warm_up_begun_) BeginWarmUp();
         return S_OK;
     }
     int width = 0;
@@ -145,9 +149,12 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
         glBlitFramebuffer(0, 0, back_buffer_->width(), back_buffer_->height(), 0, height, width, 0,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
     }
+    const bool next_in_window = width == back_buffer_->width() && height == back_buffer_->height();
+    DrawNewlyWarmedPrograms(next_in_window);
     context.SwapBuffers();
-    frame_in_window_ = width == back_buffer_->width() && height == back_buffer_->height();
+    frame_in_window_ = next_in_window;
     BindRenderTarget();
+    if (!warm_up_begun_) BeginWarmUp();
     return S_OK;
 }
 

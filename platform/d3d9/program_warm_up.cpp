@@ -15,15 +15,23 @@ namespace {
 // Blobs waiting, and programs ready but not taken: a save brings two.
 constexpr size_t kMostQueued = 4;
 constexpr size_t kMostReady = 4;
-// Not a power of two, as the host's 800 x 600 textures are not: the driver
-// specialises on that.
-constexpr GLsizei kTextureSize = 12;
+constexpr GLsizei kTextureSize = ProgramWarmUp::kTextureSize;
 
 size_t BlobWords(const uint32_t* blob) {
     return reinterpret_cast<const ShaderBlobHeader*>(blob)->total_words;
 }
 
 }  // namespace
+
+void BindToSampledUnits(GLuint texture, const std::vector<SamplerBinding>& bindings) {
+    for (const SamplerBinding& binding : bindings) {
+        for (uint32_t unit = binding.first;
+             unit < binding.first + binding.count && unit < ProgramWarmUp::kStages; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, texture);
+        }
+    }
+}
 
 // What the warm-up draws into and samples from, made once in its context.
 struct ProgramWarmUp::Targets {
@@ -109,18 +117,17 @@ struct ProgramWarmUp::Targets {
     }
 };
 
-std::unique_ptr<ProgramWarmUp> ProgramWarmUp::Start(GlContext& device_context,
-                                                    const std::array<GLuint, kStages>& samplers) {
-    std::unique_ptr<GlContext> shared = device_context.CreateShared();
-    if (!shared) return nullptr;
-    return std::unique_ptr<ProgramWarmUp>(new ProgramWarmUp(std::move(shared), samplers));
+ProgramWarmUp::ProgramWarmUp(const std::array<GLuint, kStages>& samplers) : samplers_(samplers) {}
+
+bool ProgramWarmUp::Begin(GlContext& device_context) {
+    context_ = device_context.CreateShared();
+    if (!context_) return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
 }
 
-ProgramWarmUp::ProgramWarmUp(std::unique_ptr<GlContext> context,
-                             const std::array<GLuint, kStages>& samplers)
-    : context_(std::move(context)), samplers_(samplers), thread_([this] { Run(); }) {}
-
 ProgramWarmUp::~ProgramWarmUp() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -162,6 +169,12 @@ size_t ProgramWarmUp::ready_count() {
     return ready_.size();
 }
 
+size_t ProgramWarmUp::drawn_ahead_count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<size_t>(std::count_if(
+        ready_.begin(), ready_.end(), [](const Ready& ready) { return ready.drawn_by_device; }));
+}
+
 void ProgramWarmUp::Delete(const WarmProgram& programs) {
     glDeleteProgram(programs.program);
     glDeleteProgram(programs.window_program);
@@ -169,6 +182,8 @@ void ProgramWarmUp::Delete(const WarmProgram& programs) {
 
 void ProgramWarmUp::Run() {
     if (!context_->MakeCurrent()) return;
+    // Stages sample as the device's do.
+    for (GLuint unit = 0; unit < kStages; ++unit) glBindSampler(unit, samplers_[unit]);
     Targets targets;
     targets.Make();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -178,9 +193,9 @@ void ProgramWarmUp::Run() {
         warming_ = std::move(queued_.front());
         queued_.pop_front();
         lock.unlock();
-        const std::optional<WarmProgram> programs = Warm(warming_, targets);
+        std::optional<Ready> ready = Warm(warming_, targets);
         lock.lock();
-        if (programs) ready_.push_back({std::move(warming_), *programs});
+        if (ready) ready_.push_back(std::move(*ready));
         warming_.clear();
         warmed_.notify_all();
         if (ready_.size() > kMostReady) {
@@ -198,8 +213,8 @@ void ProgramWarmUp::Run() {
 
 // The sources, the program setup and the draws as the device's own: the
 // driver's specialisations are of exactly what the device will draw.
-std::optional<WarmProgram> ProgramWarmUp::Warm(const std::vector<uint32_t>& blob,
-                                               Targets& targets) {
+std::optional<ProgramWarmUp::Ready> ProgramWarmUp::Warm(std::vector<uint32_t> blob,
+                                                        Targets& targets) {
     ShaderBlob parsed;
     std::string error;
     if (!UnpackShaderBlob(blob.data(), &parsed, &error)) return std::nullopt;
@@ -215,14 +230,7 @@ std::optional<WarmProgram> ProgramWarmUp::Warm(const std::vector<uint32_t>& blob
     }
     BindProgramResources(programs.program, parsed);
     if (programs.window_program) BindProgramResources(programs.window_program, parsed);
-    for (const SamplerBinding& binding : parsed.shader.samplers) {
-        for (uint32_t unit = binding.first; unit < binding.first + binding.count && unit < kStages;
-             ++unit) {
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, targets.sampled_texture);
-            glBindSampler(unit, samplers_[unit]);
-        }
-    }
+    BindToSampledUnits(targets.sampled_texture, parsed.shader.samplers);
     // NOTE: a first-draw specialisation of a long shader costs llvmpipe far
     // more than its compile, so each shader is drawn only where the host draws
     // it: the scene pass, which samples nothing, into its float texture; the
@@ -236,7 +244,7 @@ std::optional<WarmProgram> ProgramWarmUp::Warm(const std::vector<uint32_t>& blob
         targets.Draw(programs.program, targets.back_framebuffer);
     }
     glFinish();
-    return programs;
+    return Ready{std::move(blob), programs, std::move(parsed.shader.samplers)};
 }
 
 }  // namespace stand_in::d3d9

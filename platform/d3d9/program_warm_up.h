@@ -5,6 +5,12 @@
 // holds the result. CreatePixelShader then takes the program ready for the
 // same blob instead of linking; with none ready it links as ever, so a
 // warm-up that fails or is late costs nothing.
+//
+// NOTE: llvmpipe keeps what a first draw specialises per context. The
+// warm-up context's draw leaves the machine code in the driver's shader cache,
+// but a first draw in the device's context still builds its own (for a long
+// shader, 5 to 20 ms), so the device draws each ready program once more
+// itself, at a Present before F5 (see ForEachNewlyReady).
 #pragma once
 
 #include <array>
@@ -19,6 +25,7 @@
 
 #include "d3d9/gl_api.h"
 #include "d3d9/gl_context.h"
+#include "shader_blob.h"
 
 namespace stand_in::d3d9 {
 
@@ -27,15 +34,25 @@ struct WarmProgram {
     GLuint window_program = 0;  // 0 when `program` serves the window too
 };
 
+// Binds `texture` to each texture unit (below 16) a shader samples, in the
+// current context.
+void BindToSampledUnits(GLuint texture, const std::vector<SamplerBinding>& bindings);
+
 class ProgramWarmUp {
 public:
     static constexpr size_t kStages = 16;
+    // The side of the textures warm-up draws go to and sample: not a power of
+    // two, as the host's 800 x 600 textures are not, for the driver
+    // specialises on that.
+    static constexpr int kTextureSize = 12;
 
-    // With the device's context current on the calling thread. `samplers`
-    // are the device's sampler objects by stage, for draws that sample as the
-    // device's do. nullptr when no context can share the device's.
-    static std::unique_ptr<ProgramWarmUp> Start(GlContext& device_context,
-                                                const std::array<GLuint, kStages>& samplers);
+    // `samplers` are the device's sampler objects by stage, for draws that
+    // sample as the device's do. What Prepare is given waits for Begin.
+    explicit ProgramWarmUp(const std::array<GLuint, kStages>& samplers);
+    // With the device's context current on the calling thread: the context
+    // sharing its objects and the thread that warms up in it; false when no
+    // context can share the device's.
+    bool Begin(GlContext& device_context);
     ~ProgramWarmUp();
     ProgramWarmUp(const ProgramWarmUp&) = delete;
     ProgramWarmUp& operator=(const ProgramWarmUp&) = delete;
@@ -46,19 +63,38 @@ public:
     // warm-up under way: it is the work the caller would do); from then on
     // they are the caller's. A blob still queued leaves the queue.
     std::optional<WarmProgram> Take(const uint32_t* blob);
-    // How many are ready and not yet taken.
+    // How many are ready and not yet taken, and of those how many `draw`
+    // below has had.
     size_t ready_count();
+    size_t drawn_ahead_count();
+    // On the device's thread, its context current: `draw` once for each
+    // program ready since the last call and not yet taken, with its shader's
+    // sampler bindings. A ready program stays the warm-up's until taken.
+    // The lock is held while the device draws: the thread may not delete a
+    // ready program under it.
+    template <typename Draw>
+    void ForEachNewlyReady(Draw&& draw) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Ready& ready : ready_) {
+            if (ready.drawn_by_device) continue;
+            const Ready& shown = ready;
+            draw(shown.programs, shown.samplers);
+            ready.drawn_by_device = true;
+        }
+    }
 
 private:
     struct Ready {
         std::vector<uint32_t> blob;
         WarmProgram programs;
+        std::vector<SamplerBinding> samplers;
+        bool drawn_by_device = false;
     };
     struct Targets;
 
-    ProgramWarmUp(std::unique_ptr<GlContext> context, const std::array<GLuint, kStages>& samplers);
     void Run();
-    std::optional<WarmProgram> Warm(const std::vector<uint32_t>& blob, Targets& targets);
+    // The programs and the shader's sampler bindings, once linked and drawn.
+    std::optional<Ready> Warm(std::vector<uint32_t> blob, Targets& targets);
     static void Delete(const WarmProgram& programs);
 
     std::unique_ptr<GlContext> context_;

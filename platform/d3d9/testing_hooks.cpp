@@ -37,6 +37,11 @@ int WarmProgramsReady(IDirect3DDevice9* device) {
     return ours && ours->warm_up() ? static_cast<int>(ours->warm_up()->ready_count()) : -1;
 }
 
+int WarmProgramsDrawnAhead(IDirect3DDevice9* device) {
+    auto* ours = dynamic_cast<Device*>(device);
+    return ours && ours->warm_up() ? static_cast<int>(ours->warm_up()->drawn_ahead_count()) : -1;
+}
+
 void SetPresentInterval(IDirect3DDevice9* device, int interval) {
     auto* ours = dynamic_cast<Device*>(device);
     if (ours && ours->owner().MakeCurrent()) ours->owner().context().SetSwapInterval(interval);

@@ -72,6 +72,8 @@ int LiveGlObjectCount(IDirect3DDevice9* device);
 // Programs the device has warmed up for shaders compiled ahead of F5 and not
 // yet taken by CreatePixelShader; -1 when it warms none up.
 int WarmProgramsReady(IDirect3DDevice9* device);
+// Of those, how many the device has drawn once in its own context; -1 as above.
+int WarmProgramsDrawnAhead(IDirect3DDevice9* device);
 
 // Vertical-sync pacing off, for benchmarks.
 void SetPresentInterval(IDirect3DDevice9* device, int interval);

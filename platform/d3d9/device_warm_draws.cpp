@@ -1,0 +1,68 @@
+// The device's own first draw of the programs the warm-up made ready (see
+// program_warm_up.h). After a pass, with it rasterising on the driver's
+// threads, or at Present, each is drawn once where the host draws it, as a
+// quad of no area: no pixel changes, and the first frame after F5 finds the
+// driver's work for this context done.
+#include "d3d9/device.h"
+
+namespace stand_in::d3d9 {
+
+namespace {
+
+// x, y, z, rhw, u, v: four vertices on one point.
+constexpr float kZeroAreaQuad[4 * 6] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0,
+                                        0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0};
+
+void DrawZeroArea(GLuint program, GLuint framebuffer, GLint first) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glUseProgram(program);
+    glDrawArrays(GL_TRIANGLE_STRIP, first, 4);
+}
+
+}  // namespace
+
+// Render targets as the host's: the scene's float texture and the back
+// buffer's; and a float texture to sample, as the host samples the scene.
+bool Device::MakeWarmDrawTargets() {
+    if (warm_sampled_) return true;
+    constexpr UINT kSize = ProgramWarmUp::kTextureSize;
+    const auto make = [&](D3DFORMAT format, DWORD usage, Texture** texture) {
+        return SUCCEEDED(
+            Texture::Create(owner_, kSize, kSize, 1, usage, format, D3DPOOL_DEFAULT, texture));
+    };
+    return make(D3DFMT_A32B32G32R32F, D3DUSAGE_RENDERTARGET, &warm_float_target_) &&
+           make(D3DFMT_A8R8G8B8, D3DUSAGE_RENDERTARGET, &warm_back_target_) &&
+           make(D3DFMT_A32B32G32R32F, 0, &warm_sampled_);
+}
+
+void Device::DrawNewlyWarmedPrograms(bool next_frame_in_window) {
+    if (!warm_up_) return;
+    GLint first = -1;
+    warm_up_->ForEachNewlyReady(
+        [&](const WarmProgram& programs, const std::vector<SamplerBinding>& samplers) {
+            if (first < 0) {
+                if (!MakeWarmDrawTargets()) return;
+                // What the frame drew rasterises meanwhile.
+                glFlush();
+                first = vertices_->Append(kZeroAreaQuad, 4);
+            }
+            if (samplers.empty()) {
+                DrawZeroArea(programs.program, warm_float_target_->framebuffer(), first);
+                return;
+            }
+            BindToSampledUnits(warm_sampled_->gl_texture(), samplers);
+            if (next_frame_in_window)
+                DrawZeroArea(programs.window_program ? programs.window_program : programs.program,
+                             0, first);
+            else
+                DrawZeroArea(programs.program, warm_back_target_->framebuffer(), first);
+        });
+    if (first < 0) return;
+    for (DWORD stage = 0; stage < SamplerBank::kStageCount; ++stage) {
+        glActiveTexture(GL_TEXTURE0 + stage);
+        glBindTexture(GL_TEXTURE_2D, textures_[stage] ? textures_[stage]->gl_texture() : 0);
+    }
+    BindRenderTarget();
+}
+
+}  // namespace stand_in::d3d9
