@@ -299,10 +299,10 @@ ExprPtr Parser::ParsePrimary() {
     }
     const Keyword keyword = cursor_.KeywordOf(token);
     if (keyword == Keyword::kTrue || keyword == Keyword::kFalse) return ParseLiteral();
-    if (keyword == Keyword::kCompile || IsCompileShaderCall(token, cursor_.PeekAhead(1)))
-        return ParseShaderCompile();
+    if (keyword == Keyword::kCompile) return ParseShaderCompile();
     if (IsReserved(token)) FailExpected("expression");
     if (IsTypeName(token)) return ParseConstructor();
+    if (IsCompileShaderCall(token, cursor_.PeekAhead(1))) return ParseShaderCompile();
     Advance();
     if (cursor_.Accept("(")) {
         auto call = std::make_unique<CallExpr>();

@@ -408,7 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"", "h(compile ps_2_0 g(), 2)", "(call h (compile ps_2_0 g) 2)"},
                       ShapeCase{"", "compileshader(ps_2_0, g())",
                                 "(call compileshader ps_2_0 (call g))"},
-                      ShapeCase{"", "CompileShader + 1", "(+ CompileShader 1)"}));
+                      ShapeCase{"", "CompileShader + 1", "(+ CompileShader 1)"},
+                      ShapeCase{"typedef float2 CompileShader;", "CompileShader(1, 2)",
+                                "(ctor CompileShader 1 2)"}));
 
 INSTANTIATE_TEST_SUITE_P(
     CastsAndConstructors, ExpressionShapeTest,

@@ -966,6 +966,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "float4 main() : COLOR { return CompileShader(ps_2_0, fun()); }",
                     "main.fx(2,32): error: a compiled shader can only be the initial value of a "
                     "global\n"},
+        RefusalCase{"NotAStatement",
+                    "float4 fun() { return 0; }\n"
+                    "float4 main() : COLOR { CompileShader(ps_2_0, fun()); return 0; }",
+                    "main.fx(2,25): error: a compiled shader can only be the initial value of a "
+                    "global\n"},
         RefusalCase{"NotADefaultValue",
                     "float4 fun() { return 0; }\n"
                     "float4 main(uniform PixelShader s = compile ps_2_0 fun()) : COLOR "
