@@ -172,6 +172,15 @@ constexpr const char* kInitializedGlobal = R"(
 float scale = 3.0;
 float4 ps_main() : COLOR { return float4(scale, 0, 0, 1); }
 )";
+// An effect's shader objects: the uniform reads its register, its initial
+// value (holding a compiled shader) is not written.
+constexpr const char* kCompiledShaderGlobals = R"(
+float4 other() : COLOR { return 1; }
+float2 p = {5, CompileShader(ps_2_0, other())};
+PixelShader compiled = compile ps_2_0 other();
+float4 ps_main() : COLOR { return p.xyxy; }
+technique T { pass P { PixelShader = compile ps_3_0 ps_main(); } }
+)";
 constexpr const char* kSamplerState = R"(
 texture scene;
 sampler s = sampler_state { Texture = <scene>; MinFilter = Linear; AddressU = Wrap; };
@@ -356,6 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"LitHalfVectorAway", kLit, {{}, {0.5f, -0.5f, 3, 0}}, 0, 0, {1, 0.5f, 0, 1}},
         PixelCase{"OneOfTwoGlobalsOnARegisterUsed", kOneOfTwoOnARegisterUsed,
                   {{}, {}, {1, 2, 3, 4}}, 0, 0, {1, 2, 3, 4}},
+        PixelCase{"CompiledShaderInAnInitialValue", kCompiledShaderGlobals,
+                  {{0.25f, 0.5f, 0, 0}}, 0, 0, {0.25f, 0.5f, 0.25f, 0.5f}},
         // The host uploads 0.0 to every register it does not use.
         PixelCase{"InitializedGlobalReadsTheRegister", kInitializedGlobal, {{0, 0, 0, 0}}, 0, 0,
                   {0, 0, 0, 1}},
@@ -469,6 +480,8 @@ float4 ps_main() : COLOR { return a + b; }
                     false, "main.fx(2,40): error: register c2 used by both 'a' and 'b'"},
         MessageCase{"InitializerOfAGlobal", kInitializedGlobal, true,
                     "main.fx(2,7): warning: initializers of globals are not applied"},
+        MessageCase{"CompiledShaderInAnInitialValue", kCompiledShaderGlobals, true,
+                    "main.fx(3,8): warning: initializers of globals are not applied"},
         MessageCase{"SamplerStateIgnored", kSamplerState, true,
                     "main.fx(3,13): warning: sampler_state settings are not applied"},
         MessageCase{"PlainSamplerAsCube", R"(

@@ -229,7 +229,14 @@ private:
 
     // initializers.cpp
     void CheckInitializer(VarDecl& var);
-    void CheckInitListLeaves(InitListExpr& list);
+    // A global's initial value, or a leaf of its { } list, may be a shader
+    // compiled for an effect; any other value is checked as an expression.
+    void CheckInitialValue(Expr& value, const VarDecl& var);
+    void CheckInitListLeaves(InitListExpr& list, const VarDecl& var);
+    // compile ps_2_0 f(): a known profile and function make a shader object.
+    const Type* CheckShaderCompile(CallExpr& compile);
+    // One anywhere but a global's initial value: refused in functions.
+    const Type* CheckMisplacedShaderCompile(CallExpr& compile);
     uint64_t InitListSlots(const InitListExpr& list) const;
     void CheckInitListAgainst(InitListExpr& list, const Type* type, const VarDecl& var);
     void TypeInitList(InitListExpr& list, const Type* type);

@@ -1,6 +1,8 @@
 // Declarations' initial values: { } lists (nested braces flatten; the
 // components must fill the type exactly), sampler_state blocks, NULL for
-// objects, and the literal-only initial values of uniform globals.
+// objects, shader objects compiled for an effect, and the literal-only
+// initial values of uniform globals.
+#include <algorithm>
 #include <functional>
 
 #include "semantic/analysis.h"
@@ -11,6 +13,22 @@ namespace {
 
 bool IsNull(const Expr& expr) {
     return expr.kind == ExprKind::kName && static_cast<const NameExpr&>(expr).name == "NULL";
+}
+
+bool IsShaderCompile(const Expr& expr) {
+    return expr.kind == ExprKind::kCall &&
+           !static_cast<const CallExpr&>(expr).shader_profile.empty();
+}
+
+// The profiles an effect compiles Direct3D 9 shaders for.
+constexpr std::string_view kShaderProfiles[] = {
+    "vs_1_1", "vs_2_0", "vs_2_a", "vs_2_sw", "vs_3_0", "vs_3_sw", "ps_1_1", "ps_1_2",
+    "ps_1_3", "ps_1_4", "ps_2_0", "ps_2_a",  "ps_2_b", "ps_2_sw", "ps_3_0", "ps_3_sw"};
+
+// A uniform's initial value is never applied, so a shader object may stand
+// in its numbers.
+bool ValueUnapplied(const VarDecl& var) {
+    return var.is_global && !(var.type_syntax.modifiers & kModStatic);
 }
 
 template <typename Visit>
@@ -52,12 +70,44 @@ void ForEachChild(const Expr& expr, Visit&& visit) {
 
 }  // namespace
 
-void Analysis::CheckInitListLeaves(InitListExpr& list) {
+const Type* Analysis::CheckShaderCompile(CallExpr& compile) {
+    // The function is compiled on its own, not called: its arguments bind
+    // to its uniform parameters there, and nothing of it is this shader's.
+    if (std::find(std::begin(kShaderProfiles), std::end(kShaderProfiles), compile.shader_profile) ==
+        std::end(kShaderProfiles)) {
+        Error(compile.profile_where, "'" + compile.shader_profile +
+                                         "' is not a shader profile (vs_1_1 ... vs_3_0, "
+                                         "ps_1_1 ... ps_3_0)");
+        return compile.type = types_->Error();
+    }
+    if (!FindFunctions(compile.callee)) {
+        Error(compile.callee_where, "'" + compile.callee + "' : unknown function");
+        return compile.type = types_->Error();
+    }
+    return compile.type = types_->String();
+}
+
+const Type* Analysis::CheckMisplacedShaderCompile(CallExpr& compile) {
+    // Elsewhere at global scope the place judges the shader object (an
+    // array size must be a constant; '+' takes numbers).
+    if (!function_.decl) return types_->String();
+    Error(compile.where, "a compiled shader can only be the initial value of a global");
+    return types_->Error();
+}
+
+void Analysis::CheckInitialValue(Expr& value, const VarDecl& var) {
+    if (var.is_global && IsShaderCompile(value))
+        CheckShaderCompile(static_cast<CallExpr&>(value));
+    else
+        Check(value);
+}
+
+void Analysis::CheckInitListLeaves(InitListExpr& list, const VarDecl& var) {
     for (ExprPtr& element : list.elements) {
         if (element->kind == ExprKind::kInitList)
-            CheckInitListLeaves(static_cast<InitListExpr&>(*element));
+            CheckInitListLeaves(static_cast<InitListExpr&>(*element), var);
         else
-            Check(*element);
+            CheckInitialValue(*element, var);
     }
 }
 
@@ -115,7 +165,9 @@ void Analysis::CheckInitListAgainst(InitListExpr& list, const Type* type, const 
             }
             const Type* leaf = element->type;
             const uint64_t count = SlotCount(leaf);
-            if (objects || HasObjects(leaf)) {
+            const bool unapplied_number = ValueUnapplied(var) && IsShaderCompile(*element) &&
+                                          SlotType(type, slot)->IsNumeric();
+            if (!unapplied_number && (objects || HasObjects(leaf))) {
                 for (uint64_t i = 0; i < count && ok; ++i) {
                     const Type* want = SlotType(type, slot + i);
                     const Type* have = SlotType(leaf, i);
@@ -136,9 +188,9 @@ void Analysis::CheckInitializer(VarDecl& var) {
     Expr* init = var.initializer.get();
     if (init) {
         if (init->kind == ExprKind::kInitList)
-            CheckInitListLeaves(static_cast<InitListExpr&>(*init));
+            CheckInitListLeaves(static_cast<InitListExpr&>(*init), var);
         else if (init->kind != ExprKind::kSamplerState && !IsNull(*init))
-            Check(*init);
+            CheckInitialValue(*init, var);
     }
     const Type* type = ResolveDeclaredType(var.type_syntax, var.array_sizes, init);
     var.type = type;
@@ -168,6 +220,7 @@ void Analysis::CheckInitializer(VarDecl& var) {
         var.initializer.reset();
         return;
     }
+    if (ValueUnapplied(var) && IsShaderCompile(*init) && type->IsNumeric()) return;
     Coerce(var.initializer, type);
 }
 

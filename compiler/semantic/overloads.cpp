@@ -41,6 +41,7 @@ std::string Analysis::ArgumentTypes(const CallExpr& call) const {
 }
 
 const Type* Analysis::CheckCall(CallExpr& call) {
+    if (!call.shader_profile.empty()) return CheckMisplacedShaderCompile(call);
     bool arguments_ok = true;
     const Type* object = call.object ? Check(*call.object) : nullptr;
     if (object && object->cls == TypeClass::kError) arguments_ok = false;

@@ -212,6 +212,10 @@ enum class IntrinsicId : uint16_t;  // semantic/intrinsics.h
 // A type name as callee (float3(...), colour(...) after `typedef float4
 // colour`, vector<float,3>(...)) sets `type_syntax`: a constructor, or a
 // function-style cast when it has one argument.
+// `compile ps_2_0 f(1)` and `CompileShader(ps_2_0, f(1))` set
+// `shader_profile`: an effect's shader object, at `compile` or
+// `CompileShader`, with f as callee and its arguments. f is compiled apart
+// from this shader: the call is never made, and sema leaves it unresolved.
 struct CallExpr : Expr {
     CallExpr() : Expr(ExprKind::kCall) {}
     std::string callee;  // function, intrinsic or type name as written
@@ -228,6 +232,8 @@ struct CallExpr : Expr {
     } target = Target::kUnresolved;    // sema
     FunctionDecl* function = nullptr;  // sema, kFunction: the chosen overload
     IntrinsicId intrinsic{};           // sema, kIntrinsic
+    std::string shader_profile;        // "ps_2_0" as written; "" for every other call
+    SourceLocation profile_where;
 };
 
 // (float3)x, (struct S)0, (float[4])m: `where` is the '('.

@@ -80,6 +80,8 @@ ExprPtr CloneCall(const CallExpr& from) {
     copy->target = from.target;
     copy->function = from.function;
     copy->intrinsic = from.intrinsic;
+    copy->shader_profile = from.shader_profile;
+    copy->profile_where = from.profile_where;
     return copy;
 }
 

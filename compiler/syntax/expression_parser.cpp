@@ -99,6 +99,11 @@ const typename Table::value_type* Find(const Table& table, uint32_t code) {
     return nullptr;
 }
 
+// CompileShader is a word of the effect syntax only where a call would be.
+bool IsCompileShaderCall(const Token& name, const Token& next) {
+    return name.text == "CompileShader" && TokenCursor::IsPunctuator(next, "(");
+}
+
 uint32_t HeightOf(const ExprPtr& expr) { return expr ? expr->height : 0; }
 
 uint32_t TallestOf(const std::vector<ExprPtr>& exprs, uint32_t height = 0) {
@@ -294,8 +299,10 @@ ExprPtr Parser::ParsePrimary() {
     }
     const Keyword keyword = cursor_.KeywordOf(token);
     if (keyword == Keyword::kTrue || keyword == Keyword::kFalse) return ParseLiteral();
+    if (keyword == Keyword::kCompile) return ParseShaderCompile();
     if (IsReserved(token)) FailExpected("expression");
     if (IsTypeName(token)) return ParseConstructor();
+    if (IsCompileShaderCall(token, cursor_.PeekAhead(1))) return ParseShaderCompile();
     Advance();
     if (cursor_.Accept("(")) {
         auto call = std::make_unique<CallExpr>();
@@ -342,6 +349,28 @@ ExprPtr Parser::ParseConstructor() {
     call->arguments = ParseArguments();
     SetHeight(call.get(), TallestOf(call->arguments, TallestOf(call->type_syntax->template_sizes)));
     return call;
+}
+
+ExprPtr Parser::ParseShaderCompile() {
+    auto compile = std::make_unique<CallExpr>();
+    compile->where = Peek().where;
+    const bool call_form = !cursor_.IsWord(Keyword::kCompile);
+    Advance();
+    if (call_form) Expect("(");
+    const Token& profile = Peek();
+    if (profile.kind != TokenKind::kIdentifier) FailExpected("shader profile");
+    compile->shader_profile = profile.text;
+    compile->profile_where = profile.where;
+    Advance();
+    if (call_form) Expect(",");
+    const Token& function = ExpectName();
+    compile->callee = function.text;
+    compile->callee_where = function.where;
+    Expect("(");
+    compile->arguments = ParseArguments();
+    if (call_form) Expect(")");
+    SetHeight(compile.get(), TallestOf(compile->arguments));
+    return compile;
 }
 
 std::vector<ExprPtr> Parser::ParseArguments() {

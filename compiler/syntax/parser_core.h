@@ -98,6 +98,8 @@ private:
     ExprPtr ParsePrimary();
     ExprPtr ParseLiteral();
     ExprPtr ParseConstructor();
+    // compile PROFILE f(...), or CompileShader(PROFILE, f(...)): at the first word.
+    ExprPtr ParseShaderCompile();
     std::vector<ExprPtr> ParseArguments();
     // A variable's initializer: an expression, nested { ... } lists and,
     // outside functions, sampler_state blocks.

@@ -147,6 +147,8 @@ std::string Print(const Expr* expr) {
             std::string head = call->type_syntax ? "ctor " + Print(*call->type_syntax)
                                : call->object
                                    ? "method " + call->callee + " " + Print(call->object.get())
+                               : !call->shader_profile.empty()
+                                   ? "compile " + call->shader_profile + " " + call->callee
                                    : "call " + call->callee;
             return "(" + Join({head, Print(call->arguments)}) + ")";
         }
@@ -397,6 +399,19 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"", "a.b.c[1][2].d", "(. ([] ([] (. (. a b) c) 1) 2) d)"},
         ShapeCase{"", "f(a, (b, c), g())", "(call f a (, b c) (call g))"}));
 
+// The parser reads compiled shaders wherever an expression may stand; sema
+// decides where one may be used.
+INSTANTIATE_TEST_SUITE_P(
+    CompiledShaders, ExpressionShapeTest,
+    ::testing::Values(ShapeCase{"", "x = compile ps_3_0 f(a, 1)", "(= x (compile ps_3_0 f a 1))"},
+                      ShapeCase{"", "x = CompileShader(vs_2_0, g())", "(= x (compile vs_2_0 g))"},
+                      ShapeCase{"", "h(compile ps_2_0 g(), 2)", "(call h (compile ps_2_0 g) 2)"},
+                      ShapeCase{"", "compileshader(ps_2_0, g())",
+                                "(call compileshader ps_2_0 (call g))"},
+                      ShapeCase{"", "CompileShader + 1", "(+ CompileShader 1)"},
+                      ShapeCase{"typedef float2 CompileShader;", "CompileShader(1, 2)",
+                                "(ctor CompileShader 1 2)"}));
+
 INSTANTIATE_TEST_SUITE_P(
     CastsAndConstructors, ExpressionShapeTest,
     ::testing::Values(
@@ -536,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
             "sampler s2[2] = { sampler_state { Texture = (t); }, sampler_state { A[0] = 1; } };",
             "(decl | sampler s2[2]={(sampler_state Texture=t) (sampler_state A=1)})"},
         TopLevelCase{"float2 p = {5, CompileShader(ps_2_0, fun())};",
-                     "(decl | float2 p={5 (call CompileShader ps_2_0 (call fun))})"},
+                     "(decl | float2 p={5 (compile ps_2_0 fun)})"},
         TopLevelCase{"PixelShader ps = NULL; Texture2D<float4> t; Texture2DMS<float4, 8> ms;",
                      "(decl | PixelShader ps=NULL) (decl | Texture2D<float4> t) "
                      "(decl | Texture2DMS<float4,8> ms)"},
@@ -624,6 +639,24 @@ INSTANTIATE_TEST_SUITE_P(
             "Technique11 T { Pass P { SetBlendState(NoBlend, float4(0, 0, 0, 0), 0xFFFFFFFF); } }"
             " technique10 { pass {} } technique9 U {} float z;",
             "(decl | float z)"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CompiledShaders, TopLevelShapeTest,
+    ::testing::Values(
+        TopLevelCase{"PixelShader s = compile ps_2_0 fun();",
+                     "(decl | PixelShader s=(compile ps_2_0 fun))"},
+        TopLevelCase{"VertexShader v = compile vs_2_0 vmain(1, float2(0, 1), true);",
+                     "(decl | VertexShader v=(compile vs_2_0 vmain 1 (ctor float2 0 1) true))"},
+        TopLevelCase{"pixelshader a[2] = {compile ps_3_0 f(), CompileShader( ps_2_0 , g(x) )};",
+                     "(decl | PixelShader a[2]={(compile ps_3_0 f) (compile ps_2_0 g x)})"},
+        TopLevelCase{"PixelShader s = (compile ps_2_0 fun());",
+                     "(decl | PixelShader s=(compile ps_2_0 fun))"},
+        TopLevelCase{"float a[CompileShader(ps_2_0, main())];",
+                     "(decl | float a[(compile ps_2_0 main)])"},
+        TopLevelCase{"float CompileShader; float b = CompileShader;",
+                     "(decl | float CompileShader) (decl | float b=CompileShader)"},
+        TopLevelCase{"technique T { pass P { PixelShader = compile ps_2_0 fun(); } } float c;",
+                     "(decl | float c)"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Pragmas, TopLevelShapeTest,
@@ -716,6 +749,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "main.fx(1,13): error: syntax error: expression expected\n"},
         ErrorCase{"[numthreads(1,)] void f() {}",
                   "main.fx(1,15): error: syntax error: expression expected\n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CompiledShaders, SyntaxErrorTest,
+    ::testing::Values(ErrorCase{"PixelShader s = compile 3 fun();",
+                                "main.fx(1,25): error: syntax error: shader profile expected\n"},
+                      ErrorCase{"PixelShader s = compile ps_2_0;",
+                                "main.fx(1,31): error: syntax error: identifier expected\n"},
+                      ErrorCase{"PixelShader s = compile ps_2_0 fun;",
+                                "main.fx(1,35): error: syntax error: ( expected\n"},
+                      ErrorCase{"PixelShader s = compile ps_2_0 fun(1;",
+                                "main.fx(1,37): error: syntax error: ) expected\n"},
+                      ErrorCase{"PixelShader s = CompileShader(ps_2_0 fun());",
+                                "main.fx(1,38): error: syntax error: , expected\n"},
+                      ErrorCase{"PixelShader s = CompileShader(ps_2_0, fun();",
+                                "main.fx(1,44): error: syntax error: ) expected\n"},
+                      ErrorCase{"PixelShader s = CompileShader(\"ps_2_0\", fun());",
+                                "main.fx(1,31): error: syntax error: shader profile expected\n"},
+                      ErrorCase{
+                          "void f() { compile ps_2_0 fun(); }",
+                          "main.fx(1,12): error: syntax error: unexpected token 'compile'\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     UnexpectedTokens, SyntaxErrorTest,
@@ -1049,6 +1102,29 @@ INSTANTIATE_TEST_SUITE_P(
                          return static_cast<const SwitchStmt*>(BodyOf(u)[0].get())->cases[0].where;
                      },
                      1, 25},
+        LocationCase{"compile_at_its_keyword", "void f() { x = compile\n  ps_2_0 g(); }",
+                     [](const TranslationUnit& u) {
+                         return As<BinaryExpr>(FirstExpression(u)).right->where;
+                     },
+                     1, 16},
+        LocationCase{
+            "compile_profile", "void f() { x = compile\n  ps_2_0 g(); }",
+            [](const TranslationUnit& u) {
+                return As<CallExpr>(As<BinaryExpr>(FirstExpression(u)).right.get()).profile_where;
+            },
+            2, 3},
+        LocationCase{
+            "compile_function", "void f() { x = compile\n  ps_2_0 g(); }",
+            [](const TranslationUnit& u) {
+                return As<CallExpr>(As<BinaryExpr>(FirstExpression(u)).right.get()).callee_where;
+            },
+            2, 10},
+        LocationCase{"compile_shader_at_its_name", "void f() { CompileShader(ps_2_0, g()); }",
+                     [](const TranslationUnit& u) { return FirstExpression(u)->where; }, 1, 12},
+        LocationCase{
+            "compile_shader_profile", "void f() { CompileShader(ps_2_0, g()); }",
+            [](const TranslationUnit& u) { return As<CallExpr>(FirstExpression(u)).profile_where; },
+            1, 26},
         LocationCase{"pragma_item", "float a;\n#pragma pack_matrix(row_major)\n",
                      [](const TranslationUnit& u) { return u.items[1].where; }, 2, 1}),
     [](const ::testing::TestParamInfo<LocationCase>& info) {
@@ -1243,6 +1319,16 @@ TEST(AstCloneTest, CopiesEveryKindOfExpressionDeeply) {
 
     const Expr* state = parsed.unit.items[0].variables->vars[0]->initializer.get();
     EXPECT_EQ(Print(CloneExpr(*state).get()), "(sampler_state Texture=<t> MinFilter=LINEAR)");
+}
+
+TEST(AstCloneTest, CopiesACompiledShaderWithItsProfile) {
+    const Parsed parsed = ParseText("PixelShader s = compile ps_2_0 fun(1, a);");
+    ASSERT_EQ(parsed.messages, "");
+    const Expr* original = parsed.unit.items[0].variables->vars[0]->initializer.get();
+    const ExprPtr copy = CloneExpr(*original);
+    EXPECT_EQ(Print(copy.get()), "(compile ps_2_0 fun 1 a)");
+    EXPECT_EQ(As<CallExpr>(copy.get()).profile_where.column, 25u);
+    EXPECT_EQ(As<CallExpr>(copy.get()).callee_where.column, 32u);
 }
 
 }  // namespace

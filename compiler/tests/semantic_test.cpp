@@ -897,6 +897,111 @@ INSTANTIATE_TEST_SUITE_P(
                     "'float4'\n"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// Effect shader objects: a global's initial value may compile a function of
+// the file for an effect; that function is no part of this shader.
+INSTANTIATE_TEST_SUITE_P(
+    CompiledShaders, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"ShaderObjectsOfEitherKind",
+                    "float4 vmain(float4 p : POSITION) : POSITION { return p; }\n"
+                    "float4 fun(uniform bool b) : COLOR { return b; }\n"
+                    "PixelShader s = compile ps_2_0 fun(true);\n"
+                    "VertexShader v = CompileShader(vs_3_0, vmain());\n"
+                    "pixelshader a[2] = {compile ps_3_0 fun(false), compile ps_2_b fun(true)};\n"
+                    "static PixelShader st = compile ps_1_4 fun(nowhere);\n"
+                    "float4 main() : COLOR { return 1; }\n"
+                    "technique T { pass P { PixelShader = compile ps_2_0 fun(true); } }",
+                    ""},
+        RefusalCase{"InAUniformsNumbersWhichAreNotApplied",
+                    "float4 fun() { return 0; };\n"
+                    "float2 p = {5, CompileShader(ps_2_0, fun())};\n"
+                    "const float q = compile ps_2_0 fun();\n"
+                    "float4 main() : sv_target { return p.xyxy + q; }",
+                    "main.fx(2,8): warning: initializers of globals are not applied\n"
+                    "main.fx(3,13): warning: initializers of globals are not applied\n"},
+        RefusalCase{"NotAShaderProfile",
+                    "float4 fun() { return 0; }\nPixelShader s = compile ps_4_0 fun();\n"
+                    "float4 main() : COLOR { return 0; }",
+                    "main.fx(2,25): error: 'ps_4_0' is not a shader profile (vs_1_1 ... vs_3_0, "
+                    "ps_1_1 ... ps_3_0)\n"},
+        RefusalCase{"ProfilesAreWrittenInLowerCase",
+                    "float4 fun() { return 0; }\nPixelShader s = CompileShader(PS_2_0, fun());\n"
+                    "float4 main() : COLOR { return 0; }",
+                    "main.fx(2,31): error: 'PS_2_0' is not a shader profile (vs_1_1 ... vs_3_0, "
+                    "ps_1_1 ... ps_3_0)\n"},
+        RefusalCase{"UnknownFunction",
+                    "PixelShader s = compile ps_2_0 shade();\n"
+                    "float4 main() : COLOR { return 0; }",
+                    "main.fx(1,32): error: 'shade' : unknown function\n"},
+        RefusalCase{"FunctionDeclaredLater",
+                    "float4 fun() { return 0; }\n"
+                    "PixelShader s[2] = {compile ps_2_0 fun(), CompileShader(ps_2_0, main())};\n"
+                    "float4 main() : COLOR { return 0; }",
+                    "main.fx(2,65): error: 'main' : unknown function\n"},
+        RefusalCase{"NotAnArraySize",
+                    "float4 fun() { return 0; };\n\nfloat a[CompileShader(ps_2_0, main())];\n\n"
+                    "float4 main() : sv_target { return 0; }",
+                    "main.fx(3,9): error: an array size must be a constant expression\n"},
+        RefusalCase{"NotAVectorSize",
+                    "float4 fun() { return 0; }\nvector<float, compile ps_2_0 fun()> v;\n"
+                    "float4 main() : COLOR { return 0; }",
+                    "main.fx(2,15): error: a size of vector must be a constant from 1 to 4\n"},
+        RefusalCase{"NotANumberToComputeWith",
+                    "float4 fun() { return 0; }\nfloat x = 1 + compile ps_2_0 fun();\n"
+                    "float4 main() : COLOR { return x; }",
+                    "main.fx(2,13): error: '+' cannot apply to 'int' and 'string'\n"
+                    "main.fx(2,7): warning: initializers of globals are not applied\n"},
+        RefusalCase{"NotInAStaticsNumbers",
+                    "float4 fun() { return 0; }\n"
+                    "static float2 p = {5, CompileShader(ps_2_0, fun())};\n"
+                    "float4 main() : COLOR { return p.xyxy; }",
+                    "main.fx(2,23): error: cannot convert 'string' to 'float'\n"},
+        RefusalCase{"NotInAFunction",
+                    "float4 fun() { return 0; }\n"
+                    "float4 main() : COLOR { PixelShader s = compile ps_2_0 fun(); return 0; }",
+                    "main.fx(2,41): error: a compiled shader can only be the initial value of a "
+                    "global\n"},
+        RefusalCase{"NotAValueToReturn",
+                    "float4 fun() { return 0; }\n"
+                    "float4 main() : COLOR { return CompileShader(ps_2_0, fun()); }",
+                    "main.fx(2,32): error: a compiled shader can only be the initial value of a "
+                    "global\n"},
+        RefusalCase{"NotAStatement",
+                    "float4 fun() { return 0; }\n"
+                    "float4 main() : COLOR { CompileShader(ps_2_0, fun()); return 0; }",
+                    "main.fx(2,25): error: a compiled shader can only be the initial value of a "
+                    "global\n"},
+        RefusalCase{"NotADefaultValue",
+                    "float4 fun() { return 0; }\n"
+                    "float4 main(uniform PixelShader s = compile ps_2_0 fun()) : COLOR "
+                    "{ return 0; }",
+                    "main.fx(2,37): error: a compiled shader can only be the initial value of a "
+                    "global\n"},
+        RefusalCase{"ShaderObjectIsNoNumber",
+                    "float4 fun() { return 0; }\nPixelShader s = compile ps_2_0 fun();\n"
+                    "float4 main() : COLOR { return s; }",
+                    "main.fx(3,32): error: cannot convert 'string' to 'float4'\n"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(SemanticTest, CompiledFunctionsAreNoPartOfTheShader) {
+    const auto result = AnalyzeSource(R"(float4 tint;
+float4 fun(uniform float4 c) : COLOR { return c * tint; }
+static PixelShader shader = compile ps_2_0 fun(tint);
+float4 main() : COLOR { shader; return 1; }
+)");
+    ASSERT_TRUE(result->parsed) << result->Messages();
+    EXPECT_EQ(result->Messages(), "");
+    ASSERT_EQ(result->shader.functions.size(), 1u);
+    EXPECT_EQ(result->shader.functions[0]->name, "main");
+    EXPECT_FALSE(result->Global("tint")->is_used);
+    EXPECT_TRUE(result->Global("shader")->is_used);
+    const auto& compile = static_cast<const CallExpr&>(*result->Global("shader")->initializer);
+    EXPECT_EQ(compile.shader_profile, "ps_2_0");
+    EXPECT_EQ(compile.target, CallExpr::Target::kUnresolved);
+    EXPECT_EQ(compile.function, nullptr);
+    EXPECT_EQ(TypeName(compile.type), "string");
+}
+
 // ---- Scopes ----
 
 TEST(SemanticTest, ForLoopVariableStaysDeclaredAfterItsLoop) {
