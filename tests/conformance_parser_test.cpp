@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "command_parser.h"
@@ -78,25 +79,30 @@ TEST(ConformanceCommands, RectAllAndShortFormats)
     EXPECT_EQ(all.expected[0], 0.25f);
 }
 
-TEST(ConformanceCommands, UniformIntegersLandAsFloats)
+// The registers take the bytes the file gives, as the suite's own runner
+// uploads its buffer: an integer lands as its bit pattern, which is why the
+// files give ps_3_0 float values of their own where the numbers matter.
+TEST(ConformanceCommands, UniformIntegersLandAsTheirBits)
 {
     struct UniformCase {
         const char* line;
         uint32_t first_float;
-        std::vector<float> values;
+        std::vector<uint32_t> bits;
     };
     const UniformCase cases[] = {
-        {"uniform 4 float2 0.5 -1.5", 4, {0.5f, -1.5f}},
-        {"uniform 0 int4 -3 0 7 010", 0, {-3.0f, 0.0f, 7.0f, 10.0f}},
-        {"uniform 9 uint 0x40a00000", 9, {1084227584.0f}},
-        {"uniform 2 uint4 0x80000000 1 2 3", 2, {2147483648.0f, 1.0f, 2.0f, 3.0f}},
+        {"uniform 4 float2 0.5 -1.5", 4, {0x3F000000u, 0xBFC00000u}},
+        {"uniform 0 int4 -3 0 7 010", 0, {0xFFFFFFFDu, 0u, 7u, 10u}},
+        {"uniform 9 uint 0x40a00000", 9, {0x40A00000u}},
+        {"uniform 2 uint4 0x80000000 1 2 3", 2, {0x80000000u, 1u, 2u, 3u}},
     };
     for (const UniformCase& c : cases) {
         const auto parsed = ParseCommandLine(c.line, 1);
         ASSERT_EQ(parsed.kind, LineKind::kCommand) << c.line << ": " << parsed.problem;
         const auto& write = std::get<UniformWrite>(parsed.command.action);
         EXPECT_EQ(write.first_float, c.first_float) << c.line;
-        EXPECT_EQ(write.values, c.values) << c.line;
+        std::vector<uint32_t> bits(write.values.size());
+        std::memcpy(bits.data(), write.values.data(), bits.size() * sizeof(uint32_t));
+        EXPECT_EQ(bits, c.bits) << c.line;
     }
 }
 

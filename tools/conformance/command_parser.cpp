@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -105,10 +106,12 @@ std::optional<float> ReadScalar(std::string_view text, ScalarKind kind)
     const std::optional<long long> value = ReadInteger(text);
     if (!value)
         return std::nullopt;
-    // ps_3_0 has only float registers: the integer's value, converted.
-    if (kind == ScalarKind::kInt)
-        return static_cast<float>(static_cast<int32_t>(*value));
-    return static_cast<float>(static_cast<uint32_t>(*value));
+    // The registers take the file's bytes, as the suite's runner uploads its
+    // buffer: an integer lands as its bit pattern, not as its value.
+    const uint32_t bits = static_cast<uint32_t>(*value);
+    float raw;
+    std::memcpy(&raw, &bits, sizeof raw);
+    return raw;
 }
 
 CommandLine Unsupported(std::string problem)
