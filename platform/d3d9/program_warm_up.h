@@ -10,7 +10,7 @@
 // warm-up context's draw leaves the machine code in the driver's shader cache,
 // but a first draw in the device's context still builds its own (for a long
 // shader, 5 to 20 ms), so the device draws each ready program once more
-// itself, at a Present before F5 (see ForEachNewlyReady).
+// itself, after a pass or at a Present before F5 (see ForEachNewlyReady).
 #pragma once
 
 #include <array>
