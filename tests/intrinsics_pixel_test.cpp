@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 // Loops as the translation writes them: continue still runs a for loop's
-// step, a break leaves only its own loop, and every loop shares one budget.
+// step, a break leaves only its own loop, every loop shares one budget, and a
+// loop whose count is kept from the driver runs as counted.
 INSTANTIATE_TEST_SUITE_P(
     ControlFlow, IntrinsicPixelTest,
     ::testing::Values(
@@ -233,6 +234,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 40000, 0, 0},
                   {40000, 25535, 0, 1},
                   1.0f},
+        // A loop of a few trips and much work is written so that the driver keeps it a
+        // loop: it still runs 4 times. Per trip t = 0..3: 1.5, 2.75, 10, 17.25.
+        PixelCase{"few_trip_loop_kept_a_loop",
+                  "float s = 0, n = 0;\n"
+                  "for (int i = 0; i < 4; i++) {\n"
+                  "  float t = x.x * i;\n"
+                  "  s += t * t + frac(t * 0.25) + abs(t - 1.5) + min(t, 2) + max(t - 1, 0)\n"
+                  "       + step(2, t) + floor(t / 2);\n"
+                  "  n += 1;\n"
+                  "}\n"
+                  "return float4(s, n, 0, 1);",
+                  {1, 0, 0, 0},
+                  {31.5f, 4, 0, 1}},
         // Local arrays start at zero and take a computed index.
         PixelCase{"local_array_with_a_computed_index",
                   "float a[4];\n"

@@ -316,6 +316,8 @@ EmittedShader EmitGlsl(const ir::Program& program) {
                  declarations.Prologue().size() + statements.size() + 1024);
     glsl += "#version 330\n";
     glsl += declarations.Globals();
+    // Never set: GL gives every uniform 0 at link.
+    if (body.ReadsOpaqueZero()) glsl += "uniform int fx_zero;\n";
     glsl += "int fx_budget;\n";
     glsl += helper_definitions;
     glsl += "void main() {\n";

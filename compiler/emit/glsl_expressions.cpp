@@ -270,6 +270,21 @@ void FunctionWriter::LoadInput(const ir::Instruction& instruction, Out& o) {
         o.Swizzle(instruction.components, result.width);
 }
 
+void FunctionWriter::OpaqueConstant(ir::ValueId constant, Out& o) {
+    // Adding 0 changes no comparison: -0 and 0 compare equal, NaN stays NaN.
+    const Scalar scalar = TypeOf(constant).scalar;
+    if (scalar == Scalar::kBool) {
+        Read(constant, o);
+        return;
+    }
+    reads_opaque_zero_ = true;
+    o << '(' << Value(constant);
+    if (scalar == Scalar::kInt)
+        o << " + fx_zero)";
+    else
+        o << " + " << TypeName(scalar, 1) << "(fx_zero))";
+}
+
 void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
     const Type result = TypeOf(instruction.result);
     const int width = result.width;
@@ -290,9 +305,15 @@ void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
     const Op op = instruction.op;
     if (IsComparison(op)) {
         if (width == 1) {
-            a();
+            const auto side = [&](size_t i) {
+                if (in_hidden_test_ && ConstantOf(instruction.operands[i]))
+                    OpaqueConstant(instruction.operands[i], o);
+                else
+                    Operand(instruction, i, o);
+            };
+            side(0);
             o << ComparisonOperator(op);
-            b();
+            side(1);
         } else {
             call(ComparisonFunction(op));
         }

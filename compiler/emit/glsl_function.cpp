@@ -21,6 +21,34 @@ bool HasOwnContinue(const ir::Block& block) {
     return false;
 }
 
+bool HasOwnBreak(const ir::Block& block) {
+    for (const Node& node : block)
+        if (node.kind == Node::Kind::kBreak) return true;
+    return false;
+}
+
+// Loops of this size and up cost the driver more to unroll than they gain, unless they run
+// this many times per pixel.
+constexpr size_t kCountedLoopSize = 32;
+constexpr uint64_t kManyRuns = 32;
+
+size_t NodesIn(const ir::Block& block) {
+    size_t count = block.size();
+    for (const Node& node : block) {
+        if (node.kind == Node::Kind::kIf)
+            count += NodesIn(node.if_node->then_block) + NodesIn(node.if_node->else_block);
+        else if (node.kind == Node::Kind::kLoop)
+            count += NodesIn(node.loop->body) + NodesIn(node.loop->continuing);
+    }
+    return count;
+}
+
+// `if (c) break;` at a loop's top level: the test a driver counts the loop's trips from.
+bool IsExitTest(const Node& node) {
+    return node.kind == Node::Kind::kIf &&
+           (HasOwnBreak(node.if_node->then_block) || HasOwnBreak(node.if_node->else_block));
+}
+
 }  // namespace
 
 FunctionWriter::FunctionWriter(const ir::Program& program, const Names& names, HelperSet* helpers)
@@ -72,6 +100,16 @@ void FunctionWriter::WriteBlock(const ir::Block& block, int depth) {
             (instruction.op == ir::Op::kConstant || instruction.result >= program_.values.size() ||
              inlined_[instruction.result]))
             continue;
+        if (node.kind == Node::Kind::kLoop) {
+            WriteLoop(block, static_cast<size_t>(&node - block.data()), depth);
+            continue;
+        }
+        if (&block == hiding_block_ && IsExitTest(node)) {
+            in_hidden_test_ = true;
+            WriteNode(node, depth);
+            in_hidden_test_ = false;
+            continue;
+        }
         WriteNode(node, depth);
     }
 }
@@ -121,7 +159,7 @@ void FunctionWriter::WriteNode(const Node& node, int depth) {
         case Node::Kind::kInstruction: Temporary(node.instruction, depth); return;
         case Node::Kind::kStore: Statement(depth, [&] { WriteStore(node.store, depth); }); return;
         case Node::Kind::kIf: WriteIf(*node.if_node, depth); return;
-        case Node::Kind::kLoop: WriteLoop(*node.loop, depth); return;
+        case Node::Kind::kLoop: return;  // WriteBlock writes it, with what comes before it
         case Node::Kind::kDiscard:
             if (node.discard_condition == ir::kNoValue) {
                 Line(depth, "discard;");
@@ -166,6 +204,7 @@ void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
         Component(branch.condition, 0, out_);
         out_ << (then_empty ? ")) {\n" : ") {\n");
     });
+    in_hidden_test_ = false;  // the branches are no longer the test
     WriteBlock(then_empty ? branch.else_block : branch.then_block, depth + 1);
     if (!then_empty && !branch.else_block.empty()) {
         Line(depth, "} else {");
@@ -174,8 +213,22 @@ void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
     Line(depth, "}");
 }
 
-void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
-    const LoopContext context{HasOwnContinue(loop.body), next_loop_id_++};
+void FunctionWriter::WriteLoop(const ir::Block& block, size_t at, int depth) {
+    const ir::LoopNode& loop = *block[at].loop;
+    const uint64_t outer_runs = loops_.empty() ? 1 : loops_.back().runs;
+    const uint32_t trips = CountedTrips(block, at, constants_);
+    const uint64_t runs = outer_runs == 0 || trips == 0
+                              ? 0
+                              : std::min<uint64_t>(outer_runs * trips, uint64_t{1} << 32);
+    const LoopContext context{HasOwnContinue(loop.body), next_loop_id_++, runs};
+    // A driver unrolls each loop of a few trips that it can count, in every inlined copy, and
+    // its compile time grows faster than the code. Where the loop runs a few times per pixel
+    // that gains little; inside a loop that runs many times it gains more. So a loop of a
+    // few trips and some size, not marked [unroll] and not run many times over, hides its
+    // count. Loops of many trips stay as they are: no driver unrolls them.
+    const bool hide_bounds = loop.unroll == 0 && trips > 0 && trips < kManyRuns &&
+                             outer_runs != 0 && outer_runs < kManyRuns &&
+                             NodesIn(loop.body) + NodesIn(loop.continuing) >= kCountedLoopSize;
     Line(depth, "for (;;) {");
     // One budget for all loops: once it is spent, every loop ends at its top.
     Line(depth + 1, "if (fx_budget <= 0) break;");
@@ -185,18 +238,25 @@ void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
         // continue leaves the do-while and still runs the continuing block.
         Indent(depth + 1) << "bool fx_break_" << context.id << " = false;\n";
         Line(depth + 1, "do {");
-        WriteBlock(loop.body, depth + 2);
+        WriteLoopBlock(loop.body, hide_bounds, depth + 2);
         Line(depth + 1, "} while (false);");
         Indent(depth + 1) << "if (fx_break_" << context.id << ") break;\n";
     } else {
-        WriteBlock(loop.body, depth + 1);
+        WriteLoopBlock(loop.body, hide_bounds, depth + 1);
     }
     loops_.pop_back();
     // The continuing block belongs to no do-while: a jump there is the loop's own.
-    loops_.push_back({false, context.id});
-    WriteBlock(loop.continuing, depth + 1);
+    loops_.push_back({false, context.id, context.runs});
+    WriteLoopBlock(loop.continuing, hide_bounds, depth + 1);
     loops_.pop_back();
     Line(depth, "}");
+}
+
+void FunctionWriter::WriteLoopBlock(const ir::Block& block, bool hide_bounds, int depth) {
+    const ir::Block* outer = hiding_block_;
+    hiding_block_ = hide_bounds ? &block : nullptr;
+    WriteBlock(block, depth);
+    hiding_block_ = outer;
 }
 
 void FunctionWriter::WriteJump(Node::Kind kind, int depth) {

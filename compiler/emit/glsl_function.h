@@ -11,6 +11,7 @@
 #include "emit/glsl_helpers.h"
 #include "emit/glsl_text.h"
 #include "emit/inline_values.h"
+#include "emit/loop_trips.h"
 #include "ir/ir.h"
 
 namespace hlsl::glsl {
@@ -43,11 +44,14 @@ public:
     // The statements of `block` at one indentation `depth`.
     void WriteBlock(const ir::Block& block, int depth);
     std::string_view Text() const { return out_.Text(); }
+    // Whether the text reads fx_zero, a uniform the driver cannot know is 0.
+    bool ReadsOpaqueZero() const { return reads_opaque_zero_; }
 
 private:
     struct LoopContext {
         bool wrapped = false;  // continue → break out of a do-while, break → flag and break
         uint32_t id = 0;
+        uint64_t runs = 0;  // its body's runs per pixel, counting the loops around it; 0: many
     };
 
     // Notes each constant of `block` and makes its literal.
@@ -57,7 +61,10 @@ private:
     void WriteNode(const ir::Node& node, int depth);
     void WriteStore(const ir::StoreNode& store, int depth);
     void WriteIf(const ir::IfNode& branch, int depth);
-    void WriteLoop(const ir::LoopNode& loop, int depth);
+    // The loop at block[at].
+    void WriteLoop(const ir::Block& block, size_t at, int depth);
+    // A block of the loop's own; `hide_bounds` for a loop the author did not ask to unroll.
+    void WriteLoopBlock(const ir::Block& block, bool hide_bounds, int depth);
     void WriteJump(ir::Node::Kind kind, int depth);
     Out& Indent(int depth);
     void Line(int depth, std::string_view text);
@@ -82,6 +89,8 @@ private:
     void SampleTexture(const ir::Instruction& instruction, Out& o);
     void Select(const ir::Instruction& instruction, Out& o);
     void Zero(ir::Type type, Out& o) const;
+    // A constant compared in a loop's exit test, written so the driver cannot count the trips.
+    void OpaqueConstant(ir::ValueId constant, Out& o);
 
     // `inner` converted from `from` to `to` (same width) as the shader
     // converts: float to int truncates, NaN reads 0, out-of-range saturates.
@@ -164,6 +173,10 @@ private:
     std::vector<Span> texts_;
     Out value_text_;
     std::vector<LoopContext> loops_;
+    // The loop block whose exit tests hide their constants, and whether one is being written.
+    const ir::Block* hiding_block_ = nullptr;
+    bool in_hidden_test_ = false;
+    bool reads_opaque_zero_ = false;
     uint32_t next_loop_id_ = 0;
     Out out_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compile.h"
 #include "emit/glsl_emitter.h"
 #include "ir_builder.h"
 #include "optimize/passes.h"
@@ -352,6 +353,75 @@ TEST(EmitInlining, LongChainsOfValuesReadOnceGetTemporaries) {
     EXPECT_GE(temporaries, static_cast<size_t>(kLength / 17));
     EXPECT_LE(deepest, 40u);
 }
+
+// Which loops show the driver their trip count. A loop of a few trips and some size that
+// runs a few times per pixel compares against `fx_zero`, a uniform the driver cannot know is
+// 0, so the driver keeps it a loop; the rest stay countable for the driver to unroll.
+struct LoopShapeCase {
+    const char* name;
+    const char* body;  // of main, with `float4 x : register(c0)` and `float s`
+    int hidden;        // exit tests that read fx_zero
+};
+
+void PrintTo(const LoopShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class LoopShapeTest : public ::testing::TestWithParam<LoopShapeCase> {};
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Enough work per trip that unrolling costs the driver more than it gains.
+#define LOOP_WORK(i)                                                 \
+    "{ float t = x.x * " i                                           \
+    "; s += sin(t * 1.3 + s) * cos(t * 0.7 - s) + frac(t * 0.25) * " \
+    "sqrt(abs(t) + 1.0) + exp2(-abs(s)) * log2(t * t + 2.0) + step(x.y, t) * min(t, 2.0); }"
+
+TEST_P(LoopShapeTest, HidesTheCountOfFewTripLoopsOnlyWhereThatIsCheap) {
+    const LoopShapeCase& c = GetParam();
+    const std::string source = std::string(
+                                   "float4 x : register(c0);\n"
+                                   "float4 main() : COLOR { float s = 0;\n") +
+                               c.body + "\nreturn s; }\n";
+    const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
+        *problem = "no includes here";
+        return false;
+    };
+    const CompileResult result = Compile("main.fx", source, {"main"}, no_includes);
+    ASSERT_TRUE(result.ok) << result.messages;
+    const std::string& glsl = result.shader.glsl;
+    EXPECT_EQ(CountOf(glsl, " + fx_zero)"), c.hidden) << glsl;
+    EXPECT_EQ(CountOf(glsl, "uniform int fx_zero;"), c.hidden > 0 ? 1 : 0) << glsl;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopShapeTest,
+    ::testing::Values(
+        LoopShapeCase{"few_trips_once_per_pixel", "for (int i = 0; i < 4; i++) " LOOP_WORK("i"), 1},
+        LoopShapeCase{"counting_down_and_inclusive",
+                      "for (int i = 6; i >= 3; i -= 1) " LOOP_WORK("i"), 1},
+        LoopShapeCase{"marked_unroll", "[unroll] for (int i = 0; i < 4; i++) " LOOP_WORK("i"), 0},
+        LoopShapeCase{"little_work_per_trip", "for (int i = 0; i < 4; i++) s += x.x * i;", 0},
+        LoopShapeCase{"many_trips", "for (int i = 0; i < 100; i++) " LOOP_WORK("i"), 0},
+        LoopShapeCase{"count_from_a_register", "for (int i = 0; i < x.z; i++) " LOOP_WORK("i"), 0},
+        // Inside a loop of many trips the inner loop gains from unrolling: it stays countable.
+        LoopShapeCase{"inside_a_loop_of_many_trips",
+                      "for (int j = 0; j < 64; j++) { s *= 0.5;\n"
+                      "for (int i = 0; i < 4; i++) " LOOP_WORK("i") " }",
+                      0},
+        // Inside a loop of a few trips, both hide: the inner one runs 8 times per pixel.
+        LoopShapeCase{"inside_a_loop_of_few_trips",
+                      "for (int j = 0; j < 2; j++) { s *= 0.5;\n"
+                      "for (int i = 0; i < 4; i++) " LOOP_WORK("i") " }",
+                      2}),
+    [](const ::testing::TestParamInfo<LoopShapeCase>& info) {
+        return std::string(info.param.name);
+    });
+
+#undef LOOP_WORK
 
 }  // namespace
 }  // namespace hlsl
