@@ -216,7 +216,7 @@ void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
 void FunctionWriter::WriteLoop(const ir::Block& block, size_t at, int depth) {
     const ir::LoopNode& loop = *block[at].loop;
     const uint64_t outer_runs = loops_.empty() ? 1 : loops_.back().runs;
-    const uint32_t trips = CountedTrips(block, at, constants_);
+    const uint32_t trips = CountedTrips(block, at, constants_, program_.variables);
     const uint64_t runs = outer_runs == 0 || trips == 0
                               ? 0
                               : std::min<uint64_t>(outer_runs * trips, uint64_t{1} << 32);
@@ -229,9 +229,15 @@ void FunctionWriter::WriteLoop(const ir::Block& block, size_t at, int depth) {
     const bool hide_bounds = loop.unroll == 0 && trips > 0 && trips < kManyRuns &&
                              outer_runs != 0 && outer_runs < kManyRuns &&
                              NodesIn(loop.body) + NodesIn(loop.continuing) >= kCountedLoopSize;
-    Line(depth, "for (;;) {");
-    // One budget for all loops: once it is spent, every loop ends at its top.
-    Line(depth + 1, "if (fx_budget <= 0) break;");
+    // One budget for all loops: once it is spent, every loop ends at its top. A loop that
+    // ends by itself within a known count is checked once, as it starts: the driver then
+    // sees one exit where it would see two on every trip.
+    if (trips > 0) {
+        Line(depth, "if (fx_budget > 0) for (;;) {");
+    } else {
+        Line(depth, "for (;;) {");
+        Line(depth + 1, "if (fx_budget <= 0) break;");
+    }
     Line(depth + 1, "fx_budget -= 1;");
     loops_.push_back(context);
     if (context.wrapped) {

@@ -9,13 +9,15 @@
 
 namespace hlsl::glsl {
 
-// Past this many trips, "many" is all the emitter needs to know.
-constexpr uint32_t kMaxCountedTrips = 64;
+// Past this many trips a loop counts as one the emitter cannot count.
+constexpr uint32_t kMaxCountedTrips = 1024;
 
-// The trips of the loop, up to kMaxCountedTrips, at `outer[loop_at]` when it counts an int or uint from a constant by a
-// constant to a constant, as `for (int i = a; i < b; i += c)` lowers; 0 when its shape does not
-// tell. `constants` holds each constant value's definition.
+// The trips of the loop at `outer[loop_at]`, below kMaxCountedTrips, when it counts an int or
+// uint from a constant by a constant to a constant, as `for (int i = a; i < b; i += c)` lowers,
+// and writes its counter nowhere else; 0 when its shape does not tell. The count is exact
+// (32-bit wrapping, as the GPU counts). `constants` holds each constant value's definition.
 uint32_t CountedTrips(const ir::Block& outer, size_t loop_at,
-                      const std::vector<const ir::ConstantValue*>& constants);
+                      const std::vector<const ir::ConstantValue*>& constants,
+                      const std::vector<ir::Variable>& variables);
 
 }  // namespace hlsl::glsl

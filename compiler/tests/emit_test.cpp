@@ -354,13 +354,16 @@ TEST(EmitInlining, LongChainsOfValuesReadOnceGetTemporaries) {
     EXPECT_LE(deepest, 40u);
 }
 
-// Which loops show the driver their trip count. A loop of a few trips and some size that
-// runs a few times per pixel compares against `fx_zero`, a uniform the driver cannot know is
-// 0, so the driver keeps it a loop; the rest stay countable for the driver to unroll.
+// How each loop is written for the driver. A loop that ends by itself within a count the
+// emitter works out is checked against the budget once, as it starts; any other is checked on
+// every trip. A counted loop of a few trips and some size that runs a few times per pixel
+// compares against `fx_zero`, a uniform the driver cannot know is 0, so the driver keeps it a
+// loop; the rest stay countable for the driver to unroll.
 struct LoopShapeCase {
     const char* name;
-    const char* body;  // of main, with `float4 x : register(c0)` and `float s`
-    int hidden;        // exit tests that read fx_zero
+    const char* body;      // of main, with `float4 x : register(c0)` and `float s`
+    int hidden;            // exit tests that read fx_zero
+    int checked_per_trip;  // loops that check the budget on every trip
 };
 
 void PrintTo(const LoopShapeCase& c, std::ostream* out) { *out << c.name; }
@@ -380,7 +383,7 @@ int CountOf(const std::string& text, const std::string& part) {
     "; s += sin(t * 1.3 + s) * cos(t * 0.7 - s) + frac(t * 0.25) * " \
     "sqrt(abs(t) + 1.0) + exp2(-abs(s)) * log2(t * t + 2.0) + step(x.y, t) * min(t, 2.0); }"
 
-TEST_P(LoopShapeTest, HidesTheCountOfFewTripLoopsOnlyWhereThatIsCheap) {
+TEST_P(LoopShapeTest, CountsWhatEndsByItselfAndHidesOnlyWhereThatIsCheap) {
     const LoopShapeCase& c = GetParam();
     const std::string source = std::string(
                                    "float4 x : register(c0);\n"
@@ -395,28 +398,40 @@ TEST_P(LoopShapeTest, HidesTheCountOfFewTripLoopsOnlyWhereThatIsCheap) {
     const std::string& glsl = result.shader.glsl;
     EXPECT_EQ(CountOf(glsl, " + fx_zero)"), c.hidden) << glsl;
     EXPECT_EQ(CountOf(glsl, "uniform int fx_zero;"), c.hidden > 0 ? 1 : 0) << glsl;
+    EXPECT_EQ(CountOf(glsl, "if (fx_budget <= 0) break;"), c.checked_per_trip) << glsl;
+    EXPECT_EQ(CountOf(glsl, "for (;;)"), CountOf(glsl, "fx_budget -= 1;")) << glsl;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, LoopShapeTest,
     ::testing::Values(
-        LoopShapeCase{"few_trips_once_per_pixel", "for (int i = 0; i < 4; i++) " LOOP_WORK("i"), 1},
+        LoopShapeCase{"few_trips_once_per_pixel", "for (int i = 0; i < 4; i++) " LOOP_WORK("i"), 1,
+                      0},
         LoopShapeCase{"counting_down_and_inclusive",
-                      "for (int i = 6; i >= 3; i -= 1) " LOOP_WORK("i"), 1},
-        LoopShapeCase{"marked_unroll", "[unroll] for (int i = 0; i < 4; i++) " LOOP_WORK("i"), 0},
-        LoopShapeCase{"little_work_per_trip", "for (int i = 0; i < 4; i++) s += x.x * i;", 0},
-        LoopShapeCase{"many_trips", "for (int i = 0; i < 100; i++) " LOOP_WORK("i"), 0},
-        LoopShapeCase{"count_from_a_register", "for (int i = 0; i < x.z; i++) " LOOP_WORK("i"), 0},
+                      "for (int i = 6; i >= 3; i -= 1) " LOOP_WORK("i"), 1, 0},
+        LoopShapeCase{"marked_unroll", "[unroll] for (int i = 0; i < 4; i++) " LOOP_WORK("i"), 0,
+                      0},
+        LoopShapeCase{"little_work_per_trip", "for (int i = 0; i < 4; i++) s += x.x * i;", 0, 0},
+        LoopShapeCase{"many_trips", "for (int i = 0; i < 100; i++) " LOOP_WORK("i"), 0, 0},
         // Inside a loop of many trips the inner loop gains from unrolling: it stays countable.
         LoopShapeCase{"inside_a_loop_of_many_trips",
                       "for (int j = 0; j < 64; j++) { s *= 0.5;\n"
                       "for (int i = 0; i < 4; i++) " LOOP_WORK("i") " }",
-                      0},
+                      0, 0},
         // Inside a loop of a few trips, both hide: the inner one runs 8 times per pixel.
         LoopShapeCase{"inside_a_loop_of_few_trips",
                       "for (int j = 0; j < 2; j++) { s *= 0.5;\n"
                       "for (int i = 0; i < 4; i++) " LOOP_WORK("i") " }",
-                      2}),
+                      2, 0},
+        // What the emitter cannot count is checked on every trip.
+        LoopShapeCase{"count_from_a_register", "for (int i = 0; i < x.z; i++) " LOOP_WORK("i"), 0,
+                      1},
+        LoopShapeCase{"counter_written_in_the_body",
+                      "for (int i = 0; i < 4; i++) { if (x.x > 0) i -= 1; s += 1; }", 0, 1},
+        LoopShapeCase{"uint_counter_that_wraps", "for (uint i = 3; i >= 0; i--) s += 1;", 0, 1},
+        LoopShapeCase{"float_counter", "for (float f = 0; f < 4; f++) s += f;", 0, 1},
+        LoopShapeCase{"past_the_count_limit", "for (int i = 0; i < 5000; i++) s += i;", 0, 1},
+        LoopShapeCase{"while_loop", "while (s < x.x) s += 1;", 0, 1}),
     [](const ::testing::TestParamInfo<LoopShapeCase>& info) {
         return std::string(info.param.name);
     });
