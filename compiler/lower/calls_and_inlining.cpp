@@ -1,4 +1,5 @@
-// Calls: every user function is inlined. An `in` parameter the body never
+// Calls: every user function is inlined (a body lowered before may be copied,
+// see call_templates.cpp). An `in` parameter the body never
 // writes is the argument's value itself; other parameters are fresh variables,
 // copied in before the body and (out, inout) copied back after it, converted to
 // the argument's type through any casts written around it.
@@ -142,16 +143,22 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
     break_base_ = break_targets_.size();
     const bool outer_case_list = in_case_list_;
 
-    if (function->body->kind == StmtKind::kBlock)
-        LowerStatements(static_cast<const BlockStmt*>(function->body.get())->statements, 0, true,
-                        false);
-    else
-        LowerStatement(function->body.get(), true);
+    if (const CallTemplate* known = FindCallTemplate(function, frame, first_argument)) {
+        CopyCallTemplate(*known, first_argument, &frame);
+    } else {
+        const CallTemplateMark mark = MarkCallTemplate();
+        if (function->body->kind == StmtKind::kBlock)
+            LowerStatements(static_cast<const BlockStmt*>(function->body.get())->statements, 0,
+                            true, false);
+        else
+            LowerStatement(function->body.get(), true);
 
-    pending_.erase(
-        std::remove_if(pending_.begin(), pending_.end(),
-                       [&](const PendingExit& e) { return e.flag == frame.returned_flag; }),
-        pending_.end());
+        pending_.erase(
+            std::remove_if(pending_.begin(), pending_.end(),
+                           [&](const PendingExit& e) { return e.flag == frame.returned_flag; }),
+            pending_.end());
+        RecordCallTemplate(function, frame, first_argument, mark);
+    }
     break_targets_.resize(break_base_);
     break_base_ = outer_break_base;
     in_case_list_ = outer_case_list;

@@ -144,6 +144,7 @@ Binding& Lowerer::DeclareStatic(const VarDecl* decl) {
     in_case_list_ = case_list;
     b_.SetBlock(block);
     b_.SetWhere(where);
+    global_values_end_ = static_cast<ir::ValueId>(program_->values.size());
     return Bind(decl, made);
 }
 

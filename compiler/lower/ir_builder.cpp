@@ -364,18 +364,50 @@ ir::ValueId IrBuilder::LoadScalar(uint32_t variable) {
 void IrBuilder::Store(uint32_t variable, ir::ValueId index, ir::ValueId value,
                       const uint8_t* components) {
     const ir::Variable& v = program_->variables[variable];
-    MarkUsed(value);
-    MarkUsed(index);
-    if (IsRuntime(value) || (index != ir::kNoValue && IsRuntime(index))) {
-        runtime_variables_.resize(program_->variables.size(), 0);
-        runtime_variables_[variable] = 1;
-    }
+    NoteStore(variable, index, value);
     ir::Node& node = Append(ir::Node::Kind::kStore);
     node.store.variable = variable;
     node.store.index = v.array_length > 0 ? index : ir::kNoValue;
     node.store.value = value;
     const uint8_t width = TypeOf(value).width;
     for (uint8_t i = 0; i < width; ++i) node.store.components[i] = components[i];
+}
+
+void IrBuilder::NoteStore(uint32_t variable, ir::ValueId index, ir::ValueId value) {
+    MarkUsed(value);
+    MarkUsed(index);
+    if (IsRuntime(value) || (index != ir::kNoValue && IsRuntime(index))) {
+        runtime_variables_.resize(program_->variables.size(), 0);
+        runtime_variables_[variable] = 1;
+    }
+}
+
+void IrBuilder::NoteCopied(const ir::Node* first, const ir::Node* last) {
+    const auto note = [&](const ir::Block& block) {
+        NoteCopied(block.data(), block.data() + block.size());
+    };
+    for (; first != last; ++first) {
+        const ir::Node& node = *first;
+        switch (node.kind) {
+            case ir::Node::Kind::kInstruction: Finish(node.instruction); break;
+            case ir::Node::Kind::kStore:
+                NoteStore(node.store.variable, node.store.index, node.store.value);
+                break;
+            case ir::Node::Kind::kIf:
+                MarkUsed(node.if_node->condition);
+                note(node.if_node->then_block);
+                note(node.if_node->else_block);
+                break;
+            case ir::Node::Kind::kLoop:
+                note(node.loop->body);
+                note(node.loop->continuing);
+                break;
+            case ir::Node::Kind::kDiscard: MarkUsed(node.discard_condition); break;
+            case ir::Node::Kind::kBreak:
+            case ir::Node::Kind::kContinue:
+            case ir::Node::Kind::kReturn: break;
+        }
+    }
 }
 
 ir::ValueId IrBuilder::LoadUniform(uint32_t uniform, uint32_t register_offset, ir::ValueId index,

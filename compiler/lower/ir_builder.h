@@ -88,6 +88,12 @@ public:
     ir::ValueId Sample(ir::SampleKind kind, uint32_t sampler, uint32_t element,
                        std::initializer_list<ir::ValueId> operands);
 
+    // Nodes copied from ir built before (a call's template): their values come from
+    // CopiedValue, and NoteCopied then learns what those derive from, as building them would.
+    ir::ValueId CopiedValue(ir::Type type) { return NewValue(type, kNotConstant); }
+    void NoteCopied(const ir::Node* first, const ir::Node* last);
+    bool IsConstantValue(ir::ValueId value) const { return IsConstant(value); }
+
     ir::IfNode* If(ir::ValueId condition);
     ir::LoopNode* Loop();
     void Jump(ir::Node::Kind kind);  // kBreak, kContinue, kReturn
@@ -102,6 +108,7 @@ private:
     // rest, then Finish records what the result derives from.
     ir::Instruction& Begin(ir::Op op, ir::Type type);
     ir::ValueId Finish(const ir::Instruction& instruction);
+    void NoteStore(uint32_t variable, ir::ValueId index, ir::ValueId value);
     bool IsConstant(ir::ValueId value) const {
         return value < facts_.size() && facts_[value].constant != kNotConstant;
     }

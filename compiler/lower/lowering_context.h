@@ -1,7 +1,7 @@
 // The state of one lowering and the operations the lowering's files share. One
 // Lowerer lowers one entry point; its methods are split by concern over
 // values.cpp, places.cpp, expressions.cpp, conversions.cpp, initializers.cpp,
-// matrices.cpp, intrinsics.cpp, textures.cpp, calls_and_inlining.cpp,
+// matrices.cpp, intrinsics.cpp, textures.cpp, calls_and_inlining.cpp, call_templates.cpp,
 // statements.cpp, switch_statement.cpp, entry.cpp and globals.cpp.
 #pragma once
 
@@ -104,6 +104,47 @@ struct CallArgument {
     Binding binding;
     uint32_t target = kNoTarget;
     static constexpr uint32_t kNoTarget = ~0u;
+};
+
+// A call's lowered body, copied for later calls of the same function that
+// lowering could not tell apart from it: the same context, and arguments of the
+// same shape whose parts are the same constants or else distinct runtime values.
+// Lowering such a call again would give the same ir but for the values and
+// variables it makes, which the copy numbers afresh in the same order. The body
+// is read where it was lowered: nodes, once lowered, only move when a
+// "returned" flag's initializer goes in before them (see ShiftCallTemplates).
+struct CallTemplate {
+    // The loop depth around the call is not part of it: the body's exits count loops
+    // from the depth it starts at.
+    const Type* return_type = nullptr;
+    uint32_t nesting = 0;  // a copy deeper in would have to refuse what this did not
+    bool in_case_list = false;
+    std::vector<Binding> arguments;  // the parameters' bindings in this call
+    // What the body made: nodes [start, start + count) of `block`, the values from
+    // first_value on (constants among them stay as they are) and the variables.
+    const ir::Block* block = nullptr;
+    size_t start = 0;
+    size_t count = 0;
+    ir::ValueId first_value = 0;
+    size_t value_count = 0;
+    uint32_t first_variable = 0;
+    size_t variable_count = 0;
+    RValue result;
+    VariableList result_variables;
+};
+
+// The state before a body is lowered, to tell afterwards whether it can be a template.
+struct CallTemplateMark {
+    size_t values = 0;
+    size_t variables = 0;
+    size_t messages = 0;
+    size_t prologue = 0;
+    size_t uniforms = 0;
+    size_t inputs = 0;
+    size_t pending = 0;
+    uint32_t dynamic_stores = 0;
+    SourceLocation where;
+    bool in_case_list = false;
 };
 
 struct BreakTarget {
@@ -242,6 +283,19 @@ public:
     RValue ReadTarget(const Target& argument, const Type* parameter_type);
     void WriteTarget(const Target& argument, RValue value, SourceLocation where);
 
+    // ---- call_templates.cpp ----
+    const CallTemplate* FindCallTemplate(const FunctionDecl* function, const Frame& frame,
+                                         size_t first_argument) const;
+    void CopyCallTemplate(const CallTemplate& known, size_t first_argument, Frame* frame);
+    CallTemplateMark MarkCallTemplate() const;
+    // After the body is lowered: keeps it as a template when nothing but its arguments shaped it.
+    void RecordCallTemplate(const FunctionDecl* function, const Frame& frame, size_t first_argument,
+                            const CallTemplateMark& mark);
+    // A node went in at `index` of `block`: the templates after it move along.
+    void ShiftCallTemplates(const ir::Block* block, size_t index);
+    // Whether the arguments' value parts are distinct runtime values no global holds.
+    bool ArgumentsCopyable(size_t first_argument) const;
+
     // ---- statements.cpp ----
     void LowerStatement(const Stmt* stmt, bool tail);
     void LowerStatements(const std::vector<StmtPtr>& stmts, size_t first, bool tail,
@@ -300,7 +354,12 @@ public:
     // Names read as a loop's bound, where an int in an integer register may stand.
     std::unordered_set<const NameExpr*> loop_counts_;
     std::unordered_map<const VarDecl*, uint32_t> unbound_samplers_;  // static textures sampled
-    uint32_t nesting_ = 0;  // statements, lists and inlined calls being lowered
+    uint32_t nesting_ = 0;                     // statements, lists and inlined calls being lowered
+    std::deque<CallTemplate> call_templates_;  // a deque: the indexes below point into it
+    std::unordered_map<const FunctionDecl*, std::vector<CallTemplate*>> templates_of_function_;
+    std::unordered_map<const ir::Block*, std::vector<CallTemplate*>> templates_in_block_;
+    ir::ValueId global_values_end_ = 0;  // the values of globals are all below this
+    uint32_t dynamic_stores_ = 0;  // stores through a dynamic index, checked for runtime indices
     bool in_case_list_ = false;
     ir::Block prologue_;  // initializers of statics
     ir::Block main_;

@@ -517,11 +517,14 @@ void Lowerer::Store(const Place& place, const RValue& given, SourceLocation wher
     if (!CheckWhole(type, where)) return;
     // ps_3_0 addresses temporaries by constants only: Windows writes through an index it
     // can resolve when compiling (after unrolling), and refuses one a uniform or input sets.
-    bool runtime_index =
-        place.selection == Place::Selection::kDynamicComponent && b_.IsRuntime(place.selector);
-    for (const SlotRef& slot : place.slots)
+    bool dynamic = place.selection == Place::Selection::kDynamicComponent;
+    bool runtime_index = dynamic && b_.IsRuntime(place.selector);
+    for (const SlotRef& slot : place.slots) {
+        dynamic = dynamic || slot.dynamic != ir::kNoValue;
         runtime_index =
             runtime_index || (slot.dynamic != ir::kNoValue && b_.IsRuntime(slot.dynamic));
+    }
+    dynamic_stores_ += dynamic;
     if (runtime_index) {
         Error(where, "array reference cannot be used as an l-value; not natively addressable");
         return;

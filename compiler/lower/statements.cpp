@@ -320,8 +320,9 @@ uint32_t Lowerer::LazyFlag(uint32_t* flag, ir::Block* block, size_t index,
     ir::Block* saved = b_.SetBlock(&init);
     b_.StoreScalar(*flag, b_.Bool(false));
     b_.SetBlock(saved);
-    block->insert(block->begin() + static_cast<std::ptrdiff_t>(std::min(index, block->size())),
-                  std::move(init.front()));
+    const size_t at = std::min(index, block->size());
+    block->insert(block->begin() + static_cast<std::ptrdiff_t>(at), std::move(init.front()));
+    ShiftCallTemplates(block, at);
     return *flag;
 }
 

@@ -1261,6 +1261,95 @@ INSTANTIATE_TEST_SUITE_P(
             true}),
     [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
+// ---- Calls lowered once and copied ----
+
+// A function `NAME` and a main that calls it through `F(`, after what they share.
+// Lowered as written, the later calls copy the first one's ir; with one function
+// per call (f0, f1, ...) every call is lowered from the syntax. Both must give
+// the same program.
+struct RepeatedCallCase {
+    const char* name;
+    const char* function;
+    const char* main;
+    const char* shared = "float4 x : register(c0);\n";
+};
+
+void PrintTo(const RepeatedCallCase& c, std::ostream* out) { *out << c.name; }
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string OneFunctionPerCall(const RepeatedCallCase& c) {
+    std::string main = c.main;
+    std::string functions;
+    size_t calls = 0;
+    for (size_t at = main.find("F("); at != std::string::npos; at = main.find("F(", at)) {
+        const std::string name = "f" + std::to_string(calls++);
+        main.replace(at, 1, name);
+        functions += ReplaceAll(c.function, "NAME", name) + "\n";
+    }
+    return c.shared + functions + main;
+}
+
+class RepeatedCallTest : public ::testing::TestWithParam<RepeatedCallCase> {};
+
+TEST_P(RepeatedCallTest, CopiesLowerAsTheBodyWould) {
+    const RepeatedCallCase& c = GetParam();
+    const Lowered copied = LowerSource(c.shared + ReplaceAll(c.function, "NAME", "f") + "\n" +
+                                       ReplaceAll(c.main, "F(", "f("));
+    const Lowered lowered = LowerSource(OneFunctionPerCall(c));
+    ASSERT_TRUE(copied.ok) << copied.messages;
+    ASSERT_TRUE(lowered.ok) << lowered.messages;
+    EXPECT_EQ(CheckWellFormed(copied.program), "");
+    EXPECT_EQ(ir::PrintProgram(copied.program), ir::PrintProgram(lowered.program));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RepeatedCallTest,
+    ::testing::Values(
+        RepeatedCallCase{"LocalsAndAReturnFlagInALoop",
+                         "float NAME(float v) { float s = 0; for (int i = 0; i < 4; i++) {"
+                         " s += v; if (s > 2) return s; } return -s; }",
+                         "float4 main() : COLOR { float t = F(x.x) + F(x.y);"
+                         " for (int k = 0; k < 3; k++) t += F(t); return t + F(x.z); }"},
+        RepeatedCallCase{
+            "ConstantAndRuntimeArguments",
+            "float2 NAME(float a, float2 b) { return a < b.x ? b : float2(a, a * 2); }",
+            "float4 main() : COLOR { return float4(F(1, x.xy) + F(x.z, float2(3, 4)),"
+            " F(1, x.zw) + F(1, float2(0, 1))); }"},
+        RepeatedCallCase{"OutAndInoutParameters",
+                         "void NAME(float v, out float2 o, inout float acc) {"
+                         " o = float2(v, -v); acc += v; }",
+                         "float4 main() : COLOR { float2 a; float2 b; float acc = x.w;"
+                         " F(x.x, a, acc); F(acc, b, acc); return float4(a + b, acc, 0); }"},
+        RepeatedCallCase{"ArgumentReturnedAsItIsAndRepeated",
+                         "float3 NAME(float3 p, float3 q) { return p; }",
+                         "float4 main() : COLOR { float3 v = x.xyz;"
+                         " return float4(F(v, v) + F(x.yzw, v), 1); }"},
+        RepeatedCallCase{"SamplerParameters",
+                         "float4 NAME(sampler2D s, float2 uv) { return tex2D(s, uv * 2); }",
+                         "float4 main(float2 uv : TEXCOORD0) : COLOR {"
+                         " return F(one, uv) + F(two, uv) + F(one, uv.yx); }",
+                         "sampler2D one : register(s0);\nsampler2D two : register(s1);\n"},
+        RepeatedCallCase{"NestedCallsAndStatics",
+                         "float NAME(float v) { scale += 1; return twice(v) + twice(v + 1); }",
+                         "float4 main() : COLOR { return F(x.x) * F(F(x.y)); }",
+                         "float4 x : register(c0);\nstatic float scale = 2;\n"
+                         "float twice(float v) { return v * scale; }\n"},
+        // The flag's initializer goes in before the body of h lowered first.
+        RepeatedCallCase{"ReturnFlagGoesInBeforeACopiedBody",
+                         "float NAME(float v) { float a = h(v); for (int i = 0; i < 3; i++)"
+                         " if (a > i) return a; return h(a + 1); }",
+                         "float4 main() : COLOR { return F(x.x) + F(x.y); }",
+                         "float4 x : register(c0);\n"
+                         "float h(float v) { float w = v; w *= w; return w + 1; }\n"}),
+    [](const ::testing::TestParamInfo<RepeatedCallCase>& info) {
+        return std::string(info.param.name);
+    });
+
 // ---- Errors lowering finds ----
 
 struct ErrorCase {
