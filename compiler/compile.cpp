@@ -1,5 +1,7 @@
 #include "compile.h"
 
+#include <utility>
+
 #include "emit/glsl_emitter.h"
 #include "lower/lowering.h"
 #include "optimize/passes.h"
@@ -31,7 +33,7 @@ CompileResult Compile(const std::string& main_path, std::string main_text,
         result.ok = !diagnostics.HasError();
         if (!result.ok) result.shader = {};
         result.messages = diagnostics.Format(FileNames(files));
-        return result;
+        return std::move(result);  // the stages are done with it: no copy of the GLSL
     };
     if (!IsSupportedProfile(options.profile)) {
         diagnostics.Error({}, "profile '" + options.profile + "' is not supported; use ps_3_0");
