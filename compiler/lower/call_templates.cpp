@@ -44,24 +44,6 @@ bool SameShape(const Binding& recorded, const Binding& now, const IrBuilder& b) 
     return false;
 }
 
-bool MentionsWhere(const ir::Node* first, const ir::Node* last, SourceLocation where) {
-    const auto same = [&](SourceLocation at) {
-        return at.file == where.file && at.line == where.line && at.column == where.column;
-    };
-    const auto in = [&](const ir::Block& block) {
-        return MentionsWhere(block.data(), block.data() + block.size(), where);
-    };
-    for (; first != last; ++first) {
-        const ir::Node& node = *first;
-        if (same(node.where)) return true;
-        if (node.kind == ir::Node::Kind::kInstruction && same(node.instruction.where)) return true;
-        if (node.if_node && (in(node.if_node->then_block) || in(node.if_node->else_block)))
-            return true;
-        if (node.loop && (in(node.loop->body) || in(node.loop->continuing))) return true;
-    }
-    return false;
-}
-
 // The recorded call's ids and a copy's, sorted by the recorded one.
 using IdPairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -233,7 +215,6 @@ CallTemplateMark Lowerer::MarkCallTemplate() const {
     mark.inputs = program_->inputs.size();
     mark.pending = pending_.size();
     mark.dynamic_stores = dynamic_stores_;
-    mark.where = b_.where();
     mark.in_case_list = in_case_list_;
     return mark;
 }
@@ -249,10 +230,6 @@ void Lowerer::RecordCallTemplate(const FunctionDecl* function, const Frame& fram
         return;
     const ir::Block& block = *frame.body_block;
     if (block.size() < frame.start_index) return;
-    const ir::Node* first = block.data() + frame.start_index;
-    const ir::Node* last = block.data() + block.size();
-    // A node made before the body set its own place would carry the caller's.
-    if (MentionsWhere(first, last, mark.where)) return;
 
     CallTemplate& made = call_templates_.emplace_back();
     made.return_type = frame.return_type;

@@ -110,9 +110,11 @@ struct CallArgument {
 // lowering could not tell apart from it: the same context, and arguments of the
 // same shape whose parts are the same constants or else distinct runtime values.
 // Lowering such a call again would give the same ir but for the values and
-// variables it makes, which the copy numbers afresh in the same order. The body
-// is read where it was lowered: nodes, once lowered, only move when a
-// "returned" flag's initializer goes in before them (see ShiftCallTemplates).
+// variables it makes, which the copy numbers afresh in the same order; and the
+// same places, since every node of a body is made after one of the body's own
+// statements or expressions has set the place. The body is read where it was
+// lowered: nodes, once lowered, only move when a "returned" flag's initializer
+// goes in before them (see ShiftCallTemplates).
 struct CallTemplate {
     // The loop depth around the call is not part of it: the body's exits count loops
     // from the depth it starts at.
@@ -143,7 +145,6 @@ struct CallTemplateMark {
     size_t inputs = 0;
     size_t pending = 0;
     uint32_t dynamic_stores = 0;
-    SourceLocation where;
     bool in_case_list = false;
 };
 

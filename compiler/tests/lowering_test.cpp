@@ -1350,6 +1350,33 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+TEST(RepeatedCalls, CopiesStandWhereTheBodyDoes) {
+    // An early return first: its condition is lowered before the if sets its
+    // place, yet at the condition's own place, in the first call and the copies.
+    const Lowered lowered = LowerSource(
+        "float4 x : register(c0);\n"
+        "float f(float v) { if (v < 0) return -v; return v * 2; }\n"
+        "float4 main() : COLOR {\n"
+        "    float a = f(x.x);\n"
+        "    float b = f(x.y);\n"
+        "    float c = f(x.z);\n"
+        "    return float4(a, b, c, 0); }\n");
+    ASSERT_TRUE(lowered.ok) << lowered.messages;
+    std::vector<uint32_t> lines;
+    std::function<void(const ir::Block&)> walk = [&](const ir::Block& block) {
+        for (const ir::Node& node : block) {
+            if (node.kind == ir::Node::Kind::kInstruction && node.instruction.op == ir::Op::kLess)
+                lines.push_back(node.instruction.where.line);
+            if (node.if_node) {
+                walk(node.if_node->then_block);
+                walk(node.if_node->else_block);
+            }
+        }
+    };
+    walk(lowered.program.body);
+    EXPECT_EQ(lines, (std::vector<uint32_t>{2, 2, 2}));
+}
+
 // ---- Errors lowering finds ----
 
 struct ErrorCase {
