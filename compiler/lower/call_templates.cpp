@@ -13,6 +13,14 @@ namespace hlsl::lower {
 
 namespace {
 
+// Room for `more` elements past the end, growing as appending one by one would:
+// a copy appends to what earlier copies filled, and may read from it.
+template <typename T>
+void MakeRoom(std::vector<T>* list, size_t more) {
+    const size_t needed = list->size() + more;
+    if (list->capacity() < needed) list->reserve(std::max(needed, 2 * list->capacity()));
+}
+
 // Enough for a function called with a few different constant arguments or in a
 // few different contexts; more kinds of call lower as they are.
 constexpr size_t kTemplatesPerFunction = 4;
@@ -56,6 +64,8 @@ uint32_t Renamed(const IdPairs& pairs, uint32_t id) {
 // to new ones, the arguments' to this call's, any other (constants, globals) kept.
 class Renaming {
 public:
+    explicit Renaming(IrBuilder* builder) : builder_(builder) {}
+
     ir::ValueId first_value = 0;
     std::vector<ir::ValueId> values;  // from first_value on
     IdPairs argument_values;
@@ -75,7 +85,7 @@ public:
             return new_first_variable + (variable - first_variable);
         return Renamed(argument_variables, variable);
     }
-    // Appends copies of [first, last) to `to`, which has room for them.
+    // Appends copies of [first, last) to `to`, which has room for them, and tells the builder.
     void CopyInto(const ir::Node* first, const ir::Node* last, ir::Block* to) const {
         for (; first != last; ++first) Copy(*first, &to->emplace_back());
     }
@@ -119,7 +129,10 @@ private:
                 break;
             default: break;
         }
+        builder_->NoteCopied(node);
     }
+
+    IrBuilder* builder_;
 };
 
 }  // namespace
@@ -159,7 +172,7 @@ const CallTemplate* Lowerer::FindCallTemplate(const FunctionDecl* function, cons
 }
 
 void Lowerer::CopyCallTemplate(const CallTemplate& known, size_t first_argument, Frame* frame) {
-    Renaming renaming;
+    Renaming renaming(&b_);
     renaming.first_value = known.first_value;
     renaming.values.resize(known.value_count);
     for (size_t i = 0; i < known.value_count; ++i) {
@@ -184,18 +197,15 @@ void Lowerer::CopyCallTemplate(const CallTemplate& known, size_t first_argument,
     renaming.first_variable = known.first_variable;
     renaming.new_first_variable = static_cast<uint32_t>(variables.size());
     renaming.variable_count = static_cast<uint32_t>(known.variable_count);
-    variables.reserve(variables.size() + known.variable_count);
+    MakeRoom(&variables, known.variable_count);
     for (size_t i = 0; i < known.variable_count; ++i)
         variables.push_back(variables[known.first_variable + i]);
 
     // The body may sit in the block the copy goes to: make room first, then read it.
     ir::Block* block = b_.block();
-    const size_t start = block->size();
-    if (block->capacity() < start + known.count)
-        block->reserve(std::max(start + known.count, 2 * block->capacity()));
+    MakeRoom(block, known.count);
     const ir::Node* first = known.block->data() + known.start;
     renaming.CopyInto(first, first + known.count, block);
-    b_.NoteCopied(block->data() + start, block->data() + block->size());
 
     frame->result.type = known.result.type;
     frame->result.columns = known.result.columns;

@@ -382,31 +382,18 @@ void IrBuilder::NoteStore(uint32_t variable, ir::ValueId index, ir::ValueId valu
     }
 }
 
-void IrBuilder::NoteCopied(const ir::Node* first, const ir::Node* last) {
-    const auto note = [&](const ir::Block& block) {
-        NoteCopied(block.data(), block.data() + block.size());
-    };
-    for (; first != last; ++first) {
-        const ir::Node& node = *first;
-        switch (node.kind) {
-            case ir::Node::Kind::kInstruction: Finish(node.instruction); break;
-            case ir::Node::Kind::kStore:
-                NoteStore(node.store.variable, node.store.index, node.store.value);
-                break;
-            case ir::Node::Kind::kIf:
-                MarkUsed(node.if_node->condition);
-                note(node.if_node->then_block);
-                note(node.if_node->else_block);
-                break;
-            case ir::Node::Kind::kLoop:
-                note(node.loop->body);
-                note(node.loop->continuing);
-                break;
-            case ir::Node::Kind::kDiscard: MarkUsed(node.discard_condition); break;
-            case ir::Node::Kind::kBreak:
-            case ir::Node::Kind::kContinue:
-            case ir::Node::Kind::kReturn: break;
-        }
+void IrBuilder::NoteCopied(const ir::Node& node) {
+    switch (node.kind) {
+        case ir::Node::Kind::kInstruction: Finish(node.instruction); break;
+        case ir::Node::Kind::kStore:
+            NoteStore(node.store.variable, node.store.index, node.store.value);
+            break;
+        case ir::Node::Kind::kIf: MarkUsed(node.if_node->condition); break;
+        case ir::Node::Kind::kDiscard: MarkUsed(node.discard_condition); break;
+        case ir::Node::Kind::kLoop:
+        case ir::Node::Kind::kBreak:
+        case ir::Node::Kind::kContinue:
+        case ir::Node::Kind::kReturn: break;
     }
 }
 

@@ -89,9 +89,10 @@ public:
                        std::initializer_list<ir::ValueId> operands);
 
     // Nodes copied from ir built before (a call's template): their values come from
-    // CopiedValue, and NoteCopied then learns what those derive from, as building them would.
+    // CopiedValue, and NoteCopied, called for each node in program order, learns what
+    // those derive from, as building them would (a branch or loop: not its blocks).
     ir::ValueId CopiedValue(ir::Type type) { return NewValue(type, kNotConstant); }
-    void NoteCopied(const ir::Node* first, const ir::Node* last);
+    void NoteCopied(const ir::Node& node);
     bool IsConstantValue(ir::ValueId value) const { return IsConstant(value); }
 
     ir::IfNode* If(ir::ValueId condition);
