@@ -34,8 +34,8 @@ bool SameShape(const Binding& recorded, const Binding& now, const IrBuilder& b) 
             if (a.type != c.type || a.columns != c.columns || a.parts.size() != c.parts.size())
                 return false;
             for (size_t i = 0; i < a.parts.size(); ++i) {
-                const bool constant = b.IsConstantValue(a.parts[i]);
-                if (constant != b.IsConstantValue(c.parts[i])) return false;
+                const bool constant = b.IsConstant(a.parts[i]);
+                if (constant != b.IsConstant(c.parts[i])) return false;
                 if (constant ? a.parts[i] != c.parts[i]
                              : b.TypeOf(a.parts[i]) != b.TypeOf(c.parts[i]))
                     return false;
@@ -143,7 +143,7 @@ bool Lowerer::ArgumentsCopyable(size_t first_argument) const {
         const Binding& binding = call_arguments_[i].binding;
         if (binding.kind != Binding::Kind::kValue) continue;
         for (ir::ValueId part : binding.value.parts) {
-            if (b_.IsConstantValue(part)) continue;
+            if (b_.IsConstant(part)) continue;
             if (part < global_values_end_) return false;
             parts.push_back(part);
         }
@@ -178,7 +178,7 @@ void Lowerer::CopyCallTemplate(const CallTemplate& known, size_t first_argument,
     for (size_t i = 0; i < known.value_count; ++i) {
         const ir::ValueId made = known.first_value + static_cast<ir::ValueId>(i);
         renaming.values[i] =
-            b_.IsConstantValue(made) ? made : b_.CopiedValue(program_->values[made].type);
+            b_.IsConstant(made) ? made : b_.CopiedValue(program_->values[made].type);
     }
     for (size_t a = 0; a < known.arguments.size(); ++a) {
         const Binding& recorded = known.arguments[a];

@@ -26,6 +26,9 @@ public:
     ir::Block TakeUsedConstants();
 
     ir::Type TypeOf(ir::ValueId value) const { return program_->values[value].type; }
+    bool IsConstant(ir::ValueId value) const {
+        return value < facts_.size() && facts_[value].constant != kNotConstant;
+    }
     // The constant a value holds, or nullptr.
     const ir::ConstantValue* ConstantOf(ir::ValueId value) const {
         return IsConstant(value) ? &constant_values_[facts_[value].constant] : nullptr;
@@ -93,7 +96,6 @@ public:
     // those derive from, as building them would (a branch or loop: not its blocks).
     ir::ValueId CopiedValue(ir::Type type) { return NewValue(type, kNotConstant); }
     void NoteCopied(const ir::Node& node);
-    bool IsConstantValue(ir::ValueId value) const { return IsConstant(value); }
 
     ir::IfNode* If(ir::ValueId condition);
     ir::LoopNode* Loop();
@@ -110,9 +112,6 @@ private:
     ir::Instruction& Begin(ir::Op op, ir::Type type);
     ir::ValueId Finish(const ir::Instruction& instruction);
     void NoteStore(uint32_t variable, ir::ValueId index, ir::ValueId value);
-    bool IsConstant(ir::ValueId value) const {
-        return value < facts_.size() && facts_[value].constant != kNotConstant;
-    }
     void MarkUsed(ir::ValueId value) {
         if (value < facts_.size() && facts_[value].constant != kNotConstant)
             constant_used_[facts_[value].constant] = 1;
