@@ -1,7 +1,9 @@
 // The process entry of the host's binary, in the place of the C runtime's
 // start-up on Windows: runs the host's entry function and returns its exit
 // code, except that a run whose display went away under its window ends with
-// a failure code; the host ends such a run in order, as it does any quit.
+// a failure code; the host ends such a run in order, as it does any quit, or
+// the watchdog ends it when Xlib blocks for good after the loss.
+#include "win32/display_loss_watchdog.h"
 #include "win32/window_native.h"
 
 int HostEntryPoint(int argc, char* argv[]);
@@ -13,6 +15,7 @@ constexpr int kDisplayLostExitCode = 3;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    stand_in::wm::ArmDisplayLossWatchdog(kDisplayLostExitCode);
     const int exit_code = HostEntryPoint(argc, argv);
     if (exit_code == 0 && stand_in::DisplayConnectionLost()) return kDisplayLostExitCode;
     return exit_code;

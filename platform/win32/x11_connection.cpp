@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "win32/display_loss_watchdog.h"
+
 namespace stand_in::wm {
 
 namespace {
@@ -82,6 +84,7 @@ void X11Connection::OnConnectionLost(Display*, void* self)
 {
     // Returning here, instead of exiting, is what XSetIOErrorExitHandler allows.
     static_cast<X11Connection*>(self)->lost_ = true;
+    NoteDisplayLost();
 }
 
 void X11Connection::DetectExtensions()
