@@ -193,6 +193,20 @@ std::vector<BadFile> BadFiles() {
          [] { Write("main.fx", kShaderHead + "return " + Nested("(", "1", ")", 10000) + "; }\n"); },
          "main.fx(2,263): error: brackets nested more than 256 deep; split the expression or the "
          "block\n"},
+        // Every call is inlined: 30 functions, each calling the one before twice, would be
+        // a billion copies of the first.
+        {"calls that double at every level",
+         [] {
+             std::string text = "float f0(float x) { return sin(x) * 1.5 + x; }\n";
+             for (int i = 1; i <= 30; ++i)
+                 text += "float f" + std::to_string(i) + "(float x) { return f" +
+                         std::to_string(i - 1) + "(x) + f" + std::to_string(i - 1) +
+                         "(x * 0.5); }\n";
+             Write("main.fx", text + kShaderHead + "return f30(uv.x); }\n" +
+                                  "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1; }\n");
+         },
+         "main.fx(18,38): error: the shader grows past 262144 values once its calls are inlined; "
+         "call fewer functions or make them smaller\n"},
         {"10000 nested blocks",
          [] { Write("main.fx", kShaderHead + Nested("{", "", "}", 10000) + "return 1; }\n"); },
          "main.fx(2,256): error: brackets nested more than 256 deep; split the expression or the "

@@ -128,6 +128,16 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
         leave();
         return ZeroValue(call->type);
     }
+    if (b_.program()->values.size() > kMaxInlinedValues) {
+        --nesting_;
+        if (!inlined_too_much_)
+            Error(call->where, "the shader grows past " + std::to_string(kMaxInlinedValues) +
+                                   " values once its calls are inlined; call fewer functions "
+                                   "or make them smaller");
+        inlined_too_much_ = true;
+        leave();
+        return ZeroValue(call->type);
+    }
     Frame frame;
     frame.function = function;
     frame.facts = &facts;

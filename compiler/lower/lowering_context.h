@@ -356,6 +356,7 @@ public:
     std::unordered_set<const NameExpr*> loop_counts_;
     std::unordered_map<const VarDecl*, uint32_t> unbound_samplers_;  // static textures sampled
     uint32_t nesting_ = 0;                     // statements, lists and inlined calls being lowered
+    bool inlined_too_much_ = false;            // the program passed kMaxInlinedValues
     std::deque<CallTemplate> call_templates_;  // a deque: the indexes below point into it
     std::unordered_map<const FunctionDecl*, std::vector<CallTemplate*>> templates_of_function_;
     std::unordered_map<const ir::Block*, std::vector<CallTemplate*>> templates_in_block_;
@@ -374,5 +375,8 @@ public:
 // Statements, statement lists and inlined calls nested deeper than this are
 // refused rather than lowered recursively (the parser bounds expressions).
 constexpr uint32_t kMaxNesting = 1024;
+// Inlining every call can grow a small file without bound (each function calling the one
+// before it twice); past this many values, far beyond any ps_3_0 program, calls are refused.
+constexpr size_t kMaxInlinedValues = size_t{1} << 18;
 
 }  // namespace hlsl::lower
