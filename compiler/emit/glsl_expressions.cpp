@@ -36,11 +36,6 @@ const char* ComparisonFunction(Op op) {
     }
 }
 
-bool IsComparison(Op op) {
-    return op == Op::kLess || op == Op::kLessEqual || op == Op::kGreater ||
-           op == Op::kGreaterEqual || op == Op::kEqual || op == Op::kNotEqual;
-}
-
 bool IsIdentity(const uint8_t* components, int width, int of_width) {
     if (width != of_width) return false;
     for (int i = 0; i < width; ++i)

@@ -23,11 +23,6 @@ bool Loads(const ir::Instruction* instruction, uint32_t* variable) {
     return true;
 }
 
-bool IsComparison(Op op) {
-    return op == Op::kLess || op == Op::kLessEqual || op == Op::kGreater ||
-           op == Op::kGreaterEqual || op == Op::kEqual || op == Op::kNotEqual;
-}
-
 bool HasBreak(const ir::Block& block) {
     for (const Node& node : block)
         if (node.kind == Node::Kind::kBreak) return true;

@@ -139,6 +139,11 @@ enum class Intrinsic : uint16_t {
     kFmod,   // {x, y}
 };
 
+inline bool IsComparison(Op op) {
+    return op == Op::kLess || op == Op::kLessEqual || op == Op::kGreater ||
+           op == Op::kGreaterEqual || op == Op::kEqual || op == Op::kNotEqual;
+}
+
 enum class SampleKind : uint8_t {
     kPlain,  // {coordinate}
     kLod,    // {coordinate (w = lod)}  tex2Dlod

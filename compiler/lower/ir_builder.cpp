@@ -15,11 +15,6 @@ uint32_t FloatBits(float value) {
     return bits;
 }
 
-bool IsComparison(ir::Op op) {
-    return op == ir::Op::kLess || op == ir::Op::kLessEqual || op == ir::Op::kGreater ||
-           op == ir::Op::kGreaterEqual || op == ir::Op::kEqual || op == ir::Op::kNotEqual;
-}
-
 }  // namespace
 
 const uint8_t IrBuilder::kIdentity[4] = {0, 1, 2, 3};
