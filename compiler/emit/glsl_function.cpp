@@ -27,22 +27,6 @@ bool HasOwnBreak(const ir::Block& block) {
     return false;
 }
 
-// Loops of this size and up cost the driver more to unroll than they gain, unless they run
-// this many times per pixel.
-constexpr size_t kCountedLoopSize = 32;
-constexpr uint64_t kManyRuns = 32;
-
-size_t NodesIn(const ir::Block& block) {
-    size_t count = block.size();
-    for (const Node& node : block) {
-        if (node.kind == Node::Kind::kIf)
-            count += NodesIn(node.if_node->then_block) + NodesIn(node.if_node->else_block);
-        else if (node.kind == Node::Kind::kLoop)
-            count += NodesIn(node.loop->body) + NodesIn(node.loop->continuing);
-    }
-    return count;
-}
-
 // `if (c) break;` at a loop's top level: the test a driver counts the loop's trips from.
 bool IsExitTest(const Node& node) {
     return node.kind == Node::Kind::kIf &&
@@ -100,10 +84,6 @@ void FunctionWriter::WriteBlock(const ir::Block& block, int depth) {
             (instruction.op == ir::Op::kConstant || instruction.result >= program_.values.size() ||
              inlined_[instruction.result]))
             continue;
-        if (node.kind == Node::Kind::kLoop) {
-            WriteLoop(block, static_cast<size_t>(&node - block.data()), depth);
-            continue;
-        }
         if (&block == hiding_block_ && IsExitTest(node)) {
             in_hidden_test_ = true;
             WriteNode(node, depth);
@@ -159,7 +139,7 @@ void FunctionWriter::WriteNode(const Node& node, int depth) {
         case Node::Kind::kInstruction: Temporary(node.instruction, depth); return;
         case Node::Kind::kStore: Statement(depth, [&] { WriteStore(node.store, depth); }); return;
         case Node::Kind::kIf: WriteIf(*node.if_node, depth); return;
-        case Node::Kind::kLoop: return;  // WriteBlock writes it, with what comes before it
+        case Node::Kind::kLoop: WriteLoop(*node.loop, depth); return;
         case Node::Kind::kDiscard:
             if (node.discard_condition == ir::kNoValue) {
                 Line(depth, "discard;");
@@ -213,22 +193,12 @@ void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
     Line(depth, "}");
 }
 
-void FunctionWriter::WriteLoop(const ir::Block& block, size_t at, int depth) {
-    const ir::LoopNode& loop = *block[at].loop;
-    const uint64_t outer_runs = loops_.empty() ? 1 : loops_.back().runs;
-    const uint32_t trips = CountedTrips(block, at, constants_, program_.variables);
-    const uint64_t runs = outer_runs == 0 || trips == 0
-                              ? 0
-                              : std::min<uint64_t>(outer_runs * trips, uint64_t{1} << 32);
-    const LoopContext context{HasOwnContinue(loop.body), next_loop_id_++, runs};
-    // A driver unrolls each loop of a few trips that it can count, in every inlined copy, and
-    // its compile time grows faster than the code. Where the loop runs a few times per pixel
-    // that gains little; inside a loop that runs many times it gains more. So a loop of a
-    // few trips and some size, not marked [unroll] and not run many times over, hides its
-    // count. Loops of many trips stay as they are: no driver unrolls them.
-    const bool hide_bounds = loop.unroll == 0 && trips > 0 && trips < kManyRuns &&
-                             outer_runs != 0 && outer_runs < kManyRuns &&
-                             NodesIn(loop.body) + NodesIn(loop.continuing) >= kCountedLoopSize;
+void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
+    if (!loop_shapes_) loop_shapes_ = std::make_unique<LoopShapes>(program_, constants_);
+    const LoopShape shape = loop_shapes_->Of(loop);
+    const uint32_t trips = shape.trips;
+    const bool hide_bounds = shape.hides_count;
+    const LoopContext context{HasOwnContinue(loop.body), next_loop_id_++};
     // One budget for all loops: once it is spent, every loop ends at its top. A loop that
     // ends by itself within a known count is checked once, as it starts: the driver then
     // sees one exit where it would see two on every trip.
@@ -252,7 +222,7 @@ void FunctionWriter::WriteLoop(const ir::Block& block, size_t at, int depth) {
     }
     loops_.pop_back();
     // The continuing block belongs to no do-while: a jump there is the loop's own.
-    loops_.push_back({false, context.id, context.runs});
+    loops_.push_back({false, context.id});
     WriteLoopBlock(loop.continuing, hide_bounds, depth + 1);
     loops_.pop_back();
     Line(depth, "}");

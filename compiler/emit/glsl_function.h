@@ -4,6 +4,7 @@
 // glsl_intrinsics.cpp; all write straight into the output.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "emit/glsl_helpers.h"
 #include "emit/glsl_text.h"
 #include "emit/inline_values.h"
-#include "emit/loop_trips.h"
+#include "emit/loop_shapes.h"
 #include "ir/ir.h"
 
 namespace hlsl::glsl {
@@ -51,7 +52,6 @@ private:
     struct LoopContext {
         bool wrapped = false;  // continue → break out of a do-while, break → flag and break
         uint32_t id = 0;
-        uint64_t runs = 0;  // its body's runs per pixel, counting the loops around it; 0: many
     };
 
     // Notes each constant of `block` and makes its literal.
@@ -61,8 +61,7 @@ private:
     void WriteNode(const ir::Node& node, int depth);
     void WriteStore(const ir::StoreNode& store, int depth);
     void WriteIf(const ir::IfNode& branch, int depth);
-    // The loop at block[at].
-    void WriteLoop(const ir::Block& block, size_t at, int depth);
+    void WriteLoop(const ir::LoopNode& loop, int depth);
     // A block of the loop's own; `hide_bounds` for a loop the author did not ask to unroll.
     void WriteLoopBlock(const ir::Block& block, bool hide_bounds, int depth);
     void WriteJump(ir::Node::Kind kind, int depth);
@@ -173,6 +172,7 @@ private:
     std::vector<Span> texts_;
     Out value_text_;
     std::vector<LoopContext> loops_;
+    std::unique_ptr<LoopShapes> loop_shapes_;  // made at the first loop
     // The loop block whose exit tests hide their constants, and whether one is being written.
     const ir::Block* hiding_block_ = nullptr;
     bool in_hidden_test_ = false;

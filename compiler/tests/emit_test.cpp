@@ -356,12 +356,14 @@ TEST(EmitInlining, LongChainsOfValuesReadOnceGetTemporaries) {
 
 // How each loop is written for the driver. A loop that ends by itself within a count the
 // emitter works out is checked against the budget once, as it starts; any other is checked on
-// every trip. A counted loop of a few trips and some size that runs a few times per pixel
-// compares against `fx_zero`, a uniform the driver cannot know is 0, so the driver keeps it a
-// loop; the rest stay countable for the driver to unroll.
+// every trip. In a long program, a counted loop of a few trips and some size that runs a few
+// times per pixel and does a small share of the work compares against `fx_zero`, a uniform the
+// driver cannot know is 0, so the driver keeps it a loop; the rest stay countable for the
+// driver to unroll.
 struct LoopShapeCase {
     const char* name;
     const char* body;      // of main, with `float4 x : register(c0)` and `float s`
+    bool long_program;     // with about 1200 more nodes of straight code before the body
     int hidden;            // exit tests that read fx_zero
     int checked_per_trip;  // loops that check the budget on every trip
 };
@@ -383,17 +385,29 @@ int CountOf(const std::string& text, const std::string& part) {
     "; s += sin(t * 1.3 + s) * cos(t * 0.7 - s) + frac(t * 0.25) * " \
     "sqrt(abs(t) + 1.0) + exp2(-abs(s)) * log2(t * t + 2.0) + step(x.y, t) * min(t, 2.0); }"
 
+std::string LoopShapeSource(const LoopShapeCase& c) {
+    std::string source = "float4 x : register(c0);\n";
+    std::string straight;
+    if (c.long_program) {
+        source +=
+            "float Heavy(float v) {\n"
+            "    float a = sin(v) * cos(v * 1.7) + frac(v * 3.1) * sqrt(abs(v) + 2.0);\n"
+            "    float b = exp2(-abs(a)) * log2(a * a + 3.0) + step(x.y, a) * min(a, 2.0);\n"
+            "    return a * b + max(a - b, 0.25) * saturate(b * 0.5 + v);\n"
+            "}\n";
+        for (int k = 0; k < 36; ++k) straight += "s += Heavy(x.x + " + std::to_string(k) + ");\n";
+    }
+    return source + "float4 main() : COLOR { float s = 0;\n" + straight + c.body +
+           "\nreturn s; }\n";
+}
+
 TEST_P(LoopShapeTest, CountsWhatEndsByItselfAndHidesOnlyWhereThatIsCheap) {
     const LoopShapeCase& c = GetParam();
-    const std::string source = std::string(
-                                   "float4 x : register(c0);\n"
-                                   "float4 main() : COLOR { float s = 0;\n") +
-                               c.body + "\nreturn s; }\n";
     const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
         *problem = "no includes here";
         return false;
     };
-    const CompileResult result = Compile("main.fx", source, {"main"}, no_includes);
+    const CompileResult result = Compile("main.fx", LoopShapeSource(c), {"main"}, no_includes);
     ASSERT_TRUE(result.ok) << result.messages;
     const std::string& glsl = result.shader.glsl;
     EXPECT_EQ(CountOf(glsl, " + fx_zero)"), c.hidden) << glsl;
@@ -405,33 +419,45 @@ TEST_P(LoopShapeTest, CountsWhatEndsByItselfAndHidesOnlyWhereThatIsCheap) {
 INSTANTIATE_TEST_SUITE_P(
     Loops, LoopShapeTest,
     ::testing::Values(
-        LoopShapeCase{"few_trips_once_per_pixel", "for (int i = 0; i < 4; i++) " LOOP_WORK("i"), 1,
-                      0},
+        LoopShapeCase{"few_trips_in_a_long_program", "for (int i = 0; i < 4; i++) " LOOP_WORK("i"),
+                      true, 1, 0},
         LoopShapeCase{"counting_down_and_inclusive",
-                      "for (int i = 6; i >= 3; i -= 1) " LOOP_WORK("i"), 1, 0},
-        LoopShapeCase{"marked_unroll", "[unroll] for (int i = 0; i < 4; i++) " LOOP_WORK("i"), 0,
+                      "for (int i = 6; i >= 3; i -= 1) " LOOP_WORK("i"), true, 1, 0},
+        // In a short program the driver's time is small, and the loop's share of the frame
+        // large (a blur, say): it stays countable.
+        LoopShapeCase{"few_trips_in_a_short_program", "for (int i = 0; i < 4; i++) " LOOP_WORK("i"),
+                      false, 0, 0},
+        LoopShapeCase{"marked_unroll", "[unroll] for (int i = 0; i < 4; i++) " LOOP_WORK("i"), true,
+                      0, 0},
+        LoopShapeCase{"little_work_per_trip", "for (int i = 0; i < 4; i++) s += x.x * i;", true, 0,
                       0},
-        LoopShapeCase{"little_work_per_trip", "for (int i = 0; i < 4; i++) s += x.x * i;", 0, 0},
-        LoopShapeCase{"many_trips", "for (int i = 0; i < 100; i++) " LOOP_WORK("i"), 0, 0},
+        LoopShapeCase{"many_trips", "for (int i = 0; i < 100; i++) " LOOP_WORK("i"), true, 0, 0},
+        // A loop that does most of the work stays countable, to run unrolled.
+        LoopShapeCase{"most_of_the_work",
+                      "for (int i = 0; i < 16; i++) { s += Heavy(s + i) + Heavy(s - i);\n"
+                      "s += Heavy(s * i) + Heavy(s * 0.5 + i); }",
+                      true, 0, 0},
         // Inside a loop of many trips the inner loop gains from unrolling: it stays countable.
         LoopShapeCase{"inside_a_loop_of_many_trips",
                       "for (int j = 0; j < 64; j++) { s *= 0.5;\n"
                       "for (int i = 0; i < 4; i++) " LOOP_WORK("i") " }",
-                      0, 0},
+                      true, 0, 0},
         // Inside a loop of a few trips, both hide: the inner one runs 8 times per pixel.
         LoopShapeCase{"inside_a_loop_of_few_trips",
                       "for (int j = 0; j < 2; j++) { s *= 0.5;\n"
                       "for (int i = 0; i < 4; i++) " LOOP_WORK("i") " }",
-                      2, 0},
+                      true, 2, 0},
         // What the emitter cannot count is checked on every trip.
-        LoopShapeCase{"count_from_a_register", "for (int i = 0; i < x.z; i++) " LOOP_WORK("i"), 0,
-                      1},
+        LoopShapeCase{"count_from_a_register", "for (int i = 0; i < x.z; i++) " LOOP_WORK("i"),
+                      true, 0, 1},
         LoopShapeCase{"counter_written_in_the_body",
-                      "for (int i = 0; i < 4; i++) { if (x.x > 0) i -= 1; s += 1; }", 0, 1},
-        LoopShapeCase{"uint_counter_that_wraps", "for (uint i = 3; i >= 0; i--) s += 1;", 0, 1},
-        LoopShapeCase{"float_counter", "for (float f = 0; f < 4; f++) s += f;", 0, 1},
-        LoopShapeCase{"past_the_count_limit", "for (int i = 0; i < 5000; i++) s += i;", 0, 1},
-        LoopShapeCase{"while_loop", "while (s < x.x) s += 1;", 0, 1}),
+                      "for (int i = 0; i < 4; i++) { if (x.x > 0) i -= 1; s += 1; }", false, 0, 1},
+        LoopShapeCase{"uint_counter_that_wraps", "for (uint i = 3; i >= 0; i--) s += 1;", false, 0,
+                      1},
+        LoopShapeCase{"float_counter", "for (float f = 0; f < 4; f++) s += f;", false, 0, 1},
+        LoopShapeCase{"past_the_count_limit", "for (int i = 0; i < 5000; i++) s += i;", false, 0,
+                      1},
+        LoopShapeCase{"while_loop", "while (s < x.x) s += 1;", false, 0, 1}),
     [](const ::testing::TestParamInfo<LoopShapeCase>& info) {
         return std::string(info.param.name);
     });

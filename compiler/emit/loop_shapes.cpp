@@ -1,0 +1,98 @@
+#include "emit/loop_shapes.h"
+
+#include <algorithm>
+
+#include "emit/loop_trips.h"
+
+namespace hlsl::glsl {
+
+namespace {
+
+using ir::Node;
+
+// A driver unrolls each loop of a few trips that it can count, in every inlined copy, and
+// its compile time grows faster than the code: in a long shader, hundreds of milliseconds
+// at each reload. Unrolled, a loop runs faster, and more so inside a loop of many trips.
+// So a loop hides its count only where the driver's time is large and the frame's loss
+// small: in a program of this many nodes and up,
+constexpr uint64_t kLargeProgram = 1024;
+// for a loop of this many nodes and up, not marked [unroll], of fewer trips than this, not
+// run this many times over by the loops around it,
+constexpr uint32_t kLoopSize = 32;
+constexpr uint64_t kManyRuns = 32;
+// and that does at most this share of the program's work per pixel.
+constexpr uint64_t kWorkShare = 4;
+
+uint64_t Times(uint64_t a, uint64_t b) {
+    constexpr uint64_t kCap = uint64_t{1} << 40;
+    return a != 0 && b > kCap / a ? kCap : a * b;
+}
+
+}  // namespace
+
+struct LoopShapes::Survey {
+    struct Loop {
+        const ir::LoopNode* loop;
+        uint32_t trips;
+        uint64_t nodes;       // of its blocks, nested ones included
+        uint64_t outer_runs;  // per pixel, of the block it is in
+        uint64_t work;        // nodes run per pixel for it, its trips counted
+    };
+
+    const std::vector<const ir::ConstantValue*>& constants;
+    const std::vector<ir::Variable>& variables;
+    std::vector<Loop> loops;
+
+    // The nodes of `block` and the work of one run of it; unknown trip counts count as many.
+    std::pair<uint64_t, uint64_t> Walk(const ir::Block& block, uint64_t runs) {
+        uint64_t block_nodes = 0, work = 0;
+        for (size_t i = 0; i < block.size(); ++i) {
+            const Node& node = block[i];
+            ++block_nodes;
+            ++work;
+            if (node.kind == Node::Kind::kIf) {
+                for (const ir::Block* branch :
+                     {&node.if_node->then_block, &node.if_node->else_block}) {
+                    const auto [n, w] = Walk(*branch, runs);
+                    block_nodes += n;
+                    work += w;
+                }
+            } else if (node.kind == Node::Kind::kLoop) {
+                const uint32_t trips = CountedTrips(block, i, constants, variables);
+                const uint64_t per_trip_runs = Times(runs, trips ? trips : kManyRuns);
+                const size_t at = loops.size();
+                loops.push_back({node.loop.get(), trips, 0, runs, 0});
+                uint64_t loop_nodes = 0, loop_work = 0;
+                for (const ir::Block* part : {&node.loop->body, &node.loop->continuing}) {
+                    const auto [n, w] = Walk(*part, per_trip_runs);
+                    loop_nodes += n;
+                    loop_work += w;
+                }
+                loops[at].nodes = loop_nodes;
+                loops[at].work = Times(Times(loop_work, trips ? trips : kManyRuns), runs);
+                block_nodes += loop_nodes;
+                work += Times(loop_work, trips ? trips : kManyRuns);
+            }
+        }
+        return {block_nodes, work};
+    }
+};
+
+LoopShapes::LoopShapes(const ir::Program& program,
+                       const std::vector<const ir::ConstantValue*>& constants) {
+    Survey survey{constants, program.variables, {}};
+    const auto [nodes, work] = survey.Walk(program.body, 1);
+    for (const Survey::Loop& loop : survey.loops) {
+        const bool hides = loop.loop->unroll == 0 && nodes >= kLargeProgram && loop.trips > 0 &&
+                           loop.trips < kManyRuns && loop.outer_runs < kManyRuns &&
+                           loop.nodes >= kLoopSize && Times(loop.work, kWorkShare) <= work;
+        shapes_[loop.loop] = {loop.trips, hides};
+    }
+}
+
+LoopShape LoopShapes::Of(const ir::LoopNode& loop) const {
+    const auto found = shapes_.find(&loop);
+    return found == shapes_.end() ? LoopShape{} : found->second;
+}
+
+}  // namespace hlsl::glsl
