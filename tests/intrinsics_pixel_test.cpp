@@ -106,26 +106,28 @@ TEST_P(IntrinsicPixelTest, MatchesDirect3D) {
 // t = 0..3 the loop adds 1.5, 2.75, 10, 17.25.
 TEST_F(IntrinsicPixelTest, FewTripLoopKeptALoopRunsAsCounted) {
     std::string long_part;
-    for (int k = 0; k < 40; ++k) long_part += "  p += x.y * Heavy(x.x + " + std::to_string(k) + ");\n";
-    Draw("float4 x : register(c1);\n"
-         "float Heavy(float v) {\n"
-         "  float a = sin(v) * cos(v * 1.7) + frac(v * 3.1) * sqrt(abs(v) + 2.0);\n"
-         "  float b = exp2(-abs(a)) * log2(a * a + 3.0) + min(a, 2.0);\n"
-         "  return a * b + max(a - b, 0.25) * saturate(b * 0.5 + v);\n"
-         "}\n"
-         "float4 ps_main(float2 vpos : VPOS) : COLOR {\n"
-         "  float p = 0;\n" +
-             long_part +
-             "  float s = 0, n = 0;\n"
-             "  for (int i = 0; i < 4; i++) {\n"
-             "    float t = x.x * i;\n"
-             "    s += t * t + frac(t * 0.25) + abs(t - 1.5) + min(t, 2) + max(t - 1, 0)\n"
-             "         + step(2, t) + floor(t / 2);\n"
-             "    n += 1;\n"
-             "  }\n"
-             "  return float4(s, n, p, 1);\n"
-             "}\n",
-         {1, 0, 0, 0});
+    for (int k = 0; k < 40; ++k)
+        long_part += "  p += x.y * Heavy(x.x + " + std::to_string(k) + ");\n";
+    Draw(
+        "float4 x : register(c1);\n"
+        "float Heavy(float v) {\n"
+        "  float a = sin(v) * cos(v * 1.7) + frac(v * 3.1) * sqrt(abs(v) + 2.0);\n"
+        "  float b = exp2(-abs(a)) * log2(a * a + 3.0) + min(a, 2.0);\n"
+        "  return a * b + max(a - b, 0.25) * saturate(b * 0.5 + v);\n"
+        "}\n"
+        "float4 ps_main(float2 vpos : VPOS) : COLOR {\n"
+        "  float p = 0;\n" +
+            long_part +
+            "  float s = 0, n = 0;\n"
+            "  for (int i = 0; i < 4; i++) {\n"
+            "    float t = x.x * i;\n"
+            "    s += t * t + frac(t * 0.25) + abs(t - 1.5) + min(t, 2) + max(t - 1, 0)\n"
+            "         + step(2, t) + floor(t / 2);\n"
+            "    n += 1;\n"
+            "  }\n"
+            "  return float4(s, n, p, 1);\n"
+            "}\n",
+        {1, 0, 0, 0});
     const Rgba pixel = PixelAt(3, 2);
     const Rgba expected = {31.5f, 4, 0, 1};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(pixel[i], expected[i], 1e-5f) << "component " << i;
