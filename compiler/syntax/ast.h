@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagnostics.h"
 #include "semantic/types.h"
+#include "syntax/node_arena.h"
 
 namespace hlsl {
 
@@ -29,8 +31,8 @@ struct Stmt;
 struct VarDecl;
 struct FunctionDecl;
 struct StructDecl;
-using ExprPtr = std::unique_ptr<Expr>;
-using StmtPtr = std::unique_ptr<Stmt>;
+using ExprPtr = NodePtr<Expr>;
+using StmtPtr = NodePtr<Stmt>;
 
 // ---- Types as written ----
 
@@ -125,6 +127,7 @@ struct Expr {
     uint32_t height = 1;         // 1 + the tallest operand's height
     const Type* type = nullptr;  // sema
     bool is_lvalue = false;      // sema
+    bool in_arena = false;       // its memory is the unit's (NodeDelete)
 };
 
 // kInt may hold a value above INT32_MAX (3000000000); no literal exceeds
@@ -323,7 +326,7 @@ struct FunctionDecl {
     std::string return_semantic;
     SourceLocation return_semantic_where;
     std::vector<Attribute> attributes;
-    std::unique_ptr<Stmt> body;          // nullptr for a prototype
+    StmtPtr body;                        // nullptr for a prototype
     FunctionDecl* definition = nullptr;  // sema: for a prototype, the body's declaration
 };
 
@@ -359,6 +362,7 @@ struct Stmt {
     explicit Stmt(StmtKind k) : kind(k) {}
     virtual ~Stmt() = default;
     StmtKind kind;
+    bool in_arena = false;  // its memory is the unit's (NodeDelete)
     SourceLocation where;
     std::vector<Attribute> attributes;  // [unroll], [branch], ... before the statement
 };
@@ -454,7 +458,7 @@ struct StructStmt : Stmt {
 // tbuffer are items of their own; `typedef float a, b;` gives two items.
 struct TopLevel {
     enum class Kind : uint8_t { kVariables, kFunction, kStruct, kTypedef, kPackMatrix } kind;
-    std::unique_ptr<DeclStmt> variables;      // kVariables (one declaration, many declarators)
+    NodePtr<DeclStmt> variables;              // kVariables (one declaration, many declarators)
     std::unique_ptr<FunctionDecl> function;   // kFunction
     StructDecl* structure = nullptr;          // kStruct (a definition on its own: struct S {...};)
     std::unique_ptr<TypedefDecl> type_alias;  // kTypedef
@@ -462,7 +466,19 @@ struct TopLevel {
     SourceLocation where;
 };
 
+// The arena comes first so that it goes last, after the nodes in it; a
+// move assignment swaps, so that the old nodes go with their own arena.
 struct TranslationUnit {
+    TranslationUnit() = default;
+    TranslationUnit(TranslationUnit&&) = default;
+    TranslationUnit& operator=(TranslationUnit&& other) noexcept {
+        std::swap(arena, other.arena);
+        std::swap(items, other.items);
+        std::swap(structs, other.structs);
+        return *this;
+    }
+
+    NodeArena arena;  // the memory of the parser's expressions and statements
     std::vector<TopLevel> items;
     std::vector<std::unique_ptr<StructDecl>> structs;  // every struct, top-level or inline
 };

@@ -122,7 +122,7 @@ void Parser::SetHeight(Expr* expr, uint32_t operand_height) {
 }
 
 ExprPtr Parser::Combine(BinaryOp op, SourceLocation operator_where, ExprPtr left, ExprPtr right) {
-    auto node = std::make_unique<BinaryExpr>();
+    auto node = Make<BinaryExpr>();
     node->op = op;
     node->where = left->where;
     node->operator_where = operator_where;
@@ -171,7 +171,7 @@ ExprPtr Parser::ParseConditional() {
     if (!cursor_.Is("?")) return condition;
     const Nesting nesting(this);
     Advance();
-    auto node = std::make_unique<ConditionalExpr>();
+    auto node = Make<ConditionalExpr>();
     node->where = condition->where;
     node->condition = std::move(condition);
     node->if_true = ParseExpression();
@@ -202,7 +202,7 @@ ExprPtr Parser::ParseUnary() {
         return ParsePostfix(ParsePrimary());
     }
     const Nesting nesting(this);
-    auto node = std::make_unique<UnaryExpr>();
+    auto node = Make<UnaryExpr>();
     node->op = prefix->op;
     node->where = Peek().where;
     Advance();
@@ -229,7 +229,7 @@ ExprPtr Parser::ParseCast() {
         return nullptr;
     }
     const Nesting nesting(this);
-    auto cast = std::make_unique<CastExpr>();
+    auto cast = Make<CastExpr>();
     cast->where = where;
     cast->target = std::make_unique<TypeSyntax>(std::move(target));
     cast->target_array_sizes = std::move(array_sizes);
@@ -242,7 +242,7 @@ ExprPtr Parser::ParsePostfix(ExprPtr object) {
     for (;;) {
         if (cursor_.Accept("[")) {
             const Nesting nesting(this);
-            auto index = std::make_unique<IndexExpr>();
+            auto index = Make<IndexExpr>();
             index->where = object->where;
             index->object = std::move(object);
             index->index = ParseExpression();
@@ -254,7 +254,7 @@ ExprPtr Parser::ParsePostfix(ExprPtr object) {
             if (member.kind != TokenKind::kIdentifier) FailExpected("identifier");
             Advance();
             if (cursor_.Accept("(")) {
-                auto call = std::make_unique<CallExpr>();
+                auto call = Make<CallExpr>();
                 call->where = object->where;
                 call->callee = member.text;
                 call->callee_where = member.where;
@@ -263,7 +263,7 @@ ExprPtr Parser::ParsePostfix(ExprPtr object) {
                 SetHeight(call.get(), TallestOf(call->arguments, HeightOf(call->object)));
                 object = std::move(call);
             } else {
-                auto access = std::make_unique<MemberExpr>();
+                auto access = Make<MemberExpr>();
                 access->where = object->where;
                 access->member = member.text;
                 access->member_where = member.where;
@@ -272,7 +272,7 @@ ExprPtr Parser::ParsePostfix(ExprPtr object) {
                 object = std::move(access);
             }
         } else if (cursor_.Is("++") || cursor_.Is("--")) {
-            auto node = std::make_unique<UnaryExpr>();
+            auto node = Make<UnaryExpr>();
             node->op = cursor_.Is("++") ? UnaryOp::kPostInc : UnaryOp::kPostDec;
             Advance();
             node->where = object->where;
@@ -305,7 +305,7 @@ ExprPtr Parser::ParsePrimary() {
     if (IsCompileShaderCall(token, cursor_.PeekAhead(1))) return ParseShaderCompile();
     Advance();
     if (cursor_.Accept("(")) {
-        auto call = std::make_unique<CallExpr>();
+        auto call = Make<CallExpr>();
         call->where = token.where;
         call->callee = token.text;
         call->callee_where = token.where;
@@ -313,7 +313,7 @@ ExprPtr Parser::ParsePrimary() {
         SetHeight(call.get(), TallestOf(call->arguments));
         return call;
     }
-    auto name = std::make_unique<NameExpr>();
+    auto name = Make<NameExpr>();
     name->where = token.where;
     name->name = token.text;
     return name;
@@ -321,7 +321,7 @@ ExprPtr Parser::ParsePrimary() {
 
 ExprPtr Parser::ParseLiteral() {
     const Token& token = Peek();
-    auto literal = std::make_unique<LiteralExpr>();
+    auto literal = Make<LiteralExpr>();
     literal->where = token.where;
     if (token.kind == TokenKind::kIdentifier) {
         literal->literal_kind = LiteralExpr::Kind::kBool;
@@ -340,7 +340,7 @@ ExprPtr Parser::ParseLiteral() {
 
 ExprPtr Parser::ParseConstructor() {
     const Token& name = Peek();
-    auto call = std::make_unique<CallExpr>();
+    auto call = Make<CallExpr>();
     call->where = name.where;
     call->callee = name.text;
     call->callee_where = name.where;
@@ -352,7 +352,7 @@ ExprPtr Parser::ParseConstructor() {
 }
 
 ExprPtr Parser::ParseShaderCompile() {
-    auto compile = std::make_unique<CallExpr>();
+    auto compile = Make<CallExpr>();
     compile->where = Peek().where;
     const bool call_form = !cursor_.IsWord(Keyword::kCompile);
     Advance();
@@ -403,7 +403,7 @@ ExprPtr Parser::ParseInitializer() {
     }
     if (!cursor_.Is("{")) return ParseAssignment();
     const Nesting nesting(this);
-    auto list = std::make_unique<InitListExpr>();
+    auto list = Make<InitListExpr>();
     list->where = Peek().where;
     Advance();
     do {
@@ -417,7 +417,7 @@ ExprPtr Parser::ParseInitializer() {
 
 ExprPtr Parser::ParseStateBlock(SourceLocation where) {
     const Nesting nesting(this);
-    auto block = std::make_unique<SamplerStateExpr>();
+    auto block = Make<SamplerStateExpr>();
     block->where = where;
     Expect("{");
     uint32_t height = 0;

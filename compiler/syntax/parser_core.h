@@ -67,6 +67,18 @@ private:
     }
     bool CanStartExpression(const Token& token) const;
 
+    // ---- nodes, in the unit's arena
+    template <typename T>
+    NodePtr<T> Make() {
+        return NodePtr<T>(unit_->arena.Make<T>());
+    }
+    template <typename T>
+    NodePtr<T> MakeStmt(SourceLocation where) {
+        NodePtr<T> stmt = Make<T>();
+        stmt->where = where;
+        return stmt;
+    }
+
     // ---- types (type_parser.cpp)
     struct TypeName {
         bool is_type = false;
@@ -111,7 +123,7 @@ private:
     // ---- statements (statement_parser.cpp)
     void ParseStatementInto(std::vector<StmtPtr>* out);
     StmtPtr ParseSubStatement();
-    std::unique_ptr<BlockStmt> ParseBlock();
+    NodePtr<BlockStmt> ParseBlock();
     StmtPtr ParseIf();
     StmtPtr ParseFor();
     StmtPtr ParseWhile();
@@ -125,7 +137,7 @@ private:
     // statement it turns out to be (vector<float, 2>(1, 2).x;).
     StmtPtr ParseLocalDeclaration();
     bool AtLocalDeclaration() const;
-    std::unique_ptr<DeclStmt> ParseDeclarators(TypeSyntax type, DeclaratorPlace place);
+    NodePtr<DeclStmt> ParseDeclarators(TypeSyntax type, DeclaratorPlace place);
     std::vector<Attribute> ParseAttributes();
     ExprPtr ParseParenthesized();
 

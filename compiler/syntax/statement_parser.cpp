@@ -5,17 +5,6 @@
 
 namespace hlsl::parsing {
 
-namespace {
-
-template <typename T>
-std::unique_ptr<T> MakeStmt(SourceLocation where) {
-    auto stmt = std::make_unique<T>();
-    stmt->where = where;
-    return stmt;
-}
-
-}  // namespace
-
 bool Parser::CanStartExpression(const Token& token) const {
     switch (token.kind) {
         case TokenKind::kIntLiteral:
@@ -92,7 +81,7 @@ StmtPtr Parser::ParseSubStatement() {
     return block;
 }
 
-std::unique_ptr<BlockStmt> Parser::ParseBlock() {
+NodePtr<BlockStmt> Parser::ParseBlock() {
     const Nesting nesting(this);
     auto block = MakeStmt<BlockStmt>(Peek().where);
     Expect("{");
@@ -227,12 +216,12 @@ StmtPtr Parser::ParseLocalDeclaration() {
         Advance();
         return stmt;
     }
-    std::unique_ptr<DeclStmt> decl = ParseDeclarators(std::move(type), DeclaratorPlace::kLocal);
+    NodePtr<DeclStmt> decl = ParseDeclarators(std::move(type), DeclaratorPlace::kLocal);
     Expect(";");
     return decl;
 }
 
-std::unique_ptr<DeclStmt> Parser::ParseDeclarators(TypeSyntax type, DeclaratorPlace place) {
+NodePtr<DeclStmt> Parser::ParseDeclarators(TypeSyntax type, DeclaratorPlace place) {
     auto decl = MakeStmt<DeclStmt>(type.where);
     ParseDeclaratorList(std::move(type), place, &decl->vars);
     return decl;
