@@ -77,10 +77,11 @@ struct TypeSyntax {
     bool is_builtin = false;
     bool written_with_struct = false;  // `struct S x;`: sema checks that S is a struct
     // vector<float, 3>, matrix<int, 2, 2>: the type argument and the sizes.
-    std::unique_ptr<TypeSyntax> template_type;
+    NodePtr<TypeSyntax> template_type;
     std::vector<ExprPtr> template_sizes;
     StructDecl* inline_struct = nullptr;  // owned by the translation unit
     const Type* resolved = nullptr;       // sema
+    ArenaFlag in_arena;
 };
 
 // register(c4), register(ps_3_0, s2), register(c4[2]); packoffset is ignored.
@@ -127,7 +128,7 @@ struct Expr {
     uint32_t height = 1;         // 1 + the tallest operand's height
     const Type* type = nullptr;  // sema
     bool is_lvalue = false;      // sema
-    bool in_arena = false;       // its memory is the unit's (NodeDelete)
+    ArenaFlag in_arena;
 };
 
 // kInt may hold a value above INT32_MAX (3000000000); no literal exceeds
@@ -222,7 +223,7 @@ enum class IntrinsicId : uint16_t;  // semantic/intrinsics.h
 struct CallExpr : Expr {
     CallExpr() : Expr(ExprKind::kCall) {}
     std::string callee;  // function, intrinsic or type name as written
-    std::unique_ptr<TypeSyntax>
+    NodePtr<TypeSyntax>
         type_syntax;  // constructors written with a type: float3(...), vector<float,3>(...)
     ExprPtr object;   // tex.Sample(...): the object; nullptr otherwise
     SourceLocation callee_where;
@@ -242,7 +243,7 @@ struct CallExpr : Expr {
 // (float3)x, (struct S)0, (float[4])m: `where` is the '('.
 struct CastExpr : Expr {
     CastExpr() : Expr(ExprKind::kCast) {}
-    std::unique_ptr<TypeSyntax> target;       // nullptr for sema's implicit conversions
+    NodePtr<TypeSyntax> target;               // nullptr for sema's implicit conversions
     std::vector<ExprPtr> target_array_sizes;  // (float[4])m: {4}
     ExprPtr operand;
     bool implicit = false;
@@ -305,6 +306,7 @@ struct VarDecl {
     bool is_uniform = false;   // a global the application sets (not static, not const-folded)
     bool is_used = false;      // read or written by the entry point's call tree
     bool is_assigned = false;  // the target of an assignment somewhere
+    ArenaFlag in_arena;
 };
 
 // A struct defined in a declaration (`struct S { ... } s;`, `typedef struct
@@ -314,20 +316,22 @@ struct StructDecl {
     SourceLocation where;   // the name; `struct` for an anonymous struct
     std::string name;       // "" for an anonymous struct
     std::string base_name;  // struct S : B { ... }
-    std::vector<std::unique_ptr<VarDecl>> fields;
+    std::vector<NodePtr<VarDecl>> fields;
     const Type* type = nullptr;  // sema
+    ArenaFlag in_arena;
 };
 
 struct FunctionDecl {
     SourceLocation where;  // the name
     std::string name;
     TypeSyntax return_type;
-    std::vector<std::unique_ptr<VarDecl>> parameters;  // kModIn/kModOut in their modifiers
+    std::vector<NodePtr<VarDecl>> parameters;  // kModIn/kModOut in their modifiers
     std::string return_semantic;
     SourceLocation return_semantic_where;
     std::vector<Attribute> attributes;
     StmtPtr body;                        // nullptr for a prototype
     FunctionDecl* definition = nullptr;  // sema: for a prototype, the body's declaration
+    ArenaFlag in_arena;
 };
 
 struct TypedefDecl {
@@ -336,6 +340,7 @@ struct TypedefDecl {
     TypeSyntax type_syntax;
     std::vector<ExprPtr> array_sizes;
     const Type* type = nullptr;  // sema
+    ArenaFlag in_arena;
 };
 
 // ---- Statements ----
@@ -362,7 +367,7 @@ struct Stmt {
     explicit Stmt(StmtKind k) : kind(k) {}
     virtual ~Stmt() = default;
     StmtKind kind;
-    bool in_arena = false;  // its memory is the unit's (NodeDelete)
+    ArenaFlag in_arena;
     SourceLocation where;
     std::vector<Attribute> attributes;  // [unroll], [branch], ... before the statement
 };
@@ -381,7 +386,7 @@ struct ExprStmt : Stmt {
 // written type. A statement starts at its type's first token.
 struct DeclStmt : Stmt {
     DeclStmt() : Stmt(StmtKind::kDecl) {}
-    std::vector<std::unique_ptr<VarDecl>> vars;
+    std::vector<NodePtr<VarDecl>> vars;
 };
 
 struct IfStmt : Stmt {
@@ -443,7 +448,7 @@ struct ReturnStmt : Stmt {
 
 struct TypedefStmt : Stmt {
     TypedefStmt() : Stmt(StmtKind::kTypedef) {}
-    std::unique_ptr<TypedefDecl> decl;
+    NodePtr<TypedefDecl> decl;
 };
 
 struct StructStmt : Stmt {
@@ -458,11 +463,11 @@ struct StructStmt : Stmt {
 // tbuffer are items of their own; `typedef float a, b;` gives two items.
 struct TopLevel {
     enum class Kind : uint8_t { kVariables, kFunction, kStruct, kTypedef, kPackMatrix } kind;
-    NodePtr<DeclStmt> variables;              // kVariables (one declaration, many declarators)
-    std::unique_ptr<FunctionDecl> function;   // kFunction
-    StructDecl* structure = nullptr;          // kStruct (a definition on its own: struct S {...};)
-    std::unique_ptr<TypedefDecl> type_alias;  // kTypedef
-    bool pack_row_major = false;              // kPackMatrix: #pragma pack_matrix from here on
+    NodePtr<DeclStmt> variables;      // kVariables (one declaration, many declarators)
+    NodePtr<FunctionDecl> function;   // kFunction
+    StructDecl* structure = nullptr;  // kStruct (a definition on its own: struct S {...};)
+    NodePtr<TypedefDecl> type_alias;  // kTypedef
+    bool pack_row_major = false;      // kPackMatrix: #pragma pack_matrix from here on
     SourceLocation where;
 };
 
@@ -480,7 +485,7 @@ struct TranslationUnit {
 
     NodeArena arena;  // the memory of the parser's expressions and statements
     std::vector<TopLevel> items;
-    std::vector<std::unique_ptr<StructDecl>> structs;  // every struct, top-level or inline
+    std::vector<NodePtr<StructDecl>> structs;  // every struct, top-level or inline
 };
 
 }  // namespace hlsl

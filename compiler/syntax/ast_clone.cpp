@@ -13,7 +13,7 @@ std::vector<ExprPtr> CloneAll(const std::vector<ExprPtr>& exprs) {
     return copies;
 }
 
-std::unique_ptr<TypeSyntax> CloneTypeSyntaxOrNull(const std::unique_ptr<TypeSyntax>& type) {
+NodePtr<TypeSyntax> CloneTypeSyntaxOrNull(const NodePtr<TypeSyntax>& type) {
     return type ? std::make_unique<TypeSyntax>(CloneTypeSyntax(*type)) : nullptr;
 }
 

@@ -72,7 +72,7 @@ void Parser::ParseTopLevelItem(bool in_buffer) {
         if (keyword == Keyword::kCbuffer || keyword == Keyword::kTbuffer) return ParseBuffer();
     }
     if (cursor_.IsWord(Keyword::kTypedef)) {
-        for (std::unique_ptr<TypedefDecl>& decl : ParseTypedef()) {
+        for (NodePtr<TypedefDecl>& decl : ParseTypedef()) {
             TopLevel item = MakeItem(TopLevel::Kind::kTypedef, token.where);
             item.type_alias = std::move(decl);
             unit_->items.push_back(std::move(item));
@@ -118,7 +118,7 @@ void Parser::ParseFunction(TypeSyntax return_type, const Token& name,
                            std::vector<Attribute> attributes) {
     CheckDeclarable(name);
     scopes_.DeclareValue(name.text, IsTypeName(name));
-    auto function = std::make_unique<FunctionDecl>();
+    auto function = Make<FunctionDecl>();
     function->where = name.where;
     function->name = name.text;
     function->attributes = std::move(attributes);
@@ -154,12 +154,12 @@ void Parser::ParseFunction(TypeSyntax return_type, const Token& name,
     unit_->items.push_back(std::move(item));
 }
 
-std::unique_ptr<VarDecl> Parser::ParseParameter() {
+NodePtr<VarDecl> Parser::ParseParameter() {
     return ParseDeclarator(ParseTypeSyntax(false), DeclaratorPlace::kParameter);
 }
 
 void Parser::ParseDeclaratorList(TypeSyntax type, DeclaratorPlace place,
-                                 std::vector<std::unique_ptr<VarDecl>>* vars) {
+                                 std::vector<NodePtr<VarDecl>>* vars) {
     const size_t first = vars->size();
     vars->push_back(ParseDeclarator(std::move(type), place));
     while (cursor_.Accept(",")) {
@@ -167,10 +167,10 @@ void Parser::ParseDeclaratorList(TypeSyntax type, DeclaratorPlace place,
     }
 }
 
-std::unique_ptr<VarDecl> Parser::ParseDeclarator(TypeSyntax type, DeclaratorPlace place) {
+NodePtr<VarDecl> Parser::ParseDeclarator(TypeSyntax type, DeclaratorPlace place) {
     const Token& name = ExpectName();
     if (place != DeclaratorPlace::kField) CheckDeclarable(name);
-    auto var = std::make_unique<VarDecl>();
+    auto var = Make<VarDecl>();
     var->where = name.where;
     var->name = name.text;
     var->type_syntax = std::move(type);
@@ -281,14 +281,14 @@ void Parser::SkipAnnotations() {
     }
 }
 
-std::vector<std::unique_ptr<TypedefDecl>> Parser::ParseTypedef() {
+std::vector<NodePtr<TypedefDecl>> Parser::ParseTypedef() {
     Advance();
     const TypeSyntax type = ParseTypeSyntax(true);
-    std::vector<std::unique_ptr<TypedefDecl>> decls;
+    std::vector<NodePtr<TypedefDecl>> decls;
     do {
         const Token& name = ExpectName();
         CheckDeclarable(name);
-        auto decl = std::make_unique<TypedefDecl>();
+        auto decl = Make<TypedefDecl>();
         decl->where = name.where;
         decl->name = name.text;
         decl->type_syntax = CloneTypeSyntax(type);

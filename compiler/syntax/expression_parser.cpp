@@ -231,7 +231,7 @@ ExprPtr Parser::ParseCast() {
     const Nesting nesting(this);
     auto cast = Make<CastExpr>();
     cast->where = where;
-    cast->target = std::make_unique<TypeSyntax>(std::move(target));
+    cast->target = Keep(std::move(target));
     cast->target_array_sizes = std::move(array_sizes);
     cast->operand = ParseUnary();
     SetHeight(cast.get(), TallestOf(cast->target_array_sizes, HeightOf(cast->operand)));
@@ -344,7 +344,7 @@ ExprPtr Parser::ParseConstructor() {
     call->where = name.where;
     call->callee = name.text;
     call->callee_where = name.where;
-    call->type_syntax = std::make_unique<TypeSyntax>(ParseTypeSyntax(false));
+    call->type_syntax = Keep(ParseTypeSyntax(false));
     Expect("(");
     call->arguments = ParseArguments();
     SetHeight(call.get(), TallestOf(call->arguments, TallestOf(call->type_syntax->template_sizes)));

@@ -11,15 +11,7 @@ constexpr size_t kBlockSize = 16 * 1024;
 
 }  // namespace
 
-void* NodeArena::Allocate(size_t size, size_t alignment) {
-    if (!blocks_.empty()) {
-        Block& block = blocks_.back();
-        const size_t start = (block.used + alignment - 1) / alignment * alignment;
-        if (start + size <= block.size) {
-            block.used = start + size;
-            return block.memory.get() + start;
-        }
-    }
+void* NodeArena::AllocateInNewBlock(size_t size) {
     // new[] aligns for any node type.
     Block block;
     block.size = std::max(kBlockSize, size);

@@ -11,6 +11,20 @@
 
 namespace hlsl {
 
+// Whether a node's memory is a NodeArena's: set by NodeArena::Make alone.
+// Copying or moving a node into another leaves the other's flag as it was.
+class ArenaFlag {
+public:
+    ArenaFlag() = default;
+    ArenaFlag(const ArenaFlag&) {}
+    ArenaFlag& operator=(const ArenaFlag&) { return *this; }
+    bool set() const { return set_; }
+
+private:
+    friend class NodeArena;
+    bool set_ = false;
+};
+
 class NodeArena {
 public:
     // A T built in the arena and marked as such; the caller owns the object
@@ -18,12 +32,24 @@ public:
     template <typename T>
     T* Make() {
         T* node = new (Allocate(sizeof(T), alignof(T))) T();
-        node->in_arena = true;
+        node->in_arena.set_ = true;
         return node;
     }
 
 private:
-    void* Allocate(size_t size, size_t alignment);
+    // Inline, as it runs for every node; a new block only now and then.
+    void* Allocate(size_t size, size_t alignment) {
+        if (!blocks_.empty()) {
+            Block& block = blocks_.back();
+            const size_t start = (block.used + alignment - 1) / alignment * alignment;
+            if (start + size <= block.size) {
+                block.used = start + size;
+                return block.memory.get() + start;
+            }
+        }
+        return AllocateInNewBlock(size);
+    }
+    void* AllocateInNewBlock(size_t size);
 
     struct Block {
         std::unique_ptr<std::byte[]> memory;
@@ -42,7 +68,7 @@ struct NodeDelete {
 
     template <typename T>
     void operator()(T* node) const {
-        if (node->in_arena) {
+        if (node->in_arena.set()) {
             node->~T();
         } else {
             delete node;

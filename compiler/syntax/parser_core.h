@@ -67,10 +67,17 @@ private:
     }
     bool CanStartExpression(const Token& token) const;
 
-    // ---- nodes, in the unit's arena
+    // ---- nodes, in the unit's arena: expressions, statements, declarations
+    // and the written types nodes point to
     template <typename T>
     NodePtr<T> Make() {
         return NodePtr<T>(unit_->arena.Make<T>());
+    }
+    // A written type moved into the arena, for the nodes that point to one.
+    NodePtr<TypeSyntax> Keep(TypeSyntax type) {
+        NodePtr<TypeSyntax> kept = Make<TypeSyntax>();
+        *kept = std::move(type);
+        return kept;
     }
     template <typename T>
     NodePtr<T> MakeStmt(SourceLocation where) {
@@ -146,18 +153,18 @@ private:
     void ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_buffer);
     void ParseFunction(TypeSyntax return_type, const Token& name,
                        std::vector<Attribute> attributes);
-    std::unique_ptr<VarDecl> ParseParameter();
+    NodePtr<VarDecl> ParseParameter();
     // `float2 a, b[2]`: the first declarator takes the written type, each
     // further one a copy of it.
     void ParseDeclaratorList(TypeSyntax type, DeclaratorPlace place,
-                             std::vector<std::unique_ptr<VarDecl>>* vars);
-    std::unique_ptr<VarDecl> ParseDeclarator(TypeSyntax type, DeclaratorPlace place);
+                             std::vector<NodePtr<VarDecl>>* vars);
+    NodePtr<VarDecl> ParseDeclarator(TypeSyntax type, DeclaratorPlace place);
     void ParseArraySizes(std::vector<ExprPtr>* sizes);
     void ParseSemantics(VarDecl* decl);
     RegisterBinding ParseRegister();
     void SkipParenthesized();
     void SkipAnnotations();
-    std::vector<std::unique_ptr<TypedefDecl>> ParseTypedef();
+    std::vector<NodePtr<TypedefDecl>> ParseTypedef();
     void ParseBuffer();
     void SkipTechnique();
     void TakePragmas();

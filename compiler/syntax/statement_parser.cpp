@@ -51,7 +51,7 @@ void Parser::ParseStatementInto(std::vector<StmtPtr>* out) {
         stmt = ParseJump<DiscardStmt>();
     } else if (cursor_.IsWord(Keyword::kTypedef)) {
         const size_t first = out->size();
-        for (std::unique_ptr<TypedefDecl>& decl : ParseTypedef()) {
+        for (NodePtr<TypedefDecl>& decl : ParseTypedef()) {
             auto alias = MakeStmt<TypedefStmt>(token.where);
             alias->decl = std::move(decl);
             out->push_back(std::move(alias));

@@ -76,7 +76,7 @@ void Parser::ParseModifiers(TypeSyntax* type) {
 void Parser::ParseTemplateArguments(TemplateForm form, TypeSyntax* type) {
     const Nesting nesting(this);
     Expect("<");
-    type->template_type = std::make_unique<TypeSyntax>(ParseTypeSyntax(false));
+    type->template_type = Keep(ParseTypeSyntax(false));
     const size_t required = form == TemplateForm::kVector   ? 1
                             : form == TemplateForm::kMatrix ? 2
                                                             : 0;
@@ -111,7 +111,7 @@ void Parser::ParseStructType(bool allow_definition, TypeSyntax* type) {
 
 StructDecl* Parser::ParseStructBody(const Token* name, SourceLocation keyword) {
     const Nesting nesting(this);
-    auto decl = std::make_unique<StructDecl>();
+    auto decl = Make<StructDecl>();
     decl->where = name ? name->where : keyword;
     if (name) {
         CheckDeclarable(*name);

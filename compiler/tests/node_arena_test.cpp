@@ -1,5 +1,6 @@
 // Nodes in a NodeArena and nodes from new side by side: each is destroyed
-// once, none overlaps another, and a unit moved over another keeps its own.
+// once, none overlaps another, a copy never takes another's arena flag, and
+// a unit moved over another keeps its own nodes.
 #include "syntax/node_arena.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 
 struct Counted {
     ~Counted() { ++*destroyed; }
-    bool in_arena = false;
+    ArenaFlag in_arena;
     int* destroyed = nullptr;
     std::string text;  // long enough to own heap memory
 };
@@ -43,7 +44,7 @@ TEST(NodeArenaTest, EachNodeIsDestroyedOnceAndKeepsItsOwnMemory) {
             nodes.back()->text = "node number " + std::to_string(i) + " of the arena test";
         }
         for (int i = 0; i < 3000; ++i) {
-            EXPECT_EQ(nodes[i]->in_arena, i % 7 != 0 || i % 100 == 50) << i;
+            EXPECT_EQ(nodes[i]->in_arena.set(), i % 7 != 0 || i % 100 == 50) << i;
             EXPECT_EQ(nodes[i]->text, "node number " + std::to_string(i) + " of the arena test");
             EXPECT_EQ(reinterpret_cast<uintptr_t>(nodes[i].get()) % alignof(Counted), 0u) << i;
         }
@@ -51,6 +52,21 @@ TEST(NodeArenaTest, EachNodeIsDestroyedOnceAndKeepsItsOwnMemory) {
         EXPECT_EQ(destroyed, 2000);
     }
     EXPECT_EQ(destroyed, 3000);
+}
+
+TEST(NodeArenaTest, ACopyKeepsItsOwnFlag) {
+    NodeArena arena;
+    int destroyed = 0;
+    NodePtr<Counted> in_arena(arena.Make<Counted>());
+    in_arena->destroyed = &destroyed;
+    NodePtr<Counted> from_new = std::make_unique<Counted>();
+    from_new->destroyed = &destroyed;
+    *from_new = *in_arena;  // delete must still free it
+    EXPECT_FALSE(from_new->in_arena.set());
+    Counted local = *in_arena;
+    EXPECT_FALSE(local.in_arena.set());
+    *in_arena = local;
+    EXPECT_TRUE(in_arena->in_arena.set());
 }
 
 std::string FirstFunctionName(const TranslationUnit& unit) {
@@ -75,7 +91,7 @@ TEST(NodeArenaTest, AMovedUnitKeepsItsNodesAndTheOldOnesGo) {
     ASSERT_EQ(FirstFunctionName(unit), "g");
     const auto* body = static_cast<const BlockStmt*>(unit.items[0].function->body.get());
     ASSERT_EQ(body->statements.size(), 2u);
-    EXPECT_TRUE(body->statements[1]->in_arena);
+    EXPECT_TRUE(body->statements[1]->in_arena.set());
     const auto* ret = static_cast<const ReturnStmt*>(body->statements[1].get());
     EXPECT_EQ(ret->value->kind, ExprKind::kMember);
 
