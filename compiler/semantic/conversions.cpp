@@ -191,7 +191,7 @@ ConversionCost Analysis::Cost(const Expr& from_expr, const Type* to) const {
 }
 
 void Analysis::WrapCast(ExprPtr& slot, const Type* to) {
-    auto cast = std::make_unique<CastExpr>();
+    NodePtr<CastExpr> cast(unit_->arena.Make<CastExpr>());
     cast->where = slot->where;
     cast->implicit = true;
     cast->type = to;
