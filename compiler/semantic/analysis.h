@@ -207,6 +207,10 @@ private:
     const Type* CheckCall(CallExpr& call);
     const Type* CallUserFunction(CallExpr& call, std::vector<FunctionDecl*>& overloads,
                                  bool* viable);
+    bool Accepts(const FunctionDecl& function, const CallExpr& call) const;
+    // Each argument's conversion to its parameter, for ranking overloads.
+    std::vector<ConversionCost> ArgumentCosts(const FunctionDecl& function,
+                                              const CallExpr& call) const;
     bool BindArguments(CallExpr& call, FunctionDecl* function);
     std::string ArgumentTypes(const CallExpr& call) const;
 

@@ -75,28 +75,48 @@ const Type* Analysis::CheckCall(CallExpr& call) {
     return types_->Error();
 }
 
+bool Analysis::Accepts(const FunctionDecl& function, const CallExpr& call) const {
+    const auto& parameters = function.parameters;
+    const size_t count = call.arguments.size();
+    if (count > parameters.size()) return false;
+    if (count < parameters.size() && !parameters[count]->initializer) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const VarDecl& parameter = *parameters[i];
+        const Type* argument = call.arguments[i]->type;
+        const Type* type = parameter.type ? parameter.type : types_->Error();
+        const bool is_out = IsOut(parameter);
+        const bool is_in = !is_out || (parameter.type_syntax.modifiers & kModIn);
+        if (!Fits(ClassifyImplicit(argument, type), ClassifyImplicit(type, argument), is_in,
+                  is_out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<ConversionCost> Analysis::ArgumentCosts(const FunctionDecl& function,
+                                                    const CallExpr& call) const {
+    std::vector<ConversionCost> costs;
+    costs.reserve(call.arguments.size());
+    for (size_t i = 0; i < call.arguments.size(); ++i) {
+        const Type* type = function.parameters[i]->type;
+        costs.push_back(Cost(*call.arguments[i], type ? type : types_->Error()));
+    }
+    return costs;
+}
+
 const Type* Analysis::CallUserFunction(CallExpr& call, std::vector<FunctionDecl*>& overloads,
                                        bool* viable) {
     std::vector<Candidate> candidates;
     const size_t count = call.arguments.size();
     for (FunctionDecl* function : overloads) {
-        const auto& parameters = function->parameters;
-        if (count > parameters.size()) continue;
-        if (count < parameters.size() && !parameters[count]->initializer) continue;
-        Candidate candidate{function, {}};
-        candidate.costs.reserve(count);
-        bool fits = true;
-        for (size_t i = 0; i < count && fits; ++i) {
-            const VarDecl& parameter = *parameters[i];
-            const Type* argument = call.arguments[i]->type;
-            const Type* type = parameter.type ? parameter.type : types_->Error();
-            const bool is_out = IsOut(parameter);
-            const bool is_in = !is_out || (parameter.type_syntax.modifiers & kModIn);
-            fits = Fits(ClassifyImplicit(argument, type), ClassifyImplicit(type, argument), is_in,
-                        is_out);
-            candidate.costs.push_back(Cost(*call.arguments[i], type));
+        if (Accepts(*function, call)) candidates.push_back({function, {}});
+    }
+    // Only a choice needs the costs that rank it.
+    if (candidates.size() > 1) {
+        for (Candidate& candidate : candidates) {
+            candidate.costs = ArgumentCosts(*candidate.function, call);
         }
-        if (fits) candidates.push_back(std::move(candidate));
     }
     *viable = !candidates.empty();
     if (candidates.empty()) {
