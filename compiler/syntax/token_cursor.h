@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -38,11 +37,12 @@ public:
     // What an identifier token of this stream is; nullptr for an ordinary name
     // or any other token.
     const WordInfo* WordOf(const Token& token) const {
-        const std::less<const Token*> before;
-        if (tokens_.empty() || before(&token, tokens_.data()) || before(&tokens_.back(), &token)) {
-            return nullptr;
-        }
-        return facts_[static_cast<size_t>(&token - tokens_.data())].word;
+        // As addresses, so that one unsigned comparison rules out a token
+        // before the stream as well as one after it (end_).
+        const uintptr_t offset =
+            reinterpret_cast<uintptr_t>(&token) - reinterpret_cast<uintptr_t>(tokens_.data());
+        if (offset >= tokens_.size() * sizeof(Token)) return nullptr;
+        return facts_[offset / sizeof(Token)].word;
     }
 
     // A punctuator's text as one number, for quick comparison; 0 for any
