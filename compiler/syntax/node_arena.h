@@ -64,7 +64,7 @@ private:
 struct NodeDelete {
     NodeDelete() = default;
     template <typename T>
-    NodeDelete(std::default_delete<T>) {}  // NOLINT: taking over a std::make_unique result
+    NodeDelete(std::default_delete<T>) {}  // implicit, to take over std::make_unique results
 
     template <typename T>
     void operator()(T* node) const {
