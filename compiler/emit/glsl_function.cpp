@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "emit/glsl_emitter.h"
+#include "emit/loop_trips.h"
 
 namespace hlsl::glsl {
 
@@ -19,18 +20,6 @@ bool HasOwnContinue(const ir::Block& block) {
             return true;
     }
     return false;
-}
-
-bool HasOwnBreak(const ir::Block& block) {
-    for (const Node& node : block)
-        if (node.kind == Node::Kind::kBreak) return true;
-    return false;
-}
-
-// `if (c) break;` at a loop's top level: the test a driver counts the loop's trips from.
-bool IsExitTest(const Node& node) {
-    return node.kind == Node::Kind::kIf &&
-           (HasOwnBreak(node.if_node->then_block) || HasOwnBreak(node.if_node->else_block));
 }
 
 }  // namespace

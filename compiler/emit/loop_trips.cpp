@@ -70,6 +70,11 @@ struct Counter {
 
 }  // namespace
 
+bool IsExitTest(const ir::Node& node) {
+    return node.kind == Node::Kind::kIf &&
+           (HasBreak(node.if_node->then_block) || HasBreak(node.if_node->else_block));
+}
+
 uint32_t CountedTrips(const ir::Block& outer, size_t loop_at,
                       const std::vector<const ir::ConstantValue*>& constants,
                       const std::vector<ir::Variable>& variables) {

@@ -12,6 +12,9 @@ namespace hlsl::glsl {
 // Past this many trips a loop counts as one the emitter cannot count.
 constexpr uint32_t kMaxCountedTrips = 1024;
 
+// `if (c) break;` (or its else) at a loop's top level: a test a driver counts trips from.
+bool IsExitTest(const ir::Node& node);
+
 // The trips of the loop at `outer[loop_at]`, below kMaxCountedTrips, when it counts an int or
 // uint from a constant by a constant to a constant, as `for (int i = a; i < b; i += c)` lowers,
 // and writes its counter nowhere else; 0 when its shape does not tell. The count is exact
