@@ -42,7 +42,8 @@ void ArmDisplayLossWatchdog(int exit_code)
 
 void NoteDisplayLost()
 {
-    if (!armed.load() || started.test_and_set()) return;
+    if (!armed.load() || started.test_and_set())
+        return;
     std::thread(EndWhenStuck).detach();
 }
 
