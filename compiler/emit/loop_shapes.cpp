@@ -14,13 +14,11 @@ using ir::Node;
 // its compile time grows faster than the code: in a long shader, hundreds of milliseconds
 // at each reload. Unrolled, a loop runs faster, and more so inside a loop of many trips.
 // So a loop hides its count only where the driver's time is large and the frame's loss
-// small: in a program of this many nodes and up,
-constexpr uint64_t kLargeProgram = 1024;
-// for a loop of this many nodes and up, not marked [unroll], of fewer trips than this, not
-// run this many times over by the loops around it,
+// small: a loop of this many nodes and up, not marked [unroll], of fewer trips than this,
+// not run this many times over by the loops around it,
 constexpr uint32_t kLoopSize = 32;
 constexpr uint64_t kManyRuns = 32;
-// and that does at most this share of the program's work per pixel.
+// and that does at most this share of the program's work per pixel (not a blur's loop).
 constexpr uint64_t kWorkShare = 4;
 
 uint64_t Times(uint64_t a, uint64_t b) {
@@ -81,11 +79,11 @@ struct LoopShapes::Survey {
 LoopShapes::LoopShapes(const ir::Program& program,
                        const std::vector<const ir::ConstantValue*>& constants) {
     Survey survey{constants, program.variables, {}};
-    const auto [nodes, work] = survey.Walk(program.body, 1);
+    const uint64_t work = survey.Walk(program.body, 1).second;
     for (const Survey::Loop& loop : survey.loops) {
-        const bool hides = loop.loop->unroll == 0 && nodes >= kLargeProgram && loop.trips > 0 &&
-                           loop.trips < kManyRuns && loop.outer_runs < kManyRuns &&
-                           loop.nodes >= kLoopSize && Times(loop.work, kWorkShare) <= work;
+        const bool hides = loop.loop->unroll == 0 && loop.trips > 0 && loop.trips < kManyRuns &&
+                           loop.outer_runs < kManyRuns && loop.nodes >= kLoopSize &&
+                           Times(loop.work, kWorkShare) <= work;
         shapes_[loop.loop] = {loop.trips, hides};
     }
 }

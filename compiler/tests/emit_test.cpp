@@ -356,10 +356,9 @@ TEST(EmitInlining, LongChainsOfValuesReadOnceGetTemporaries) {
 
 // How each loop is written for the driver. A loop that ends by itself within a count the
 // emitter works out is checked against the budget once, as it starts; any other is checked on
-// every trip. In a long program, a counted loop of a few trips and some size that runs a few
-// times per pixel and does a small share of the work compares against `fx_zero`, a uniform the
-// driver cannot know is 0, so the driver keeps it a loop; the rest stay countable for the
-// driver to unroll.
+// every trip. A counted loop of a few trips and some size that runs a few times per pixel and
+// does a small share of the work compares against `fx_zero`, a uniform the driver cannot know
+// is 0, so the driver keeps it a loop; the rest stay countable for the driver to unroll.
 struct LoopShapeCase {
     const char* name;
     const char* body;      // of main, with `float4 x : register(c0)` and `float s`
@@ -423,10 +422,9 @@ INSTANTIATE_TEST_SUITE_P(
                       true, 1, 0},
         LoopShapeCase{"counting_down_and_inclusive",
                       "for (int i = 6; i >= 3; i -= 1) " LOOP_WORK("i"), true, 1, 0},
-        // In a short program the driver's time is small, and the loop's share of the frame
-        // large (a blur, say): it stays countable.
-        LoopShapeCase{"few_trips_in_a_short_program", "for (int i = 0; i < 4; i++) " LOOP_WORK("i"),
-                      false, 0, 0},
+        // A loop that is most of a short program (a blur, say) stays countable.
+        LoopShapeCase{"few_trips_that_are_the_whole_program",
+                      "for (int i = 0; i < 4; i++) " LOOP_WORK("i"), false, 0, 0},
         LoopShapeCase{"marked_unroll", "[unroll] for (int i = 0; i < 4; i++) " LOOP_WORK("i"), true,
                       0, 0},
         LoopShapeCase{"little_work_per_trip", "for (int i = 0; i < 4; i++) s += x.x * i;", true, 0,
