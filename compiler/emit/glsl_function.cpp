@@ -185,13 +185,11 @@ void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
 void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
     if (!loop_shapes_) loop_shapes_ = std::make_unique<LoopShapes>(program_, constants_);
     const LoopShape shape = loop_shapes_->Of(loop);
-    const uint32_t trips = shape.trips;
-    const bool hide_bounds = shape.hides_count;
     const LoopContext context{HasOwnContinue(loop.body), next_loop_id_++};
     // One budget for all loops: once it is spent, every loop ends at its top. A loop that
     // ends by itself within a known count is checked once, as it starts: the driver then
     // sees one exit where it would see two on every trip.
-    if (trips > 0) {
+    if (shape.trips > 0) {
         Line(depth, "if (fx_budget > 0) for (;;) {");
     } else {
         Line(depth, "for (;;) {");
@@ -203,16 +201,16 @@ void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
         // continue leaves the do-while and still runs the continuing block.
         Indent(depth + 1) << "bool fx_break_" << context.id << " = false;\n";
         Line(depth + 1, "do {");
-        WriteLoopBlock(loop.body, hide_bounds, depth + 2);
+        WriteLoopBlock(loop.body, shape.hides_count, depth + 2);
         Line(depth + 1, "} while (false);");
         Indent(depth + 1) << "if (fx_break_" << context.id << ") break;\n";
     } else {
-        WriteLoopBlock(loop.body, hide_bounds, depth + 1);
+        WriteLoopBlock(loop.body, shape.hides_count, depth + 1);
     }
     loops_.pop_back();
     // The continuing block belongs to no do-while: a jump there is the loop's own.
     loops_.push_back({false, context.id});
-    WriteLoopBlock(loop.continuing, hide_bounds, depth + 1);
+    WriteLoopBlock(loop.continuing, shape.hides_count, depth + 1);
     loops_.pop_back();
     Line(depth, "}");
 }

@@ -62,7 +62,7 @@ private:
     void WriteStore(const ir::StoreNode& store, int depth);
     void WriteIf(const ir::IfNode& branch, int depth);
     void WriteLoop(const ir::LoopNode& loop, int depth);
-    // A block of the loop's own; `hide_bounds` for a loop the author did not ask to unroll.
+    // A block of the loop's own; `hide_bounds` when its exit tests hide their constants.
     void WriteLoopBlock(const ir::Block& block, bool hide_bounds, int depth);
     void WriteJump(ir::Node::Kind kind, int depth);
     Out& Indent(int depth);

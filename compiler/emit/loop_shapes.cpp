@@ -1,6 +1,6 @@
 #include "emit/loop_shapes.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "emit/loop_trips.h"
 
@@ -57,19 +57,20 @@ struct LoopShapes::Survey {
                 }
             } else if (node.kind == Node::Kind::kLoop) {
                 const uint32_t trips = CountedTrips(block, i, constants, variables);
-                const uint64_t per_trip_runs = Times(runs, trips ? trips : kManyRuns);
+                const uint64_t trips_or_many = trips ? trips : kManyRuns;
                 const size_t at = loops.size();
                 loops.push_back({node.loop.get(), trips, 0, runs, 0});
                 uint64_t loop_nodes = 0, loop_work = 0;
                 for (const ir::Block* part : {&node.loop->body, &node.loop->continuing}) {
-                    const auto [n, w] = Walk(*part, per_trip_runs);
+                    const auto [n, w] = Walk(*part, Times(runs, trips_or_many));
                     loop_nodes += n;
                     loop_work += w;
                 }
+                const uint64_t work_per_run = Times(loop_work, trips_or_many);
                 loops[at].nodes = loop_nodes;
-                loops[at].work = Times(Times(loop_work, trips ? trips : kManyRuns), runs);
+                loops[at].work = Times(work_per_run, runs);
                 block_nodes += loop_nodes;
-                work += Times(loop_work, trips ? trips : kManyRuns);
+                work += work_per_run;
             }
         }
         return {block_nodes, work};

@@ -7,6 +7,9 @@ namespace {
 using ir::Node;
 using ir::Op;
 
+// Past this many trips a loop counts as one the emitter cannot count.
+constexpr uint32_t kMaxCountedTrips = 1024;
+
 const ir::Instruction* Definition(const ir::Block& block, ir::ValueId value) {
     for (const Node& node : block)
         if (node.kind == Node::Kind::kInstruction && node.instruction.result == value)

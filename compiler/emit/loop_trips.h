@@ -9,13 +9,10 @@
 
 namespace hlsl::glsl {
 
-// Past this many trips a loop counts as one the emitter cannot count.
-constexpr uint32_t kMaxCountedTrips = 1024;
-
 // `if (c) break;` (or its else) at a loop's top level: a test a driver counts trips from.
 bool IsExitTest(const ir::Node& node);
 
-// The trips of the loop at `outer[loop_at]`, below kMaxCountedTrips, when it counts an int or
+// The trips of the loop at `outer[loop_at]`, below 1024, when it counts an int or
 // uint from a constant by a constant to a constant, as `for (int i = a; i < b; i += c)` lowers,
 // and writes its counter nowhere else; 0 when its shape does not tell. The count is exact
 // (32-bit wrapping, as the GPU counts). `constants` holds each constant value's definition.
