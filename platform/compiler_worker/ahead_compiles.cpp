@@ -18,35 +18,20 @@ constexpr auto kHelperTimeLimit = std::chrono::seconds(5);
 // The helper warms up after the host's first load, not during it.
 constexpr auto kHelperStartDelay = std::chrono::seconds(1);
 
-// The same file with the same profile and flags; perhaps another entry point.
-bool SameFile(const CompileRequest& a, const CompileRequest& b) {
-    return a.working_directory == b.working_directory && a.path == b.path &&
-           a.profile == b.profile && a.flags == b.flags;
-}
-
-bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
-    return SameFile(a, b) && a.entry == b.entry && a.fault == WorkerFault::kNone &&
-           b.fault == WorkerFault::kNone;
-}
-
-std::string AbsolutePath(const CompileRequest& request, const std::string& path) {
-    if (!path.empty() && path.front() == '/') return path;
-    return request.working_directory + "/" + path;
+// Faults are injected into the host's own compiles only.
+bool SameCleanRequest(const CompileRequest& a, const CompileRequest& b) {
+    return SameRequest(a, b) && a.fault == WorkerFault::kNone && b.fault == WorkerFault::kNone;
 }
 
 bool InputsStillRead(const CompileRequest& request, const CompileOutput& answer) {
-    return !answer.inputs.empty() &&
-           std::all_of(answer.inputs.begin(), answer.inputs.end(), [&](const SourceInput& input) {
-               const SourceFile now = ReadSourceFile(AbsolutePath(request, input.path));
-               return now.ok && now.text == input.text;
-           });
+    return InputsReadTheSame(request.working_directory, answer.inputs);
 }
 
 // The main file and every file the compile read, absolute.
 std::vector<std::string> FilesRead(const CompileRequest& request, const CompileOutput& output) {
-    std::vector<std::string> files = {AbsolutePath(request, request.path)};
+    std::vector<std::string> files = {PathIn(request.working_directory, request.path)};
     for (const SourceInput& input : output.inputs) {
-        const std::string path = AbsolutePath(request, input.path);
+        const std::string path = PathIn(request.working_directory, input.path);
         if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
     }
     return files;
@@ -61,7 +46,7 @@ bool Readable(int fd) {
 
 std::optional<CompileOutput> AheadCompiles::Take(const CompileRequest& request) {
     const Entry* entry = Find(request);
-    if (helper_.busy() && SameRequest(helper_.request(), request)) {
+    if (helper_.busy() && SameCleanRequest(helper_.request(), request)) {
         if (entry && entry->stale) {
             helper_.Abandon();
             helper_due_ = Clock::now() + kHelperStartDelay;
@@ -69,7 +54,9 @@ std::optional<CompileOutput> AheadCompiles::Take(const CompileRequest& request) 
             Collect();
         }
     }
-    if (!entry || !entry->answer || !InputsStillRead(request, *entry->answer)) return std::nullopt;
+    // A stale entry's files were written since its answer: no need to read them.
+    if (!entry || !entry->answer || entry->stale || !InputsStillRead(request, *entry->answer))
+        return std::nullopt;
     CompileOutput ready = *entry->answer;
     ready.compiled_ahead = true;
     return ready;
@@ -79,17 +66,33 @@ void AheadCompiles::StartSiblings(const CompileRequest& request) {
     // A helper still to start would answer later than the worker itself.
     if (helper_.busy() || !helper_.alive() || request.fault != WorkerFault::kNone) return;
     for (Entry& entry : entries_) {
-        if (SameRequest(entry.request, request) || !SameFile(entry.request, request)) continue;
-        if (entry.answer && InputsStillRead(entry.request, *entry.answer)) continue;
+        if (SameCleanRequest(entry.request, request) || !SameFile(entry.request, request)) continue;
+        if (entry.answer && !entry.stale && InputsStillRead(entry.request, *entry.answer)) continue;
         if (helper_.Start(entry.request)) entry.stale = false;
         return;
     }
 }
 
+std::vector<ReadySibling> AheadCompiles::ReadySiblings(const CompileRequest& request) {
+    if (helper_.busy() && Readable(helper_.fd())) Collect();
+    std::vector<ReadySibling> ready;
+    if (request.fault != WorkerFault::kNone) return ready;
+    for (const Entry& entry : entries_) {
+        if (!SameFile(entry.request, request) || entry.request.entry == request.entry ||
+            !entry.answer || entry.stale ||
+            (helper_.busy() && SameCleanRequest(helper_.request(), entry.request))) {
+            continue;
+        }
+        ready.push_back({entry.request.entry, *entry.answer});
+        ready.back().output.compiled_ahead = true;
+    }
+    return ready;
+}
+
 void AheadCompiles::Remember(const CompileRequest& request, const CompileOutput& output) {
     if (request.fault != WorkerFault::kNone) return;
     const auto known = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return SameRequest(e.request, request);
+        return SameCleanRequest(e.request, request);
     });
     if (known != entries_.end()) entries_.erase(known);
     Entry entry;
@@ -133,7 +136,7 @@ void AheadCompiles::Track(Entry* entry, const CompileOutput& output) {
 
 AheadCompiles::Entry* AheadCompiles::Find(const CompileRequest& request) {
     for (Entry& entry : entries_)
-        if (SameRequest(entry.request, request)) return &entry;
+        if (SameCleanRequest(entry.request, request)) return &entry;
     return nullptr;
 }
 

@@ -31,6 +31,10 @@ public:
     // of them starts compiling alongside.
     void StartSiblings(const CompileRequest& request);
 
+    // The answers ready for the file's other entry points, to go with the
+    // answer to `request`: the host checks their files before it uses one.
+    std::vector<ReadySibling> ReadySiblings(const CompileRequest& request);
+
     // Test-only: the next background compile hangs its helper.
     void FaultNextBackgroundCompile(WorkerFault fault) { helper_.FaultNextCompile(fault); }
 

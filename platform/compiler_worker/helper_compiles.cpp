@@ -32,7 +32,8 @@ std::optional<CompileOutput> HelperCompiles::Finish(int timeout_ms) {
     if (!running_) return std::nullopt;
     running_.reset();
     CompileOutput out;
-    if (process_.Receive(timeout_ms, &out) == ReceiveStatus::kOk) return out;
+    std::vector<ReadySibling> none;
+    if (process_.Receive(timeout_ms, &out, &none) == ReceiveStatus::kOk) return out;
     process_.Stop();
     return std::nullopt;
 }

@@ -136,9 +136,15 @@ void* Serve(void* argument) {
             out = Compile(request, &current_directory);
             if (ahead) ahead->Remember(request, *out);
         }
-        // The source texts matter to the worker a helper answers, not to the host.
-        if (ahead) out->inputs.clear();
-        if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(*out))) return nullptr;
+        // The source texts matter to the worker a helper answers, not to the host;
+        // the siblings keep theirs for the host to check.
+        std::vector<stand_in::ReadySibling> siblings;
+        if (ahead) {
+            out->inputs.clear();
+            siblings = ahead->ReadySiblings(request);
+        }
+        if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(*out, siblings)))
+            return nullptr;
     }
 }
 

@@ -3,16 +3,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "d3dx9/compile_messages.h"
 #include "d3dx9/compile_prefetch.h"
 #include "d3dx9/compile_protocol.h"
+#include "d3dx9/source_file.h"
 #include "d3dx9/worker_process.h"
 #include "stand_in_testing.h"
 
@@ -41,17 +44,22 @@ std::string DescribeExit(std::optional<int> wait_status) {
 class CompilerWorker {
 public:
     // nullopt when no worker can be started.
-    std::optional<CompileOutput> Compile(const CompileRequest& request) {
+    // nullopt when no worker can be started; `siblings` gets what came ready
+    // with the answer.
+    std::optional<CompileOutput> Compile(const CompileRequest& request,
+                                         std::vector<ReadySibling>* siblings) {
+        siblings->clear();
         // A worker that died between compiles did not fail this compile: start afresh.
         if (!process_.Alive() && !Start()) return std::nullopt;
         CompileOutput out;
-        const ReceiveStatus status = process_.Send(request)
-                                         ? process_.Receive(kReplyTimeoutSeconds * 1000, &out)
-                                         : ReceiveStatus::kClosed;
+        const ReceiveStatus status =
+            process_.Send(request) ? process_.Receive(kReplyTimeoutSeconds * 1000, &out, siblings)
+                                   : ReceiveStatus::kClosed;
         if (status == ReceiveStatus::kOk) return out;
 
         const std::optional<int> wait_status = process_.Stop();
         out = CompileOutput{};
+        siblings->clear();
         switch (status) {
             case ReceiveStatus::kTimedOut:
                 out.messages =
@@ -94,9 +102,15 @@ private:
     std::string problem_;
 };
 
+struct ReadyAnswer {
+    CompileRequest request;
+    CompileOutput output;
+};
+
 struct ClientState {
     std::mutex mutex;
     CompilerWorker worker;
+    std::vector<ReadyAnswer> ready;  // the siblings of the last answer
     WorkerFault next_fault = WorkerFault::kNone;
     bool warned_in_process = false;
     int answered_ahead = 0;
@@ -105,6 +119,37 @@ struct ClientState {
 ClientState& State() {
     static ClientState state;
     return state;
+}
+
+// The sibling answer for `request`, once: the host asks for each entry point
+// once a load, and a later load reads the files again.
+std::optional<CompileOutput> TakeReady(ClientState& state, const CompileRequest& request) {
+    if (request.fault != WorkerFault::kNone) return std::nullopt;
+    const auto found =
+        std::find_if(state.ready.begin(), state.ready.end(),
+                     [&](const ReadyAnswer& ready) { return SameRequest(ready.request, request); });
+    if (found == state.ready.end()) return std::nullopt;
+    CompileOutput out = std::move(found->output);
+    state.ready.erase(found);
+    if (!InputsReadTheSame(request.working_directory, out.inputs)) return std::nullopt;
+    out.inputs.clear();
+    return out;
+}
+
+// From the siblings of an earlier answer, or from the worker; nullopt when no
+// worker can be started.
+std::optional<CompileOutput> Answer(ClientState& state, const CompileRequest& request) {
+    if (std::optional<CompileOutput> ready = TakeReady(state, request)) return ready;
+    std::vector<ReadySibling> siblings;
+    std::optional<CompileOutput> out = state.worker.Compile(request, &siblings);
+    state.ready.clear();
+    for (ReadySibling& sibling : siblings) {
+        ReadyAnswer ready{request, std::move(sibling.output)};
+        ready.request.entry = sibling.entry;
+        ready.request.fault = WorkerFault::kNone;
+        state.ready.push_back(std::move(ready));
+    }
+    return out;
 }
 
 }  // namespace
@@ -131,7 +176,7 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
                                                std::strerror(cwd_error) + ")");
         return out;
     }
-    if (std::optional<CompileOutput> compiled = state.worker.Compile(request)) {
+    if (std::optional<CompileOutput> compiled = Answer(state, request)) {
         if (compiled->compiled_ahead) ++state.answered_ahead;
         if (compiled->ok) RememberForPrefetch(request);
         return *compiled;
@@ -149,7 +194,7 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
 std::optional<CompileOutput> CompileAheadInWorker(const CompileRequest& request) {
     ClientState& state = State();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    return state.worker.Compile(request);
+    return Answer(state, request);
 }
 
 void StartCompilerWorker() {

@@ -10,6 +10,7 @@
 
 #include "compiler_worker/file_watch.h"
 #include "d3dx9/compile_client.h"
+#include "d3dx9/source_file.h"
 
 namespace stand_in {
 
@@ -21,16 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kQuietTime = std::chrono::milliseconds(20);
 // A file's two entry points, and a little more.
 constexpr size_t kMostRequests = 4;
-
-bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
-    return a.working_directory == b.working_directory && a.path == b.path && a.entry == b.entry &&
-           a.profile == b.profile && a.flags == b.flags;
-}
-
-std::string AbsolutePath(const CompileRequest& request) {
-    if (!request.path.empty() && request.path.front() == '/') return request.path;
-    return request.working_directory + "/" + request.path;
-}
 
 class Prefetch {
 public:
@@ -57,7 +48,7 @@ public:
         requests_.push_back(request);
         requests_.back().fault = WorkerFault::kNone;
         if (requests_.size() > kMostRequests) requests_.erase(requests_.begin());
-        watch_.Watch(AbsolutePath(request));
+        watch_.Watch(PathIn(request.working_directory, request.path));
         if (!thread_.joinable() && watch_.fd() >= 0) thread_ = std::thread([this] { Run(); });
     }
 

@@ -97,6 +97,15 @@ ReceiveStatus ReceiveExactly(int socket, uint8_t* into, size_t size, bool has_de
 
 }  // namespace
 
+bool SameFile(const CompileRequest& a, const CompileRequest& b) {
+    return a.working_directory == b.working_directory && a.path == b.path &&
+           a.profile == b.profile && a.flags == b.flags;
+}
+
+bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
+    return SameFile(a, b) && a.entry == b.entry;
+}
+
 std::vector<uint8_t> EncodeRequest(const CompileRequest& request) {
     Writer out;
     out.String(request.working_directory);
@@ -119,36 +128,64 @@ bool DecodeRequest(const std::vector<uint8_t>& bytes, CompileRequest* request) {
     return true;
 }
 
-std::vector<uint8_t> EncodeResponse(const CompileOutput& output) {
-    Writer out;
-    out.U32(output.ok ? 1 : 0);
-    out.Words(output.blob);
-    out.String(output.messages);
-    out.U32(static_cast<uint32_t>(output.inputs.size()));
+namespace {
+
+void WriteOutput(const CompileOutput& output, Writer* out) {
+    out->U32(output.ok ? 1 : 0);
+    out->Words(output.blob);
+    out->String(output.messages);
+    out->U32(static_cast<uint32_t>(output.inputs.size()));
     for (const SourceInput& input : output.inputs) {
-        out.String(input.path);
-        out.String(input.text);
+        out->String(input.path);
+        out->String(input.text);
     }
-    out.U32(output.compiled_ahead ? 1 : 0);
-    return out.Take();
+    out->U32(output.compiled_ahead ? 1 : 0);
 }
 
-bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output) {
-    Reader in(bytes);
+bool ReadOutput(Reader* in, size_t most_items, CompileOutput* output) {
     uint32_t ok = 0;
     uint32_t input_count = 0;
-    if (!in.U32(&ok) || ok > 1 || !in.Words(&output->blob) || !in.String(&output->messages) ||
-        !in.U32(&input_count) || input_count > bytes.size()) {
+    if (!in->U32(&ok) || ok > 1 || !in->Words(&output->blob) || !in->String(&output->messages) ||
+        !in->U32(&input_count) || input_count > most_items) {
         return false;
     }
     output->inputs.resize(input_count);
     for (SourceInput& input : output->inputs)
-        if (!in.String(&input.path) || !in.String(&input.text)) return false;
+        if (!in->String(&input.path) || !in->String(&input.text)) return false;
     uint32_t ahead = 0;
-    if (!in.U32(&ahead) || ahead > 1 || !in.Done()) return false;
+    if (!in->U32(&ahead) || ahead > 1) return false;
     output->ok = ok == 1;
     output->compiled_ahead = ahead == 1;
     return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeResponse(const CompileOutput& output,
+                                    const std::vector<ReadySibling>& siblings) {
+    Writer out;
+    WriteOutput(output, &out);
+    out.U32(static_cast<uint32_t>(siblings.size()));
+    for (const ReadySibling& sibling : siblings) {
+        out.String(sibling.entry);
+        WriteOutput(sibling.output, &out);
+    }
+    return out.Take();
+}
+
+bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output,
+                    std::vector<ReadySibling>* siblings) {
+    Reader in(bytes);
+    uint32_t sibling_count = 0;
+    if (!ReadOutput(&in, bytes.size(), output) || !in.U32(&sibling_count) ||
+        sibling_count > bytes.size()) {
+        return false;
+    }
+    siblings->resize(sibling_count);
+    for (ReadySibling& sibling : *siblings)
+        if (!in.String(&sibling.entry) || !ReadOutput(&in, bytes.size(), &sibling.output))
+            return false;
+    return in.Done();
 }
 
 bool SendFrame(int socket, const std::vector<uint8_t>& payload) {

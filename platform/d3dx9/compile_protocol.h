@@ -24,10 +24,25 @@ struct CompileRequest {
     WorkerFault fault = WorkerFault::kNone;
 };
 
+// The same compile, whatever fault a test injects into either.
+bool SameRequest(const CompileRequest& a, const CompileRequest& b);
+// The same file, profile and flags; perhaps another entry point.
+bool SameFile(const CompileRequest& a, const CompileRequest& b);
+
+// Another entry point of the requested file, compiled and ready when the
+// answer left: the host asks for it next, and takes it while every file it
+// read still reads the same.
+struct ReadySibling {
+    std::string entry;
+    CompileOutput output;  // with its inputs
+};
+
 std::vector<uint8_t> EncodeRequest(const CompileRequest& request);
 bool DecodeRequest(const std::vector<uint8_t>& bytes, CompileRequest* request);
-std::vector<uint8_t> EncodeResponse(const CompileOutput& output);
-bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output);
+std::vector<uint8_t> EncodeResponse(const CompileOutput& output,
+                                    const std::vector<ReadySibling>& siblings = {});
+bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output,
+                    std::vector<ReadySibling>* siblings);
 
 // Frames larger than this are refused: a blob or a message text is far smaller.
 constexpr uint32_t kMaxFrameBytes = 64u << 20;

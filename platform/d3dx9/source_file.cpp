@@ -126,4 +126,17 @@ std::string ResolveIncludePath(const std::string& includer, const std::string& n
     return slash == std::string::npos ? name : includer.substr(0, slash + 1) + name;
 }
 
+std::string PathIn(const std::string& directory, const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    return directory + "/" + path;
+}
+
+bool InputsReadTheSame(const std::string& directory, const std::vector<SourceInput>& inputs) {
+    return !inputs.empty() &&
+           std::all_of(inputs.begin(), inputs.end(), [&](const SourceInput& input) {
+               const SourceFile now = ReadSourceFile(PathIn(directory, input.path));
+               return now.ok && now.text == input.text;
+           });
+}
+
 }  // namespace stand_in

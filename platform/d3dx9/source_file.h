@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "d3dx9/compile_messages.h"
+#include "d3dx9/hlsl_compiler.h"
 
 namespace stand_in {
 
@@ -28,5 +30,12 @@ SourceFile ReadSourceFile(const std::string& path);
 // `name` as written in an #include of `includer`: relative to the includer's
 // directory unless absolute.
 std::string ResolveIncludePath(const std::string& includer, const std::string& name);
+
+// `path` as a compile working in `directory` opens it.
+std::string PathIn(const std::string& directory, const std::string& path);
+
+// Every file a compile in `directory` read still holds the text it read, so
+// its output is what compiling now would give.
+bool InputsReadTheSame(const std::string& directory, const std::vector<SourceInput>& inputs);
 
 }  // namespace stand_in

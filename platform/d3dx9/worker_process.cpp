@@ -134,11 +134,12 @@ bool WorkerProcess::Send(const CompileRequest& request) {
     return doorbell_ < 0 || write(doorbell_, &ring, sizeof ring) == sizeof ring;
 }
 
-ReceiveStatus WorkerProcess::Receive(int timeout_ms, CompileOutput* output) {
+ReceiveStatus WorkerProcess::Receive(int timeout_ms, CompileOutput* output,
+                                     std::vector<ReadySibling>* siblings) {
     std::vector<uint8_t> reply;
     const ReceiveStatus status = ReceiveFrame(socket_, timeout_ms, &reply);
     if (status != ReceiveStatus::kOk) return status;
-    return DecodeResponse(reply, output) ? ReceiveStatus::kOk : ReceiveStatus::kMalformed;
+    return DecodeResponse(reply, output, siblings) ? ReceiveStatus::kOk : ReceiveStatus::kMalformed;
 }
 
 }  // namespace stand_in

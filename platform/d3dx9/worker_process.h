@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "d3dx9/compile_protocol.h"
 
@@ -38,8 +39,10 @@ public:
     bool Alive();
 
     bool Send(const CompileRequest& request);
-    // Waits at most timeout_ms (-1: no limit) for the answer to what was sent.
-    ReceiveStatus Receive(int timeout_ms, CompileOutput* output);
+    // Waits at most timeout_ms (-1: no limit) for the answer to what was sent,
+    // and the siblings that came ready with it.
+    ReceiveStatus Receive(int timeout_ms, CompileOutput* output,
+                          std::vector<ReadySibling>* siblings);
 
     pid_t pid() const { return pid_; }
     int socket() const { return socket_; }
