@@ -23,11 +23,13 @@ constexpr double kHostStagesTarget = 0.010;
 constexpr double kSaveToKeySeconds = 0.3;
 // What F5 may cost beyond the frame it brings, once the save is that far back.
 constexpr double kBeyondOneFrameTarget = 0.005;
-// HLSL to GLSL of both entry points in the worker, when F5 comes with the save.
+// HLSL to GLSL of both entry points in the worker, when F5 comes with the save:
+// from the request's arrival to the answer's leaving.
 constexpr double kCompileTarget = 0.001;
 
 struct ReloadStages {
     double front_end, resource_rebuild;            // the host and the layer
+    double in_worker;                              // of the front end
     double driver_compile, first_draw_jit, frame;  // the GL driver
     double total;
     double host() const { return front_end + resource_rebuild; }
@@ -68,6 +70,7 @@ double SteadyDrawSeconds(HostSession& host) {
 ReloadStages TimeOneReload(HostSession& host, double steady_draws) {
     ResetProbes();
     SetProbesOn(true);
+    const double worker_before = stand_in::testing::SecondsInWorker();
     const double start = Now();
     host.Reload();
     const double total = Now() - start;
@@ -75,6 +78,7 @@ ReloadStages TimeOneReload(HostSession& host, double steady_draws) {
     const ProbeTimes& times = Probes();
     ReloadStages stages;
     stages.front_end = times.hlsl_front_end.seconds;
+    stages.in_worker = stand_in::testing::SecondsInWorker() - worker_before;
     stages.driver_compile = times.driver_compile.seconds;
     stages.resource_rebuild = times.load_shaders.seconds - stages.front_end - stages.driver_compile;
     stages.first_draw_jit = std::max(0.0, times.draw_calls.seconds - steady_draws);
@@ -94,6 +98,7 @@ ReloadStages MedianRun(std::vector<ReloadStages> runs) {
 
 struct ReloadSeries {
     ReloadStages median;
+    std::vector<double> front_end_ms, in_worker_ms;  // every run's
     int compiles_answered_ahead;
 };
 
@@ -102,12 +107,17 @@ ReloadSeries TimeEditedReloads(HostSession& host, const std::string& source, int
     const double steady_draws = SteadyDrawSeconds(host);
     const int ahead_before = stand_in::testing::CompilesAnsweredAhead();
     std::vector<ReloadStages> runs;
+    ReloadSeries series;
     for (int i = 0; i < kMeasuredReloads; ++i) {
         host.Save(Edited(source, (*serial)++));
         for (const double saved = Now(); Now() - saved < save_to_key;) host.Frame();
         runs.push_back(TimeOneReload(host, steady_draws));
+        series.front_end_ms.push_back(runs.back().front_end * 1000.0);
+        series.in_worker_ms.push_back(runs.back().in_worker * 1000.0);
     }
-    return {MedianRun(runs), stand_in::testing::CompilesAnsweredAhead() - ahead_before};
+    series.median = MedianRun(runs);
+    series.compiles_answered_ahead = stand_in::testing::CompilesAnsweredAhead() - ahead_before;
+    return series;
 }
 
 }  // namespace
@@ -148,8 +158,10 @@ void ReloadLatency(Report& report) {
                   (median.driver_compile + median.first_draw_jit) / median.total * 100, "%", 1);
 
     const ReloadStages& cold = at_save.median;
-    report.Figure("reload at the save: front end (HLSL to GLSL on the key press)",
-                  cold.front_end * ms, "ms", 2);
+    report.Spread("reload at the save: front end (HLSL to GLSL on the key press)",
+                  at_save.front_end_ms, "ms", 2);
+    report.Spread("reload at the save: of which in the worker (arrival to answer)",
+                  at_save.in_worker_ms, "ms", 2);
     report.Figure("reload at the save: resource rebuild", cold.resource_rebuild * ms, "ms", 2);
     report.Figure("reload at the save: host stages total", cold.host() * ms, "ms", 2);
     report.Figure("reload at the save: driver compile and link", cold.driver_compile * ms, "ms", 2);
@@ -158,7 +170,10 @@ void ReloadLatency(Report& report) {
     report.Figure("reload at the save: F5 to first frame", cold.total * ms, "ms", 2);
 
     report.Target("reload at the save: both entry points compiled within 1 ms in the worker",
-                  cold.front_end <= kCompileTarget, Format(cold.front_end * ms, 2) + " ms");
+                  Median(at_save.in_worker_ms) <= kCompileTarget * ms,
+                  Format(Median(at_save.in_worker_ms), 2) + " ms, the median; " +
+                      Format(Median(at_save.front_end_ms), 2) +
+                      " ms with the transport and the host's checks");
     report.Target("reload host stages under 10 ms (F5 after the save)",
                   median.host() < kHostStagesTarget, Format(median.host() * ms, 2) + " ms");
     report.Target("reload F5 0.3 s after the save to first frame within one frame + 5 ms",

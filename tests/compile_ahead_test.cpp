@@ -115,6 +115,49 @@ TEST_F(CompileAheadTest, WhenF5ComesWithTheSaveTheOtherPassCompilesAlongside) {
     }
 }
 
+// The pass compiled alongside comes back with the first one's answer; the
+// host takes it without asking the worker while the files still read as it
+// was compiled, and compiles afresh once they do not.
+TEST_F(CompileAheadTest, ThePassCompiledAlongsideIsTakenOnlyWhileItsFilesReadTheSame) {
+    struct Case {
+        const char* between;  // what happens between the two compiles of a load
+        void (*act)(int version);
+        bool taken;
+    };
+    const Case cases[] = {
+        {"nothing", [](int) {}, true},
+        {"main file saved again",
+         [](int version) { Write("main.fx", Shader(std::to_string(version + 1))); }, false},
+        {"main file removed", [](int) { std::remove("main.fx"); }, false},
+    };
+    Write("main.fx", Shader("1"));
+    LoadBothAndCountAhead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the helper is up
+    int version = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        // The helper may be late on a busy machine: then the host asks as before.
+        bool seen_taken = false;
+        for (int attempt = 0; attempt < kAttempts && !seen_taken; ++attempt) {
+            version += 10;
+            Write("main.fx", Shader(std::to_string(version)));
+            ASSERT_EQ(Compile("ps_main").hr, S_OK);
+            c.act(version);
+            const int asked_before = stand_in::testing::CompileRequestsToWorker();
+            const fixture::CompiledShader compiled = Compile("ps_main_f");
+            const stand_in::CompileOutput fresh =
+                stand_in::CompileHlslFile("main.fx", "ps_main_f", "ps_3_0", kHostFlags);
+            EXPECT_EQ(compiled.hr, fresh.ok ? S_OK : E_FAIL);
+            EXPECT_TRUE(compiled.code == fresh.blob) << "not what the files say now";
+            EXPECT_EQ(compiled.messages, fresh.messages);
+            const bool taken = stand_in::testing::CompileRequestsToWorker() == asked_before;
+            EXPECT_TRUE(!taken || c.taken) << "taken although its file changed";
+            seen_taken = taken;
+        }
+        EXPECT_EQ(seen_taken, c.taken);
+    }
+}
+
 TEST_F(CompileAheadTest, FilesChangedAfterTheAheadCompileAreCompiledAsTheyAreNow) {
     struct Case {
         const char* change;

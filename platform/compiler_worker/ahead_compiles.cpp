@@ -1,6 +1,7 @@
 #include "compiler_worker/ahead_compiles.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -17,6 +18,8 @@ constexpr size_t kRememberedRequests = 8;
 constexpr auto kHelperTimeLimit = std::chrono::seconds(5);
 // The helper warms up after the host's first load, not during it.
 constexpr auto kHelperStartDelay = std::chrono::seconds(1);
+// About what the host's request for a sibling would cost it.
+constexpr auto kSiblingWait = std::chrono::microseconds(200);
 
 // Faults are injected into the host's own compiles only.
 bool SameCleanRequest(const CompileRequest& a, const CompileRequest& b) {
@@ -37,9 +40,12 @@ std::vector<std::string> FilesRead(const CompileRequest& request, const CompileO
     return files;
 }
 
-bool Readable(int fd) {
+bool Readable(int fd, std::chrono::microseconds wait = std::chrono::microseconds(0)) {
     pollfd ready{fd, POLLIN, 0};
-    return poll(&ready, 1, 0) > 0;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>((wait - seconds).count() * 1000)};
+    return ppoll(&ready, 1, &timeout, nullptr) > 0;
 }
 
 }  // namespace
@@ -74,9 +80,14 @@ void AheadCompiles::StartSiblings(const CompileRequest& request) {
 }
 
 std::vector<ReadySibling> AheadCompiles::ReadySiblings(const CompileRequest& request) {
-    if (helper_.busy() && Readable(helper_.fd())) Collect();
     std::vector<ReadySibling> ready;
     if (request.fault != WorkerFault::kNone) return ready;
+    // A sibling still compiling is waited for a little: less than the round
+    // trip the host would make for it.
+    if (helper_.busy() && SameFile(helper_.request(), request) &&
+        Readable(helper_.fd(), kSiblingWait)) {
+        Collect();
+    }
     for (const Entry& entry : entries_) {
         if (!SameFile(entry.request, request) || entry.request.entry == request.entry ||
             !entry.answer || entry.stale ||
@@ -85,6 +96,8 @@ std::vector<ReadySibling> AheadCompiles::ReadySiblings(const CompileRequest& req
         }
         ready.push_back({entry.request.entry, *entry.answer});
         ready.back().output.compiled_ahead = true;
+        // Compiled within the time of the answer it goes with.
+        ready.back().output.worker_microseconds = 0;
     }
     return ready;
 }

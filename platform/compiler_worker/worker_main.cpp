@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -117,6 +118,7 @@ void* Serve(void* argument) {
             stand_in::ReceiveFrame(session->channel, -1, &bytes) != stand_in::ReceiveStatus::kOk) {
             return nullptr;
         }
+        const auto arrived = std::chrono::steady_clock::now();
         CompileRequest request;
         if (!stand_in::DecodeRequest(bytes, &request)) {
             session->exit_status = 2;
@@ -143,6 +145,10 @@ void* Serve(void* argument) {
             out->inputs.clear();
             siblings = ahead->ReadySiblings(request);
         }
+        out->worker_microseconds =
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - arrived)
+                                      .count());
         if (!stand_in::SendFrame(session->channel, stand_in::EncodeResponse(*out, siblings)))
             return nullptr;
     }

@@ -114,6 +114,8 @@ struct ClientState {
     WorkerFault next_fault = WorkerFault::kNone;
     bool warned_in_process = false;
     int answered_ahead = 0;
+    int worker_requests = 0;
+    uint64_t worker_microseconds = 0;
 };
 
 ClientState& State() {
@@ -141,6 +143,7 @@ std::optional<CompileOutput> TakeReady(ClientState& state, const CompileRequest&
 std::optional<CompileOutput> Answer(ClientState& state, const CompileRequest& request) {
     if (std::optional<CompileOutput> ready = TakeReady(state, request)) return ready;
     std::vector<ReadySibling> siblings;
+    ++state.worker_requests;
     std::optional<CompileOutput> out = state.worker.Compile(request, &siblings);
     state.ready.clear();
     for (ReadySibling& sibling : siblings) {
@@ -178,6 +181,7 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
     }
     if (std::optional<CompileOutput> compiled = Answer(state, request)) {
         if (compiled->compiled_ahead) ++state.answered_ahead;
+        state.worker_microseconds += compiled->worker_microseconds;
         if (compiled->ok) RememberForPrefetch(request);
         return *compiled;
     }
@@ -229,6 +233,18 @@ int CompilesAnsweredAhead() {
     ClientState& state = State();
     const std::lock_guard<std::mutex> lock(state.mutex);
     return state.answered_ahead;
+}
+
+int CompileRequestsToWorker() {
+    ClientState& state = State();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    return state.worker_requests;
+}
+
+double SecondsInWorker() {
+    ClientState& state = State();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    return static_cast<double>(state.worker_microseconds) * 1e-6;
 }
 
 }  // namespace stand_in::testing

@@ -140,6 +140,7 @@ void WriteOutput(const CompileOutput& output, Writer* out) {
         out->String(input.text);
     }
     out->U32(output.compiled_ahead ? 1 : 0);
+    out->U32(output.worker_microseconds);
 }
 
 bool ReadOutput(Reader* in, size_t most_items, CompileOutput* output) {
@@ -153,7 +154,7 @@ bool ReadOutput(Reader* in, size_t most_items, CompileOutput* output) {
     for (SourceInput& input : output->inputs)
         if (!in->String(&input.path) || !in->String(&input.text)) return false;
     uint32_t ahead = 0;
-    if (!in->U32(&ahead) || ahead > 1) return false;
+    if (!in->U32(&ahead) || ahead > 1 || !in->U32(&output->worker_microseconds)) return false;
     output->ok = ok == 1;
     output->compiled_ahead = ahead == 1;
     return true;

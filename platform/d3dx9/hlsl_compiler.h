@@ -20,6 +20,7 @@ struct CompileOutput {
     // Every file read, the main one first: the output holds while they read the same.
     std::vector<SourceInput> inputs;
     bool compiled_ahead = false;  // prepared before it was asked for
+    uint32_t worker_microseconds = 0;  // from the request's arrival to the answer's leaving
 };
 
 // Reads the file afresh on every call; never throws or aborts on bad input.

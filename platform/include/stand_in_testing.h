@@ -92,4 +92,13 @@ int CompilerWorkerPid();
 // ahead, when the files were written.
 int CompilesAnsweredAhead();
 
+// How many compiles so far the host asked of the worker: one that came
+// ready with an earlier answer is not asked for.
+int CompileRequestsToWorker();
+
+// How long the worker took over the host's compiles so far, from each
+// request's arrival to its answer's leaving: the transport between the
+// processes left out.
+double SecondsInWorker();
+
 }  // namespace stand_in::testing
