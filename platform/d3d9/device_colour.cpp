@@ -40,15 +40,18 @@ void Device::Settle() {
 
 // A strip of two triangles over exactly the target's pixel edges, facing
 // front, depth inside the clip range, that no depth test can reject and no
-// discard can thin out, and that does not sample the target it draws into.
+// discard can thin out, and that does not sample the target it draws into
+// (bound to a stage the shader never reads, the target is left alone).
 bool Device::OverwritesEveryPixel(GLenum mode, const void* vertices, size_t vertex_count,
                                   bool without_depth) const {
     if (mode != GL_TRIANGLE_STRIP || vertex_count != 4) return false;
     if (depth_stencil_ && !without_depth) return false;
     if (pixel_shader_ && pixel_shader_->shapes_depth()) return false;
     Texture& target = render_target_->texture();
-    for (const Texture* texture : textures_)
-        if (texture == &target) return false;
+    // Without a pixel shader, any stage bound to the target counts.
+    for (size_t stage = 0; stage < textures_.size(); ++stage)
+        if (textures_[stage] == &target && (!pixel_shader_ || pixel_shader_->Samples(stage)))
+            return false;
     const float left = -0.5f;
     const float top = -0.5f;
     const float right = static_cast<float>(target.width()) - 0.5f;

@@ -55,6 +55,10 @@ HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp
     std::unique_ptr<PixelShader> made(new PixelShader());
     made->owner_ = owner.get();
     made->shapes_depth_ = (parsed.flags & (kShaderWritesDepth | kShaderMayDiscard)) != 0;
+    for (const SamplerBinding& sampler : translated.samplers)
+        for (uint32_t stage = sampler.first; stage < sampler.first + sampler.count && stage < 32;
+             ++stage)
+            made->sampled_stages_ |= 1u << stage;
     const std::string window_stage = WindowPixelStage(parsed);
     if (std::optional<WarmProgram> warm = warm_up ? warm_up->Take(words) : std::nullopt) {
         made->program_.Adopt(owner, warm->program);

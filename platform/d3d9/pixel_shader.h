@@ -40,6 +40,8 @@ public:
     // Whether the shader decides its pixels' depth itself (writes it or
     // discards), so that its draws cannot be replayed by a depth-only draw.
     bool shapes_depth() const { return shapes_depth_; }
+    // Whether the shader reads the texture bound at sampler `stage`.
+    bool Samples(size_t stage) const { return stage < 32 && (sampled_stages_ >> stage) & 1u; }
 
     // Makes the program current with its globals matching the registers,
     // which have changed whenever `registers_version` has.
@@ -59,6 +61,7 @@ private:
     size_t globals_bytes_ = 0;  // c0..cN-1, 16 bytes each
     GlObject globals_buffer_;
     bool shapes_depth_ = false;
+    uint32_t sampled_stages_ = 0;  // bit n: sampler n
     bool uploaded_ = false;
     uint64_t uploaded_version_ = 0;
 };
