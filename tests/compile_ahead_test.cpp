@@ -35,6 +35,17 @@ std::vector<uint32_t> FreshCode(const char* entry) {
     return stand_in::CompileHlslFile("main.fx", entry, "ps_3_0", kHostFlags).blob;
 }
 
+// `entry` compiled as the host does: the answer, messages included, must be
+// what compiling the files as they are now gives.
+void ExpectCompiledAsTheFilesAreNow(const char* entry) {
+    const fixture::CompiledShader compiled = Compile(entry);
+    const stand_in::CompileOutput fresh =
+        stand_in::CompileHlslFile("main.fx", entry, "ps_3_0", kHostFlags);
+    EXPECT_EQ(compiled.hr, fresh.ok ? S_OK : E_FAIL) << entry;
+    EXPECT_TRUE(compiled.code == fresh.blob) << entry << ": not what the files say now";
+    EXPECT_EQ(compiled.messages, fresh.messages) << entry;
+}
+
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -144,12 +155,7 @@ TEST_F(CompileAheadTest, ThePassCompiledAlongsideIsTakenOnlyWhileItsFilesReadThe
             ASSERT_EQ(Compile("ps_main").hr, S_OK);
             c.act(version);
             const int asked_before = stand_in::testing::CompileRequestsToWorker();
-            const fixture::CompiledShader compiled = Compile("ps_main_f");
-            const stand_in::CompileOutput fresh =
-                stand_in::CompileHlslFile("main.fx", "ps_main_f", "ps_3_0", kHostFlags);
-            EXPECT_EQ(compiled.hr, fresh.ok ? S_OK : E_FAIL);
-            EXPECT_TRUE(compiled.code == fresh.blob) << "not what the files say now";
-            EXPECT_EQ(compiled.messages, fresh.messages);
+            ExpectCompiledAsTheFilesAreNow("ps_main_f");
             const bool taken = stand_in::testing::CompileRequestsToWorker() == asked_before;
             EXPECT_TRUE(!taken || c.taken) << "taken although its file changed";
             seen_taken = taken;
@@ -178,12 +184,7 @@ TEST_F(CompileAheadTest, FilesChangedAfterTheAheadCompileAreCompiledAsTheyAreNow
         Write("main.fx", Shader(std::to_string(++version)));
         std::this_thread::sleep_for(kAfterSave);
         c.after_ahead(version);
-        const fixture::CompiledShader compiled = Compile("ps_main");
-        const stand_in::CompileOutput fresh =
-            stand_in::CompileHlslFile("main.fx", "ps_main", "ps_3_0", kHostFlags);
-        EXPECT_EQ(compiled.hr, fresh.ok ? S_OK : E_FAIL);
-        EXPECT_TRUE(compiled.code == fresh.blob) << "not what the files say now";
-        EXPECT_EQ(compiled.messages, fresh.messages);
+        ExpectCompiledAsTheFilesAreNow("ps_main");
         version += 10;
     }
 }
