@@ -60,6 +60,22 @@ std::string Shader(const std::string& v, const std::string& head = "") {
            v + "; }\n";
 }
 
+// The same with a scene pass that takes far longer to compile than the final
+// pass: the final pass compiled alongside is ready when the scene pass is.
+std::string SlowScene(const std::string& v) {
+    return "float time : register(c0);\nsampler2D scene : register(s0);\n"
+           "#define R4(x) x x x x\n"
+           "#define R256(x) R4(R4(R4(R4(x))))\n"
+           "float Step(float s, float y) {\n"
+           "    float a = sin(s * y + 7); float b = cos(a * s - y); float c = exp2(a * b + 0.5);\n"
+           "    float d = frac(c * 13.1 + a); return a * b + c * d - s * 0.25 + sqrt(abs(d * y));\n"
+           "}\n"
+           "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+           "    float s = uv.x; R256(s = Step(s, uv.y);) return float4(uv, s * time, 1); }\n"
+           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv) * " +
+           v + "; }\n";
+}
+
 int AnsweredAhead() {
     return stand_in::testing::CompilesAnsweredAhead();
 }
@@ -138,20 +154,20 @@ TEST_F(CompileAheadTest, ThePassCompiledAlongsideIsTakenOnlyWhileItsFilesReadThe
     const Case cases[] = {
         {"nothing", [](int) {}, true},
         {"main file saved again",
-         [](int version) { Write("main.fx", Shader(std::to_string(version + 1))); }, false},
+         [](int version) { Write("main.fx", SlowScene(std::to_string(version + 1))); }, false},
         {"main file removed", [](int) { std::remove("main.fx"); }, false},
     };
-    Write("main.fx", Shader("1"));
+    Write("main.fx", SlowScene("1"));
     LoadBothAndCountAhead();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the helper is up
     int version = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.between);
-        // The helper may be late on a busy machine: then the host asks as before.
+        // A helper late on a busy machine leaves the host to ask as before.
         bool seen_taken = false;
         for (int attempt = 0; attempt < kAttempts && !seen_taken; ++attempt) {
             version += 10;
-            Write("main.fx", Shader(std::to_string(version)));
+            Write("main.fx", SlowScene(std::to_string(version)));
             ASSERT_EQ(Compile("ps_main").hr, S_OK);
             c.act(version);
             const int asked_before = stand_in::testing::CompileRequestsToWorker();
