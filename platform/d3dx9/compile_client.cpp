@@ -43,7 +43,6 @@ std::string DescribeExit(std::optional<int> wait_status) {
 
 class CompilerWorker {
 public:
-    // nullopt when no worker can be started.
     // nullopt when no worker can be started; `siblings` gets what came ready
     // with the answer.
     std::optional<CompileOutput> Compile(const CompileRequest& request,
