@@ -122,21 +122,20 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
     for (size_t i = first_argument; i < call_arguments_.size(); ++i)
         Bind(call_arguments_[i].parameter, call_arguments_[i].binding);
 
-    if (++nesting_ > kMaxNesting) {
+    // A refused call reads as zero.
+    const auto refuse = [&](bool report, const std::string& text) {
         --nesting_;
-        Error(call->where, "calls nested too deeply");
+        if (report) Error(call->where, text);
         leave();
         return ZeroValue(call->type);
-    }
+    };
+    if (++nesting_ > kMaxNesting) return refuse(true, "calls nested too deeply");
     if (b_.program()->values.size() > kMaxInlinedValues) {
-        --nesting_;
-        if (!inlined_too_much_)
-            Error(call->where, "the shader grows past " + std::to_string(kMaxInlinedValues) +
-                                   " values once its calls are inlined; call fewer functions "
-                                   "or make them smaller");
+        const bool first = !inlined_too_much_;
         inlined_too_much_ = true;
-        leave();
-        return ZeroValue(call->type);
+        return refuse(first, "the shader grows past " + std::to_string(kMaxInlinedValues) +
+                                 " values once its calls are inlined; call fewer functions "
+                                 "or make them smaller");
     }
     Frame frame;
     frame.function = function;
