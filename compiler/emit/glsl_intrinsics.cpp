@@ -1,9 +1,11 @@
-// Intrinsics with Direct3D's meaning: where GLSL's builtin of the same name
+// Intrinsics with Direct3D's meaning: the table (semantic/intrinsics.cpp) names
+// the GLSL builtin or helper where one means the same; where GLSL's builtin
 // differs (or is undefined where Direct3D is not) the formula is spelt out.
 #include <algorithm>
 #include <cstring>
 
 #include "emit/glsl_function.h"
+#include "semantic/intrinsics.h"
 
 namespace hlsl::glsl {
 
@@ -12,42 +14,6 @@ namespace {
 using ir::Intrinsic;
 using ir::Scalar;
 using ir::Type;
-
-// Builtins whose GLSL meaning is Direct3D's, and helpers that give it.
-const char* CalledAs(Intrinsic intrinsic, Helper* helper) {
-    switch (intrinsic) {
-        case Intrinsic::kFloor: return "floor(";
-        case Intrinsic::kCeil: return "ceil(";
-        case Intrinsic::kTrunc: return "trunc(";
-        case Intrinsic::kSqrt: return "sqrt(";
-        case Intrinsic::kRsqrt: return "inversesqrt(";
-        case Intrinsic::kExp: return "exp(";
-        case Intrinsic::kExp2: return "exp2(";
-        case Intrinsic::kLog: return "log(";
-        case Intrinsic::kLog2: return "log2(";
-        case Intrinsic::kSin: return "sin(";
-        case Intrinsic::kCos: return "cos(";
-        case Intrinsic::kTan: return "tan(";
-        case Intrinsic::kAtan: return "atan(";
-        case Intrinsic::kSinh: return "sinh(";
-        case Intrinsic::kCosh: return "cosh(";
-        case Intrinsic::kNormalize: return "normalize(";
-        case Intrinsic::kDdx: return "dFdx(";
-        case Intrinsic::kDdy: return "dFdy(";
-        case Intrinsic::kFwidth: return "fwidth(";
-        case Intrinsic::kMin: return "min(";
-        case Intrinsic::kMax: return "max(";
-        case Intrinsic::kCross: return "cross(";
-        case Intrinsic::kReflect: return "reflect(";
-        case Intrinsic::kFaceforward: return "faceforward(";
-        case Intrinsic::kAcos: *helper = Helper::kAcos; return "fx_acos(";
-        case Intrinsic::kAsin: *helper = Helper::kAsin; return "fx_asin(";
-        case Intrinsic::kAtan2: *helper = Helper::kAtan2; return "fx_atan2(";
-        case Intrinsic::kTanh: *helper = Helper::kTanh; return "fx_tanh(";
-        case Intrinsic::kSmoothstep: *helper = Helper::kSmoothstep; return "fx_smoothstep(";
-        default: return nullptr;
-    }
-}
 
 // The whole exponent 1 to 4 that every component of `constant` is, or 0.
 int SmallWholeExponent(const ir::ConstantValue* constant) {
@@ -83,10 +49,11 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
         }
     };
 
-    Helper helper = Helper::kCount;
-    if (const char* called = CalledAs(instruction.intrinsic, &helper)) {
-        if (helper != Helper::kCount) helpers_->Need(helper);
-        o << called;
+    // A builtin (or helper) of Direct3D's meaning, as the table names it.
+    const IntrinsicInfo* info = InfoOf(instruction.intrinsic);
+    if (info && info->glsl) {
+        if (info->helper != Helper::kCount) helpers_->Need(info->helper);
+        o << info->glsl << '(';
         args(0, operands.size());
         o << ')';
         return;

@@ -137,6 +137,7 @@ enum class Intrinsic : uint16_t {
     kAll,    // bool result, width 1
     kLdexp,  // {x, exp}
     kFmod,   // {x, y}
+    kCount,  // none: the call is lowered otherwise
 };
 
 inline bool IsComparison(Op op) {

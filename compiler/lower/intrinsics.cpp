@@ -1,5 +1,5 @@
-// The intrinsic functions: most map to one ir intrinsic applied part by part
-// (so matrices work component-wise); the rest expand here.
+// The intrinsic functions: most map to the ir intrinsic of their table row,
+// applied part by part (so matrices work component-wise); the rest expand here.
 #include "semantic/intrinsics.h"
 
 #include <algorithm>
@@ -10,90 +10,30 @@ namespace hlsl::lower {
 
 namespace {
 
-enum class Shape : uint8_t {
-    kSame,     // component-wise, the operands' kind
-    kBool,     // component-wise, bool result
-    kScalar,   // one float: dot, length, distance
-    kVector3,  // cross
-};
-
-struct Simple {
-    ir::Intrinsic op;
-    Shape shape;
-};
-
-bool SimpleIntrinsic(IntrinsicId id, Simple* out) {
-    using I = ir::Intrinsic;
-    switch (id) {
-        case IntrinsicId::kAbs: *out = {I::kAbs, Shape::kSame}; return true;
-        case IntrinsicId::kSign: *out = {I::kSign, Shape::kSame}; return true;
-        case IntrinsicId::kFloor: *out = {I::kFloor, Shape::kSame}; return true;
-        case IntrinsicId::kCeil: *out = {I::kCeil, Shape::kSame}; return true;
-        case IntrinsicId::kFrac: *out = {I::kFrac, Shape::kSame}; return true;
-        case IntrinsicId::kRound: *out = {I::kRound, Shape::kSame}; return true;
-        case IntrinsicId::kTrunc: *out = {I::kTrunc, Shape::kSame}; return true;
-        case IntrinsicId::kSqrt: *out = {I::kSqrt, Shape::kSame}; return true;
-        case IntrinsicId::kRsqrt: *out = {I::kRsqrt, Shape::kSame}; return true;
-        case IntrinsicId::kExp: *out = {I::kExp, Shape::kSame}; return true;
-        case IntrinsicId::kExp2: *out = {I::kExp2, Shape::kSame}; return true;
-        case IntrinsicId::kLog: *out = {I::kLog, Shape::kSame}; return true;
-        case IntrinsicId::kLog2: *out = {I::kLog2, Shape::kSame}; return true;
-        case IntrinsicId::kLog10: *out = {I::kLog10, Shape::kSame}; return true;
-        case IntrinsicId::kSin: *out = {I::kSin, Shape::kSame}; return true;
-        case IntrinsicId::kCos: *out = {I::kCos, Shape::kSame}; return true;
-        case IntrinsicId::kTan: *out = {I::kTan, Shape::kSame}; return true;
-        case IntrinsicId::kAsin: *out = {I::kAsin, Shape::kSame}; return true;
-        case IntrinsicId::kAcos: *out = {I::kAcos, Shape::kSame}; return true;
-        case IntrinsicId::kAtan: *out = {I::kAtan, Shape::kSame}; return true;
-        case IntrinsicId::kSinh: *out = {I::kSinh, Shape::kSame}; return true;
-        case IntrinsicId::kCosh: *out = {I::kCosh, Shape::kSame}; return true;
-        case IntrinsicId::kTanh: *out = {I::kTanh, Shape::kSame}; return true;
-        case IntrinsicId::kAtan2: *out = {I::kAtan2, Shape::kSame}; return true;
-        case IntrinsicId::kPow: *out = {I::kPow, Shape::kSame}; return true;
-        case IntrinsicId::kMin: *out = {I::kMin, Shape::kSame}; return true;
-        case IntrinsicId::kMax: *out = {I::kMax, Shape::kSame}; return true;
-        case IntrinsicId::kClamp: *out = {I::kClamp, Shape::kSame}; return true;
-        case IntrinsicId::kSaturate: *out = {I::kSaturate, Shape::kSame}; return true;
-        case IntrinsicId::kLerp: *out = {I::kLerp, Shape::kSame}; return true;
-        case IntrinsicId::kStep: *out = {I::kStep, Shape::kSame}; return true;
-        case IntrinsicId::kSmoothstep: *out = {I::kSmoothstep, Shape::kSame}; return true;
-        case IntrinsicId::kMad: *out = {I::kMad, Shape::kSame}; return true;
-        case IntrinsicId::kFmod: *out = {I::kFmod, Shape::kSame}; return true;
-        case IntrinsicId::kNormalize: *out = {I::kNormalize, Shape::kSame}; return true;
-        case IntrinsicId::kReflect: *out = {I::kReflect, Shape::kSame}; return true;
-        case IntrinsicId::kRefract: *out = {I::kRefract, Shape::kSame}; return true;
-        case IntrinsicId::kFaceforward: *out = {I::kFaceforward, Shape::kSame}; return true;
-        case IntrinsicId::kDdx: *out = {I::kDdx, Shape::kSame}; return true;
-        case IntrinsicId::kDdy: *out = {I::kDdy, Shape::kSame}; return true;
-        case IntrinsicId::kFwidth: *out = {I::kFwidth, Shape::kSame}; return true;
-        case IntrinsicId::kIsNan: *out = {I::kIsNan, Shape::kBool}; return true;
-        case IntrinsicId::kIsInf: *out = {I::kIsInf, Shape::kBool}; return true;
-        case IntrinsicId::kIsFinite: *out = {I::kIsFinite, Shape::kBool}; return true;
-        case IntrinsicId::kDot: *out = {I::kDot, Shape::kScalar}; return true;
-        case IntrinsicId::kLength: *out = {I::kLength, Shape::kScalar}; return true;
-        case IntrinsicId::kDistance: *out = {I::kDistance, Shape::kScalar}; return true;
-        case IntrinsicId::kCross: *out = {I::kCross, Shape::kVector3}; return true;
-        default: return false;
+// The part an ir intrinsic gives for operands of type `operand`.
+ir::Type PartType(Signature signature, ir::Type operand) {
+    switch (signature) {
+        case Signature::kTest: operand.scalar = ir::Scalar::kBool; break;
+        case Signature::kDot: operand.width = 1; break;
+        case Signature::kCross: operand.width = 3; break;
+        default: break;
     }
-}
-
-bool IsTexture(IntrinsicId id) {
-    return (id >= IntrinsicId::kTex1D && id <= IntrinsicId::kTexCUBEproj) ||
-           (id >= IntrinsicId::kSample && id <= IntrinsicId::kSampleLevel);
+    return operand;
 }
 
 }  // namespace
 
 RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
     const IntrinsicId id = call->intrinsic;
-    if (IsTexture(id)) return LowerTextureCall(call);
+    const IntrinsicInfo& info = InfoOf(id);
+    if (info.signature == Signature::kTexture || info.signature == Signature::kTextureMethod)
+        return LowerTextureCall(call);
     const Type* type = call->type;
     const auto& arguments = call->arguments;
     const auto argument = [&](size_t i) {
         return i < arguments.size() ? Rows(LowerExpr(arguments[i].get())) : ZeroValue(type);
     };
-    Simple simple;
-    if (SimpleIntrinsic(id, &simple)) {
+    if (info.op != ir::Intrinsic::kCount) {
         // At most three operands; each part of a matrix is one call.
         RValue values[3];
         const size_t count = std::min<size_t>(arguments.size(), 3);
@@ -105,17 +45,14 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
             parts = std::max(parts, values[i].parts.size());
         }
         if (parts == 0) return ZeroValue(type);
-        // Only these take integers as they are; the rest compute in float.
-        const bool integers =
-            simple.op == ir::Intrinsic::kAbs || simple.op == ir::Intrinsic::kSign ||
-            simple.op == ir::Intrinsic::kMin || simple.op == ir::Intrinsic::kMax ||
-            simple.op == ir::Intrinsic::kClamp;
         const ir::Scalar first_kind = b_.TypeOf(values[0].parts[0]).scalar;
         const ir::Scalar operand_kind =
-            integers && first_kind != ir::Scalar::kBool ? first_kind : ir::Scalar::kFloat;
+            info.elements == Elements::kNumeric && first_kind != ir::Scalar::kBool
+                ? first_kind
+                : ir::Scalar::kFloat;
         // The result in the kind it is computed in; mostly the call's type already.
         const ScalarKind result_kind =
-            HlslScalar(simple.shape == Shape::kBool ? ir::Scalar::kBool : operand_kind);
+            HlslScalar(info.signature == Signature::kTest ? ir::Scalar::kBool : operand_kind);
         const Type* natural =
             type->scalar == result_kind ? type : types_->WithScalar(type, result_kind);
         RValue result;
@@ -125,21 +62,18 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
             for (size_t i = 0; i < count; ++i)
                 operands[i] = b_.Convert(values[i].parts[std::min(p, values[i].parts.size() - 1)],
                                          operand_kind);
-            ir::Type part = b_.TypeOf(operands[0]);
-            if (simple.shape == Shape::kBool) part.scalar = ir::Scalar::kBool;
-            if (simple.shape == Shape::kScalar) part.width = 1;
-            if (simple.shape == Shape::kVector3) part.width = 3;
+            const ir::Type part = PartType(info.signature, b_.TypeOf(operands[0]));
             switch (count) {
                 case 1:
-                    result.parts.push_back(b_.Intrinsic(simple.op, part, {operands[0]}), &spill_);
+                    result.parts.push_back(b_.Intrinsic(info.op, part, {operands[0]}), &spill_);
                     break;
                 case 2:
-                    result.parts.push_back(
-                        b_.Intrinsic(simple.op, part, {operands[0], operands[1]}), &spill_);
+                    result.parts.push_back(b_.Intrinsic(info.op, part, {operands[0], operands[1]}),
+                                           &spill_);
                     break;
                 default:
                     result.parts.push_back(
-                        b_.Intrinsic(simple.op, part, {operands[0], operands[1], operands[2]}),
+                        b_.Intrinsic(info.op, part, {operands[0], operands[1], operands[2]}),
                         &spill_);
                     break;
             }
@@ -214,19 +148,16 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
                     &spill_);
             return Convert(result, type);
         }
-        case IntrinsicId::kLdexp: {
-            const RValue x = argument(0);
-            const RValue e = Convert(argument(1), x.type);
-            RValue result;
-            result.type = x.type;
-            for (size_t p = 0; p < x.parts.size() && p < e.parts.size(); ++p) {
-                const ir::Type t = b_.TypeOf(x.parts[p]);
-                result.parts.push_back(
-                    b_.Binary(ir::Op::kMul, x.parts[p],
-                              b_.Intrinsic(ir::Intrinsic::kExp2, t, {e.parts[p]})),
-                    &spill_);
-            }
-            return Convert(result, type);
+        case IntrinsicId::kDst: {
+            // Direct3D's distance vector: (1, a.y * b.y, a.z, b.w).
+            const ir::ValueId a = Single(Convert(argument(0), VectorType(ScalarKind::kFloat, 4)));
+            const ir::ValueId b = Single(Convert(argument(1), VectorType(ScalarKind::kFloat, 4)));
+            const ir::ValueId parts[4] = {
+                b_.Float(1.0f), b_.Binary(ir::Op::kMul, b_.Component(a, 1), b_.Component(b, 1)),
+                b_.Component(a, 2), b_.Component(b, 3)};
+            return Convert(Scalar(VectorType(ScalarKind::kFloat, 4),
+                                  b_.Construct({ir::Scalar::kFloat, 4}, parts, 4)),
+                           type);
         }
         case IntrinsicId::kLit: {
             const ir::ValueId n_dot_l =
@@ -311,7 +242,7 @@ RValue Lowerer::LowerIntrinsic(const CallExpr* call) {
             return Convert(mantissa, type);
         }
         default:
-            Error(call->where, std::string(IntrinsicName(id)) + " is not available in ps_3_0");
+            // The table gives every other function an ir intrinsic.
             return ZeroValue(type);
     }
 }

@@ -218,11 +218,16 @@ private:
     const Type* CheckConstructor(CallExpr& call, const Type* type);
 
     // intrinsic_signatures.cpp
-    const Type* CheckIntrinsic(CallExpr& call, IntrinsicId id);
+    const Type* CheckIntrinsic(CallExpr& call, const IntrinsicInfo& info);
     bool RequireArgumentCount(CallExpr& call, size_t least, size_t most);
     const Type* Templated(CallExpr& call, size_t first, size_t count, bool float_result);
     const Type* CheckMul(CallExpr& call);
     const Type* VectorArguments(CallExpr& call, size_t first, size_t count, bool float_result);
+    const Type* CheckRefract(CallExpr& call);
+    const Type* CheckCross(CallExpr& call);
+    const Type* CheckLit(CallExpr& call);
+    const Type* CheckDeterminant(CallExpr& call);
+    const Type* CheckOutParts(CallExpr& call, IntrinsicId id);
 
     // sampling.cpp
     const Type* CheckTextureIntrinsic(CallExpr& call, IntrinsicId id);
@@ -274,7 +279,7 @@ private:
     // refusals.cpp: what ps_3_0 on Windows does not take.
     void CheckAttributes(std::vector<Attribute>& attributes, bool on_loop);
     void RefuseBitwise(SourceLocation where);
-    bool RefuseUnavailableIntrinsic(CallExpr& call, IntrinsicId id);
+    bool RefuseUnavailableIntrinsic(const CallExpr& call, const IntrinsicInfo& info);
 
     // entry_point.cpp
     FunctionDecl* FindEntry(const std::string& name);

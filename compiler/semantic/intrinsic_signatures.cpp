@@ -8,10 +8,6 @@ namespace hlsl::sema {
 
 namespace {
 
-bool IsTextureFunction(IntrinsicId id) {
-    return id >= IntrinsicId::kTex1D && id <= IntrinsicId::kTexCUBEproj;
-}
-
 // Results of float-only intrinsics: half and double stay, the rest is float.
 ScalarKind FloatKind(ScalarKind kind) {
     return kind < ScalarKind::kHalf ? ScalarKind::kFloat : kind;
@@ -159,130 +155,52 @@ const Type* Analysis::CheckMul(CallExpr& call) {
     return result;
 }
 
-const Type* Analysis::CheckIntrinsic(CallExpr& call, IntrinsicId id) {
-    if (RefuseUnavailableIntrinsic(call, id)) return types_->Error();
+const Type* Analysis::CheckIntrinsic(CallExpr& call, const IntrinsicInfo& info) {
+    if (RefuseUnavailableIntrinsic(call, info)) return types_->Error();
+    if (!RequireArgumentCount(call, info.least, info.most)) return types_->Error();
+    const IntrinsicId id = info.id;
     call.target = CallExpr::Target::kIntrinsic;
     call.intrinsic = id;
-    if (IsTextureFunction(id)) return CheckTextureIntrinsic(call, id);
-    const Type* float1 = types_->Scalar(ScalarKind::kFloat);
-    switch (id) {
-        case IntrinsicId::kAbs:
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-            return Templated(call, 0, 1, false);
-        case IntrinsicId::kSign: {
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+    const bool float_result = info.elements == Elements::kFloat;
+    const size_t count = call.arguments.size();
+    switch (info.signature) {
+        case Signature::kComponentwise: return Templated(call, 0, count, float_result);
+        case Signature::kSign: {
             const Type* t = Templated(call, 0, 1, false);
             return t->IsNumeric() ? types_->WithScalar(t, ScalarKind::kInt) : t;
         }
-        case IntrinsicId::kIsNan:
-        case IntrinsicId::kIsInf:
-        case IntrinsicId::kIsFinite: {
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+        case Signature::kTest: {
             const Type* t = Templated(call, 0, 1, true);
             return t->IsNumeric() ? BoolOfShape(t) : t;
         }
-        case IntrinsicId::kAll:
-        case IntrinsicId::kAny:
-        case IntrinsicId::kClip: {
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+        case Signature::kReduce:
+        case Signature::kClip: {
             const Type* t = call.arguments[0]->type;
             if (!t->IsNumeric()) {
                 Error(call.arguments[0]->where,
                       Quoted(id) + " needs a numeric argument, not '" + TypeName(t) + "'");
                 return types_->Error();
             }
-            if (id != IntrinsicId::kClip) return types_->Scalar(ScalarKind::kBool);
+            if (info.signature == Signature::kReduce) return types_->Scalar(ScalarKind::kBool);
             if (function_.info) function_.info->has_effects = true;
             return types_->Void();
         }
-        case IntrinsicId::kAtan2:
-        case IntrinsicId::kFmod:
-        case IntrinsicId::kPow:
-        case IntrinsicId::kStep:
-        case IntrinsicId::kLdexp:
-            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-            return Templated(call, 0, 2, true);
-        case IntrinsicId::kMin:
-        case IntrinsicId::kMax:
-            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-            return Templated(call, 0, 2, false);
-        case IntrinsicId::kLerp:
-        case IntrinsicId::kSmoothstep:
-            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-            return Templated(call, 0, 3, true);
-        case IntrinsicId::kClamp:
-        case IntrinsicId::kMad:
-            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-            return Templated(call, 0, 3, false);
-        case IntrinsicId::kDot: {
-            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-            const Type* t = VectorArguments(call, 0, 2, false);
+        case Signature::kDot: {
+            const Type* t = VectorArguments(call, 0, count, float_result);
             return t->IsNumeric() ? types_->Scalar(t->scalar) : t;
         }
-        case IntrinsicId::kLength:
-        case IntrinsicId::kDistance: {
-            const size_t count = id == IntrinsicId::kLength ? 1 : 2;
-            if (!RequireArgumentCount(call, count, count)) return types_->Error();
-            const Type* t = VectorArguments(call, 0, count, true);
-            return t->IsNumeric() ? types_->Scalar(t->scalar) : t;
+        case Signature::kVector: return VectorArguments(call, 0, count, true);
+        case Signature::kRefract: return CheckRefract(call);
+        case Signature::kCross: return CheckCross(call);
+        case Signature::kLit: return CheckLit(call);
+        case Signature::kDst: {
+            const Type* float4 = types_->Vector(ScalarKind::kFloat, 4);
+            for (ExprPtr& argument : call.arguments)
+                if (!Coerce(argument, float4)) return types_->Error();
+            return float4;
         }
-        case IntrinsicId::kNormalize:
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-            return VectorArguments(call, 0, 1, true);
-        case IntrinsicId::kReflect:
-            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-            return VectorArguments(call, 0, 2, true);
-        case IntrinsicId::kFaceforward:
-            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-            return VectorArguments(call, 0, 3, true);
-        case IntrinsicId::kRefract: {
-            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-            const Type* eta = call.arguments[2]->type;
-            if (!eta->IsNumeric() || eta->cls == TypeClass::kMatrix) {
-                Error(call.arguments[2]->where,
-                      "the index of 'refract' must be a scalar, not '" + TypeName(eta) + "'");
-                return types_->Error();
-            }
-            const Type* t = VectorArguments(call, 0, 2, true);
-            if (t->IsNumeric()) Coerce(call.arguments[2], types_->Scalar(FloatKind(eta->scalar)));
-            return t;
-        }
-        case IntrinsicId::kCross: {
-            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-            ScalarKind kind = ScalarKind::kFloat;
-            for (const ExprPtr& argument : call.arguments) {
-                const Type* t = argument->type;
-                if (!t->IsNumeric() || t->cls == TypeClass::kMatrix ||
-                    (t->cls == TypeClass::kVector && t->cols < 3)) {
-                    Error(argument->where,
-                          "'cross' needs float3 arguments, not '" + TypeName(t) + "'");
-                    return types_->Error();
-                }
-                kind = std::max(kind, t->scalar);
-            }
-            const Type* float3 = types_->Vector(kind, 3);
-            Coerce(call.arguments[0], float3);
-            Coerce(call.arguments[1], float3);
-            return float3;
-        }
-        case IntrinsicId::kLit: {
-            if (!RequireArgumentCount(call, 3, 3)) return types_->Error();
-            for (ExprPtr& argument : call.arguments) {
-                const Type* t = argument->type;
-                if (!t->IsNumeric() || t->cls == TypeClass::kMatrix || t->cols != 1) {
-                    Error(argument->where,
-                          "'lit' needs scalar arguments, not '" + TypeName(t) + "'");
-                    return types_->Error();
-                }
-                Coerce(argument, float1);
-            }
-            return types_->Vector(ScalarKind::kFloat, 4);
-        }
-        case IntrinsicId::kMul:
-            if (!RequireArgumentCount(call, 2, 2)) return types_->Error();
-            return CheckMul(call);
-        case IntrinsicId::kTranspose: {
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+        case Signature::kMul: return CheckMul(call);
+        case Signature::kTranspose: {
             const Type* t = call.arguments[0]->type;
             if (t->cls == TypeClass::kScalar) return t;
             if (t->cls != TypeClass::kMatrix) {
@@ -292,52 +210,89 @@ const Type* Analysis::CheckIntrinsic(CallExpr& call, IntrinsicId id) {
             }
             return types_->Matrix(t->scalar, t->cols, t->rows, false);
         }
-        case IntrinsicId::kDeterminant: {
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-            const Type* t = call.arguments[0]->type;
-            if (t->cls != TypeClass::kScalar && t->cls != TypeClass::kMatrix) {
-                Error(call.arguments[0]->where,
-                      "'determinant' needs a matrix, not '" + TypeName(t) + "'");
-                return types_->Error();
-            }
-            // A matrix that is not square gives its leading square's determinant.
-            const ScalarKind kind = FloatKind(t->scalar);
-            const uint32_t size = std::min(t->rows, t->cols);
-            const Type* square = types_->Matrix(kind, size, size, t->row_major);
-            if (t != square) WrapCast(call.arguments[0], square);
-            return types_->Scalar(kind);
-        }
-        case IntrinsicId::kSincos:
-        case IntrinsicId::kModf:
-        case IntrinsicId::kFrexp: {
-            const size_t count = id == IntrinsicId::kSincos ? 3 : 2;
-            if (!RequireArgumentCount(call, count, count)) return types_->Error();
-            const Type* t = Templated(call, 0, 1, true);
-            if (!t->IsNumeric()) return t;
-            for (size_t i = 1; i < count; ++i) {
-                const Expr& out = *call.arguments[i];
-                NoteWrite(out);
-                if (!RequireWritable(out, out.where, "an out argument", IntrinsicName(id)))
-                    return types_->Error();
-                if (ClassifyImplicit(t, out.type) == Conversion::kImpossible) {
-                    Error(out.where, Quoted(id) + " gives a '" + TypeName(t) +
-                                         "', which cannot be stored in '" + TypeName(out.type) +
-                                         "'");
-                    return types_->Error();
-                }
-            }
-            return id == IntrinsicId::kSincos ? types_->Void() : t;
-        }
-        case IntrinsicId::kD3DCOLORtoUBYTE4:
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
+        case Signature::kDeterminant: return CheckDeterminant(call);
+        case Signature::kOutParts: return CheckOutParts(call, id);
+        case Signature::kColorToUbyte4:
             if (!Coerce(call.arguments[0], types_->Vector(ScalarKind::kFloat, 4)))
                 return types_->Error();
             return types_->Vector(ScalarKind::kInt, 4);
-        default:
-            // The component-wise functions of one argument.
-            if (!RequireArgumentCount(call, 1, 1)) return types_->Error();
-            return Templated(call, 0, 1, true);
+        case Signature::kTexture: return CheckTextureIntrinsic(call, id);
+        case Signature::kTextureMethod: break;
     }
+    return types_->Error();
+}
+
+const Type* Analysis::CheckRefract(CallExpr& call) {
+    const Type* eta = call.arguments[2]->type;
+    if (!eta->IsNumeric() || eta->cls == TypeClass::kMatrix) {
+        Error(call.arguments[2]->where,
+              "the index of 'refract' must be a scalar, not '" + TypeName(eta) + "'");
+        return types_->Error();
+    }
+    const Type* t = VectorArguments(call, 0, 2, true);
+    if (t->IsNumeric()) Coerce(call.arguments[2], types_->Scalar(FloatKind(eta->scalar)));
+    return t;
+}
+
+const Type* Analysis::CheckCross(CallExpr& call) {
+    ScalarKind kind = ScalarKind::kFloat;
+    for (const ExprPtr& argument : call.arguments) {
+        const Type* t = argument->type;
+        if (!t->IsNumeric() || t->cls == TypeClass::kMatrix ||
+            (t->cls == TypeClass::kVector && t->cols < 3)) {
+            Error(argument->where, "'cross' needs float3 arguments, not '" + TypeName(t) + "'");
+            return types_->Error();
+        }
+        kind = std::max(kind, t->scalar);
+    }
+    const Type* float3 = types_->Vector(kind, 3);
+    Coerce(call.arguments[0], float3);
+    Coerce(call.arguments[1], float3);
+    return float3;
+}
+
+const Type* Analysis::CheckLit(CallExpr& call) {
+    const Type* float1 = types_->Scalar(ScalarKind::kFloat);
+    for (ExprPtr& argument : call.arguments) {
+        const Type* t = argument->type;
+        if (!t->IsNumeric() || t->cls == TypeClass::kMatrix || t->cols != 1) {
+            Error(argument->where, "'lit' needs scalar arguments, not '" + TypeName(t) + "'");
+            return types_->Error();
+        }
+        Coerce(argument, float1);
+    }
+    return types_->Vector(ScalarKind::kFloat, 4);
+}
+
+const Type* Analysis::CheckDeterminant(CallExpr& call) {
+    const Type* t = call.arguments[0]->type;
+    if (t->cls != TypeClass::kScalar && t->cls != TypeClass::kMatrix) {
+        Error(call.arguments[0]->where, "'determinant' needs a matrix, not '" + TypeName(t) + "'");
+        return types_->Error();
+    }
+    // A matrix that is not square gives its leading square's determinant.
+    const ScalarKind kind = FloatKind(t->scalar);
+    const uint32_t size = std::min(t->rows, t->cols);
+    const Type* square = types_->Matrix(kind, size, size, t->row_major);
+    if (t != square) WrapCast(call.arguments[0], square);
+    return types_->Scalar(kind);
+}
+
+const Type* Analysis::CheckOutParts(CallExpr& call, IntrinsicId id) {
+    const Type* t = Templated(call, 0, 1, true);
+    if (!t->IsNumeric()) return t;
+    for (size_t i = 1; i < call.arguments.size(); ++i) {
+        const Expr& out = *call.arguments[i];
+        NoteWrite(out);
+        if (!RequireWritable(out, out.where, "an out argument", IntrinsicName(id)))
+            return types_->Error();
+        if (ClassifyImplicit(t, out.type) == Conversion::kImpossible) {
+            Error(out.where, Quoted(id) + " gives a '" + TypeName(t) +
+                                 "', which cannot be stored in '" + TypeName(out.type) + "'");
+            return types_->Error();
+        }
+    }
+    return id == IntrinsicId::kSincos ? types_->Void() : t;
 }
 
 }  // namespace hlsl::sema

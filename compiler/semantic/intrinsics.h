@@ -1,5 +1,9 @@
-// The intrinsic functions of ps_3_0 HLSL. Semantic analysis resolves a call to
-// one of these and checks its arguments; lowering gives each its meaning.
+// The intrinsic functions of HLSL as the Windows compiler has them for
+// ps_2_0 ... ps_3_0, in one table (intrinsics.cpp): each function's name, the
+// arguments it takes, whether ps_3_0 has it, and how it lowers and emits.
+// Semantic analysis checks a call by its row (intrinsic_signatures.cpp),
+// lowering gives it its meaning (lower/intrinsics.cpp) and the GLSL emitter
+// spells the ir intrinsic it lowers to (emit/glsl_intrinsics.cpp).
 //
 // What lowering sees at a CallExpr with target kIntrinsic (every argument not
 // named below is converted by a CastExpr to the exact type the operation takes):
@@ -13,6 +17,7 @@
 // - determinant: a square matrix (a scalar becomes a 1x1 matrix).
 // - sincos(x, s, c), modf(x, ip), frexp(x, e): the out arguments keep their
 //   own types (lvalues); each receives a value of x's converted type.
+// - lit(n_dot_l, n_dot_h, m): three floats; dst(a, b): two float4s.
 // - tex*(s, ...): the sampler keeps its type; coordinates and gradients are
 //   float2 (1D, 2D: tex1D's coordinate is a float), float3 (3D, CUBE) or
 //   float4 (bias, lod, proj). tex1D/2D/3D/CUBE with four arguments are the
@@ -25,11 +30,16 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "emit/glsl_helpers.h"
+#include "ir/ir.h"
 
 namespace hlsl {
 
+// The functions a ps_3_0 pixel shader has, in table order. The ones it has
+// not (noise, the functions of later shader models) have rows, to refuse them
+// by name, but no id.
 enum class IntrinsicId : uint16_t {
     kAbs,
     kAcos,
@@ -51,6 +61,7 @@ enum class IntrinsicId : uint16_t {
     kDeterminant,
     kDistance,
     kDot,
+    kDst,
     kExp,
     kExp2,
     kFaceforward,
@@ -74,10 +85,10 @@ enum class IntrinsicId : uint16_t {
     kMin,
     kModf,
     kMul,
-    kNoise,
     kNormalize,
     kPow,
     kRadians,
+    kRcp,
     kReflect,
     kRefract,
     kRound,
@@ -94,6 +105,7 @@ enum class IntrinsicId : uint16_t {
     kTanh,
     kTranspose,
     kTrunc,
+    // Each dimension's five forms together, in this order (sampling.cpp, textures.cpp).
     kTex1D,
     kTex1Dbias,
     kTex1Dgrad,
@@ -114,11 +126,6 @@ enum class IntrinsicId : uint16_t {
     kTexCUBEgrad,
     kTexCUBElod,
     kTexCUBEproj,
-    kAsfloat,
-    kAsint,
-    kAsuint,
-    kRcp,
-    kFma,  // sm4+ only: sema refuses them for ps_3_0
     // Methods of Texture1D/2D/3D/Cube objects (see above).
     kSample,
     kSampleBias,
@@ -127,10 +134,66 @@ enum class IntrinsicId : uint16_t {
     kCount,
 };
 
-// The name as the shader writes it; kCount for an unknown name. Free
-// functions only: FindTextureMethod finds the methods.
-IntrinsicId FindIntrinsic(std::string_view name);
-IntrinsicId FindTextureMethod(std::string_view name);
+// Whether the Windows compiler takes the function in ps_2_0 ... ps_3_0.
+enum class Availability : uint8_t {
+    kAvailable,
+    kNotInPixelShaders,  // noise: texture shaders (tx_1_0) only
+    kShaderModel4,
+    kShaderModel5,
+};
+
+// How a call's arguments combine into its result (intrinsic_signatures.cpp).
+enum class Signature : uint8_t {
+    kComponentwise,  // every argument takes one shared shape, the result's: sin, pow, clamp
+    kSign,           // component-wise, an int result
+    kTest,           // component-wise, a bool result: isnan, isinf, isfinite
+    kReduce,         // one numeric argument of any shape, a bool result: all, any
+    kClip,           // one numeric argument of any shape, discards the pixel
+    kDot,            // vectors or scalars of one length, a scalar result: dot, length, distance
+    kVector,         // vectors or scalars of one length, that result: normalize, reflect
+    kRefract,        // two vectors and a scalar index
+    kCross,          // two 3-vectors
+    kLit,            // three scalars, a float4 result
+    kDst,            // two 4-vectors, a float4 result
+    kMul,
+    kTranspose,
+    kDeterminant,
+    kOutParts,       // x, then out arguments that receive parts of it: sincos, modf, frexp
+    kColorToUbyte4,  // a float4 colour, an int4 result
+    kTexture,        // tex1D ... texCUBEproj (sampling.cpp)
+    kTextureMethod,  // Sample ... SampleLevel (sampling.cpp)
+};
+
+// The element types a call is done in.
+enum class Elements : uint8_t {
+    kFloat,    // int, uint and bool arguments convert to float; half stays half
+    kNumeric,  // int and uint stay, and the operation is done in them
+    // The result keeps the arguments' kind, but ps_3_0 computes in float: mad, dot, mul.
+    kFloatComputed,
+};
+
+struct IntrinsicInfo {
+    std::string_view name;
+    IntrinsicId id;  // kCount for the functions ps_3_0 refuses
+    Availability availability;
+    uint8_t least, most;  // argument counts (a method's object not counted)
+    Signature signature;
+    Elements elements;
+    // The ir intrinsic applied part by part; kCount where lowering expands the call itself.
+    ir::Intrinsic op;
+    // The GLSL builtin (or helper) that means what `op` means in Direct3D; nullptr where
+    // emission spells the formula out.
+    const char* glsl;
+    glsl::Helper helper;  // kCount: none needed
+};
+
+// The row of a free function or of a texture method by the name the shader
+// writes; nullptr for an unknown name.
+const IntrinsicInfo* FindIntrinsic(std::string_view name);
+const IntrinsicInfo* FindTextureMethod(std::string_view name);
+const IntrinsicInfo& InfoOf(IntrinsicId id);
+// The row that lowers to `op`; nullptr for ir intrinsics only lowering makes.
+const IntrinsicInfo* InfoOf(ir::Intrinsic op);
 const char* IntrinsicName(IntrinsicId id);
 
 }  // namespace hlsl

@@ -50,10 +50,13 @@ const Type* Analysis::CheckCall(CallExpr& call) {
     if (object) {
         // t.Sample(s, uv): the methods of Texture2D and its kin.
         if (!arguments_ok) return types_->Error();
-        const IntrinsicId method = object->cls == TypeClass::kTexture && object->object_methods
-                                       ? FindTextureMethod(call.callee)
-                                       : IntrinsicId::kCount;
-        if (method != IntrinsicId::kCount) return CheckTextureMethod(call, method);
+        const IntrinsicInfo* method = object->cls == TypeClass::kTexture && object->object_methods
+                                          ? FindTextureMethod(call.callee)
+                                          : nullptr;
+        if (method)
+            return RequireArgumentCount(call, method->least, method->most)
+                       ? CheckTextureMethod(call, method->id)
+                       : types_->Error();
         Error(call.callee_where, "'" + TypeName(object) + "' has no method '" + call.callee + "'");
         return types_->Error();
     }
@@ -64,13 +67,13 @@ const Type* Analysis::CheckCall(CallExpr& call) {
     }
     if (!arguments_ok) return types_->Error();
 
-    const IntrinsicId intrinsic = FindIntrinsic(call.callee);
+    const IntrinsicInfo* intrinsic = FindIntrinsic(call.callee);
     if (std::vector<FunctionDecl*>* overloads = FindFunctions(call.callee)) {
         bool viable = false;
         const Type* result = CallUserFunction(call, *overloads, &viable);
-        if (viable || intrinsic == IntrinsicId::kCount) return result;
+        if (viable || !intrinsic) return result;
     }
-    if (intrinsic != IntrinsicId::kCount) return CheckIntrinsic(call, intrinsic);
+    if (intrinsic) return CheckIntrinsic(call, *intrinsic);
     Error(call.callee_where, "'" + call.callee + "' : unknown function");
     return types_->Error();
 }
@@ -120,7 +123,7 @@ const Type* Analysis::CallUserFunction(CallExpr& call, std::vector<FunctionDecl*
     }
     *viable = !candidates.empty();
     if (candidates.empty()) {
-        if (FindIntrinsic(call.callee) == IntrinsicId::kCount)
+        if (!FindIntrinsic(call.callee))
             Error(call.callee_where,
                   "no overload of '" + call.callee + "' takes " + ArgumentTypes(call));
         return types_->Error();

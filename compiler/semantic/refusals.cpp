@@ -17,20 +17,19 @@ void Analysis::RefuseBitwise(SourceLocation where) {
     Error(where, "bitwise operations are not supported in ps_3_0");
 }
 
-bool Analysis::RefuseUnavailableIntrinsic(CallExpr& call, IntrinsicId id) {
-    switch (id) {
-        case IntrinsicId::kNoise:
-            Error(call.callee_where, "noise is not available in pixel shaders");
+bool Analysis::RefuseUnavailableIntrinsic(const CallExpr& call, const IntrinsicInfo& info) {
+    switch (info.availability) {
+        case Availability::kAvailable: return false;
+        case Availability::kNotInPixelShaders:
+            Error(call.callee_where, call.callee + " is not available in pixel shaders");
             return true;
-        case IntrinsicId::kAsfloat:
-        case IntrinsicId::kAsint:
-        case IntrinsicId::kAsuint:
-        case IntrinsicId::kRcp:
-        case IntrinsicId::kFma:
-            Error(call.callee_where, "'" + call.callee + "' is not available in ps_3_0");
-            return true;
-        default: return false;
+        case Availability::kShaderModel4:
+        case Availability::kShaderModel5: break;
     }
+    const char* model = info.availability == Availability::kShaderModel4 ? "4" : "5";
+    Error(call.callee_where, "'" + call.callee + "' is not available in ps_3_0 (shader model " +
+                                 model + " and later)");
+    return true;
 }
 
 void Analysis::CheckAttributes(std::vector<Attribute>& attributes, bool on_loop) {

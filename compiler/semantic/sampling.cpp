@@ -66,10 +66,7 @@ const Type* Analysis::CheckTextureIntrinsic(CallExpr& call, IntrinsicId id) {
     const TextureFunction function = Describe(id);
     using Form = TextureFunction::Form;
     const bool grad_form = function.form == Form::kGrad;
-    if (function.form == Form::kPlain
-            ? !RequireArgumentCount(call, 2, 4)
-            : !RequireArgumentCount(call, grad_form ? 4 : 2, grad_form ? 4 : 2))
-        return types_->Error();
+    // The table's counts are checked; the plain forms take 2 or 4.
     if (function.form == Form::kPlain && call.arguments.size() == 3) {
         Error(call.callee_where, "'" + call.callee + "' takes 2 or 4 arguments, not 3");
         return types_->Error();
@@ -109,9 +106,7 @@ const Type* Analysis::CheckTextureIntrinsic(CallExpr& call, IntrinsicId id) {
 }
 
 const Type* Analysis::CheckTextureMethod(CallExpr& call, IntrinsicId id) {
-    // The sampler, the coordinate, then a bias, a level or two gradients.
-    const size_t extra = id == IntrinsicId::kSampleGrad ? 2 : id == IntrinsicId::kSample ? 0 : 1;
-    if (!RequireArgumentCount(call, 2 + extra, 2 + extra)) return types_->Error();
+    // The sampler, the coordinate, then a bias, a level or two gradients (counted by the table).
     const Type* texture = call.object->type;
     const Type* sampler = call.arguments[0]->type;
     if (sampler->cls != TypeClass::kSampler || sampler->sampler_dim != SamplerDim::kAny) {

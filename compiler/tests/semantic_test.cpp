@@ -872,9 +872,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "main.fx(1,32): error: 'lerp' takes 3 arguments, not 2\n"},
         RefusalCase{"LengthOfAMatrix", "float2x2 m;\nfloat4 main() : COLOR { return length(m); }",
                     "main.fx(2,39): error: 'length' needs vectors, not 'float2x2'\n"},
-        RefusalCase{"LaterShaderModelIntrinsic",
-                    "uint u;\nfloat4 main() : COLOR { return asfloat(u); }",
-                    "main.fx(2,32): error: 'asfloat' is not available in ps_3_0\n"},
+        RefusalCase{
+            "LaterShaderModelIntrinsic", "uint u;\nfloat4 main() : COLOR { return asfloat(u); }",
+            "main.fx(2,32): error: 'asfloat' is not available in ps_3_0 (shader model 4 and "
+            "later)\n"},
         RefusalCase{"Noise", "float4 main(float2 uv : TEXCOORD0) : COLOR { return noise(uv); }",
                     "main.fx(1,53): error: noise is not available in pixel shaders\n"},
         RefusalCase{"ConflictingAttributes",
@@ -1276,12 +1277,13 @@ TEST(SemanticTest, IntrinsicNamesRoundTrip) {
     for (uint16_t i = 0; i < static_cast<uint16_t>(IntrinsicId::kCount); ++i) {
         const auto id = static_cast<IntrinsicId>(i);
         const bool method = id >= IntrinsicId::kSample;
-        EXPECT_EQ(method ? FindTextureMethod(IntrinsicName(id)) : FindIntrinsic(IntrinsicName(id)),
-                  id)
-            << IntrinsicName(id);
+        const IntrinsicInfo* info =
+            method ? FindTextureMethod(IntrinsicName(id)) : FindIntrinsic(IntrinsicName(id));
+        ASSERT_NE(info, nullptr) << IntrinsicName(id);
+        EXPECT_EQ(info->id, id) << IntrinsicName(id);
     }
-    EXPECT_EQ(FindIntrinsic("Sample"), IntrinsicId::kCount);
-    EXPECT_EQ(FindIntrinsic("tex2d"), IntrinsicId::kCount);
+    EXPECT_EQ(FindIntrinsic("Sample"), nullptr);
+    EXPECT_EQ(FindIntrinsic("tex2d"), nullptr);
 }
 
 TEST(SemanticTest, DeepExpressionsAreAnalyzedWithinTheParsersBound) {
