@@ -220,9 +220,11 @@ bool Expander::CollectArguments(Run& run, const Macro& macro, const PpToken& nam
     return true;
 }
 
-std::vector<PpToken> Expander::Substitute(const Macro& macro, const Arguments& args,
+std::vector<PpToken> Expander::Substitute(Macro& macro, const Arguments& args,
                                           SourceLocation where) {
     std::vector<PpToken> result = TakeVector();
+    std::vector<PpToken> operand;
+    std::vector<PpToken> operand_expanded;
     std::vector<std::vector<PpToken>> expanded(args.size());
     std::vector<const std::vector<PpToken>*> expanded_ready(args.size(), nullptr);
     const std::vector<PpToken>& body = macro.body;
@@ -242,17 +244,25 @@ std::vector<PpToken> Expander::Substitute(const Macro& macro, const Arguments& a
             single.flags = (single.flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
             ++i;
         } else if (token.param != 0) {
+            // Windows expands an argument next to ## too, before the paste.
             size_t p = token.param - 1;
-            bool raw = paste_next || (i + 1 < body.size() && body[i + 1].Is("##"));
-            const std::vector<PpToken>* arg = &args[p];
-            if (!raw) {
-                if (expanded_ready[p] == nullptr) {
-                    expanded_ready[p] = &ExpandedArgument(args[p], &expanded[p]);
-                }
-                arg = expanded_ready[p];
+            if (expanded_ready[p] == nullptr) {
+                expanded_ready[p] = &ExpandedArgument(args[p], &expanded[p]);
             }
-            begin = arg->data();
-            end = begin + arg->size();
+            begin = expanded_ready[p]->data();
+            end = begin + expanded_ready[p]->size();
+        } else if (token.kind == PpKind::kIdentifier &&
+                   (paste_next || (i + 1 < body.size() && body[i + 1].Is("##")))) {
+            // So does it a macro named in the body itself as an operand of ##,
+            // with the macro being substituted disabled.
+            operand.assign(1, token);
+            macro.active = true;
+            const std::vector<PpToken>& expanded_operand =
+                ExpandedArgument(operand, &operand_expanded);
+            macro.active = false;
+            if (reporter_->stopped()) break;
+            begin = expanded_operand.data();
+            end = begin + expanded_operand.size();
         } else {
             single = token;
         }
@@ -290,6 +300,7 @@ std::vector<PpToken> Expander::Substitute(const Macro& macro, const Arguments& a
     for (std::vector<PpToken>& v : expanded) {
         if (v.capacity() > 0) GiveVector(std::move(v));
     }
+    if (operand_expanded.capacity() > 0) GiveVector(std::move(operand_expanded));
     return result;
 }
 
