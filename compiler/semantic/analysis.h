@@ -227,7 +227,7 @@ private:
     const Type* CheckCross(CallExpr& call);
     const Type* CheckLit(CallExpr& call);
     const Type* CheckDeterminant(CallExpr& call);
-    const Type* CheckOutParts(CallExpr& call, IntrinsicId id);
+    const Type* CheckOutParts(CallExpr& call, IntrinsicId id, bool float_result);
 
     // sampling.cpp
     const Type* CheckTextureIntrinsic(CallExpr& call, IntrinsicId id);

@@ -63,7 +63,8 @@ const Type* Analysis::Templated(CallExpr& call, size_t first, size_t count, bool
             return types_->Error();
         }
     }
-    if (float_result) kind = FloatKind(kind);
+    // Bools compute as ints where the kind is kept.
+    kind = float_result ? FloatKind(kind) : kind == ScalarKind::kBool ? ScalarKind::kInt : kind;
     const Type* result = types_->Scalar(kind);
     if (vector) result = types_->Vector(kind, vector->cols);
     if (matrix) result = types_->Matrix(kind, rows, cols, false);
@@ -211,7 +212,7 @@ const Type* Analysis::CheckIntrinsic(CallExpr& call, const IntrinsicInfo& info) 
             return types_->Matrix(t->scalar, t->cols, t->rows, false);
         }
         case Signature::kDeterminant: return CheckDeterminant(call);
-        case Signature::kOutParts: return CheckOutParts(call, id);
+        case Signature::kOutParts: return CheckOutParts(call, id, float_result);
         case Signature::kColorToUbyte4:
             if (!Coerce(call.arguments[0], types_->Vector(ScalarKind::kFloat, 4)))
                 return types_->Error();
@@ -278,8 +279,8 @@ const Type* Analysis::CheckDeterminant(CallExpr& call) {
     return types_->Scalar(kind);
 }
 
-const Type* Analysis::CheckOutParts(CallExpr& call, IntrinsicId id) {
-    const Type* t = Templated(call, 0, 1, true);
+const Type* Analysis::CheckOutParts(CallExpr& call, IntrinsicId id, bool float_result) {
+    const Type* t = Templated(call, 0, 1, float_result);
     if (!t->IsNumeric()) return t;
     for (size_t i = 1; i < call.arguments.size(); ++i) {
         const Expr& out = *call.arguments[i];

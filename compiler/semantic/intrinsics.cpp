@@ -79,7 +79,7 @@ constexpr IntrinsicInfo kTable[] = {
     Fn("mad", Id::kMad, 3, 3, S::kComponentwise, E::kFloatComputed, I::kMad),
     Fn("max", Id::kMax, 2, 2, S::kComponentwise, E::kNumeric, I::kMax, "max"),
     Fn("min", Id::kMin, 2, 2, S::kComponentwise, E::kNumeric, I::kMin, "min"),
-    Fn("modf", Id::kModf, 2, 2, S::kOutParts, E::kFloat),
+    Fn("modf", Id::kModf, 2, 2, S::kOutParts, E::kNumeric),
     Fn("mul", Id::kMul, 2, 2, S::kMul, E::kFloatComputed),
     Fn("normalize", Id::kNormalize, 1, 1, S::kVector, E::kFloat, I::kNormalize, "normalize"),
     Fn("pow", Id::kPow, 2, 2, S::kComponentwise, E::kFloat, I::kPow),
