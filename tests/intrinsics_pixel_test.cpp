@@ -233,6 +233,57 @@ INSTANTIATE_TEST_SUITE_P(
                   {-3, -1, 3, -5}}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
+// The functions the intrinsic table added or spells out itself, through the GLSL.
+INSTANTIATE_TEST_SUITE_P(
+    TableFunctions, IntrinsicPixelTest,
+    ::testing::Values(
+        // 1 / x per component; an int converts to float first (rcp(3) is a third).
+        PixelCase{"rcp", "return rcp(x);", {1, 2, -4, 0.25f}, {1, 0.5f, -0.25f, 4}},
+        PixelCase{"rcp_of_an_int_and_a_matrix",
+                  "int i = x.x; float2x2 m = float2x2(x); return float4(rcp(i), rcp(m)[1], 0);",
+                  {3, 2, 4, 8},
+                  {1.0f / 3, 0.25f, 0.125f, 0}},
+        // (1, a.y * b.y, a.z, b.w) with a = x = (1, 2, 3, 4), b = x.wzyx = (4, 3, 2, 1).
+        PixelCase{"dst", "return dst(x, x.wzyx);", {1, 2, 3, 4}, {1, 6, 3, 1}},
+        // n.l = 0.5, n.h = 0.5, m = 2: (1, 0.5, 0.25, 1); behind the light the specular is 0.
+        PixelCase{"lit",
+                  "return float4(lit(x.x, x.y, x.z).yz, lit(-x.x, x.y, x.z).yz);",
+                  {0.5f, 0.5f, 2, 0},
+                  {0.5f, 0.25f, 0, 0}},
+        // 8 = 0.5 * 2^4 and -3 = -0.75 * 2^2.
+        PixelCase{"frexp",
+                  "float2 e; float2 m = frexp(x.xy, e); return float4(m, e);",
+                  {8, -3, 0, 0},
+                  {0.5f, -0.75f, 4, 2}},
+        // Both parts keep the sign: -1.25 is -1 and -0.25.
+        PixelCase{"modf",
+                  "float2 ip; float2 f = modf(x.xy, ip); return float4(f, ip);",
+                  {2.5f, -1.25f, 0, 0},
+                  {0.5f, -0.25f, 2, -1}},
+        PixelCase{"sincos",
+                  "float2 s, c; sincos(x.xy, s, c); return float4(s, c);",
+                  {0, kPi / 2, 0, 0},
+                  {0, 1, 1, 0}},
+        // BGRA times 255.001953, truncated: 0.3 -> 76.5, 0.2 -> 51.0, 0.1 -> 25.5.
+        PixelCase{"D3DCOLORtoUBYTE4",
+                  "return D3DCOLORtoUBYTE4(x);",
+                  {0.1f, 0.2f, 0.3f, 1},
+                  {76, 51, 25, 255}},
+        // ((1, 2), (3, 4)) has determinant -2; its transpose's second row is (2, 4).
+        PixelCase{"determinant_transpose_degrees",
+                  "float2x2 m = float2x2(x);\n"
+                  "return float4(determinant(m), transpose(m)[1], degrees(x.x * 0 + 3.14159265));",
+                  {1, 2, 3, 4},
+                  {-2, 2, 4, 180},
+                  1e-4f},
+        // Integers stay integers: abs(-3), sign(-3), the dot of (1, 2, 3) and (4, 5, 6).
+        PixelCase{"integer_abs_sign_dot_mad",
+                  "int3 a = x.xyz; int3 b = a + 3;\n"
+                  "return float4(abs(-a.x), sign(-a.x), dot(a, b), mad(a.y, a.z, a.x));",
+                  {1, 2, 3, 0},
+                  {1, -1, 32, 7}}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+
 // Loops as the translation writes them: continue still runs a for loop's
 // step, a break leaves only its own loop, and every loop shares one budget.
 INSTANTIATE_TEST_SUITE_P(
