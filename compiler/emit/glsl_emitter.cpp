@@ -88,13 +88,12 @@ std::string AsVec4(const std::string& value, int width) {
     return "vec4(" + value + ")";
 }
 
-// gl_FragCoord as VPOS: pixel centres on whole numbers.
+// gl_FragCoord as vPos: pixel centres on whole numbers; a wider VPOS reads 0 past x, y.
 std::string PositionExpression(int width) {
     switch (width) {
-        case 1: return "(gl_FragCoord.x - 0.5)";
-        case 2: return "(gl_FragCoord.xy - vec2(0.5))";
-        case 3: return "vec3(gl_FragCoord.xy - vec2(0.5), gl_FragCoord.z)";
-        default: return "vec4(gl_FragCoord.xy - vec2(0.5), gl_FragCoord.zw)";
+        case 3: return "vec3(gl_FragCoord.xy - vec2(0.5), 0.0)";
+        case 4: return "vec4(gl_FragCoord.xy - vec2(0.5), 0.0, 0.0)";
+        default: return "(gl_FragCoord.xy - vec2(0.5))";
     }
 }
 
@@ -193,15 +192,10 @@ private:
         for (size_t i = 0; i < program_.inputs.size(); ++i) {
             const ir::Input& input = program_.inputs[i];
             const int width = std::clamp<int>(input.type.width, 1, 4);
-            if (referenced_.inputs[i] && (input.semantic == ir::Input::Semantic::kPosition ||
-                                          input.semantic == ir::Input::Semantic::kFragCoord))
+            if (referenced_.inputs[i] && input.semantic == ir::Input::Semantic::kPosition)
                 shader_->reads_position = true;
             if (input.semantic == ir::Input::Semantic::kPosition) {
                 names->inputs[i] = PositionExpression(width);
-            } else if (input.semantic == ir::Input::Semantic::kFragCoord) {
-                static const char* const kFragCoord[] = {"gl_FragCoord.x", "gl_FragCoord.xy",
-                                                         "gl_FragCoord.xyz", "gl_FragCoord"};
-                names->inputs[i] = kFragCoord[width - 1];
             } else if (input.semantic == ir::Input::Semantic::kFace) {
                 names->inputs[i] = "(gl_FrontFacing ? 1.0 : -1.0)";
             } else if (const uint32_t location = InputLocation(input); location != kNoLocation) {

@@ -308,9 +308,8 @@ struct Input {
     enum class Semantic : uint8_t {
         kTexcoord,
         kColor,
-        kPosition /* VPOS: gl_FragCoord.xy - 0.5 */,
+        kPosition /* VPOS, SV_Position: gl_FragCoord.xy - 0.5, then 0 */,
         kFace /* VFACE: +1 front, -1 back */,
-        kFragCoord /* SV_Position: gl_FragCoord as it is */,
     } semantic;
     uint32_t index = 0;  // TEXCOORDn / COLORn
     Type type;           // float; the widest width any parameter reads

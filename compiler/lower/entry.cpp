@@ -1,54 +1,54 @@
 // The entry point: parameters with semantics read inputs, the return value
-// and out parameters feed the outputs (COLORn / SV_Targetn, DEPTH /
-// SV_Depth), uniform parameters are uniforms. Semantics are case-insensitive
-// and a missing index is 0.
-#include <cctype>
-
+// and out parameters feed the outputs, uniform parameters and samplers are
+// set like globals. Semantic analysis has checked every form against
+// entry_signature_table.h; this reads what each one means.
 #include "lower/lowering_context.h"
+#include "semantic/entry_signature_table.h"
 
 namespace hlsl::lower {
 
 namespace {
-
-struct SemanticName {
-    std::string base;  // upper case, without the index
-    uint32_t index = 0;
-};
-
-SemanticName ParseSemantic(const std::string& text) {
-    SemanticName name;
-    size_t digits = text.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(text[digits - 1]))) --digits;
-    for (size_t i = 0; i < digits; ++i)
-        name.base += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-    for (size_t i = digits; i < text.size() && name.index < 1000; ++i)
-        name.index = name.index * 10 + static_cast<uint32_t>(text[i] - '0');
-    return name;
-}
-
-// Vertex data the host never feeds: they read zero.
-bool IsUnfedVarying(const std::string& base) {
-    static const char* const kNames[] = {"NORMAL",       "TANGENT",   "BINORMAL", "BLENDWEIGHT",
-                                         "BLENDINDICES", "PSIZE",     "FOG",      "TESSFACTOR",
-                                         "POSITION",     "POSITIONT", "DEPTH",    "SAMPLE"};
-    for (const char* name : kNames)
-        if (base == name) return true;
-    return false;
-}
 
 const Type* Innermost(const Type* type) {
     while (type && type->cls == TypeClass::kArray) type = type->element;
     return type;
 }
 
+uint32_t ElementCount(const Type* type) {
+    uint32_t count = 1;
+    for (; type && type->cls == TypeClass::kArray; type = type->element)
+        count *= type->array_length;
+    return count;
+}
+
 }  // namespace
+
+// Input register `index` of `semantic`, `width` components of it.
+ir::ValueId Lowerer::LoadInputRegister(ir::Input::Semantic semantic, uint32_t index,
+                                       uint8_t width) {
+    uint32_t input = 0;
+    for (; input < program_->inputs.size(); ++input) {
+        const ir::Input& known = program_->inputs[input];
+        if (known.semantic == semantic && known.index == index) break;
+    }
+    if (input == program_->inputs.size()) {
+        ir::Input added;
+        added.semantic = semantic;
+        added.index = index;
+        added.type = {ir::Scalar::kFloat, width};
+        program_->inputs.push_back(added);
+    }
+    ir::Input& used = program_->inputs[input];
+    used.type.width = std::max(used.type.width, width);
+    return b_.LoadInput(input, width);
+}
 
 // The parts of an input parameter of `type`, read from the inputs its semantics name.
 RValue Lowerer::InputValue(const Type* type, const std::string& semantic, SourceLocation where,
                            const std::string& what) {
-    RValue value;
-    value.type = type;
     if (type->cls == TypeClass::kStruct && type->structure) {
+        RValue value;
+        value.type = type;
         for (const StructField& field : type->structure->fields) {
             const RValue inner = InputValue(field.type, field.semantic, where,
                                             what + ", field '" + field.name + "',");
@@ -56,50 +56,51 @@ RValue Lowerer::InputValue(const Type* type, const std::string& semantic, Source
         }
         return value;
     }
-    if (type->cls != TypeClass::kScalar && type->cls != TypeClass::kVector) {
-        Error(where, what + ": a " + TypeName(type) + " cannot be a pixel shader input");
+    const entry::SemanticName name = entry::ParseSemantic(semantic);
+    const entry::SemanticForm* form = entry::FindInput(name.base);
+    const Type* element = Innermost(type);
+    if (!form || !element->IsNumeric()) {
+        Error(where, what + ": '" + semantic + "' is not a pixel shader input");
         return ZeroValue(type);
     }
-    if (semantic.empty()) {
-        Error(where, what + " has no semantic");
-        return ZeroValue(type);
+    ir::Input::Semantic input = ir::Input::Semantic::kTexcoord;
+    switch (form->meaning) {
+        case entry::Meaning::kColor: input = ir::Input::Semantic::kColor; break;
+        case entry::Meaning::kPosition: input = ir::Input::Semantic::kPosition; break;
+        case entry::Meaning::kFace: input = ir::Input::Semantic::kFace; break;
+        case entry::Meaning::kUnfed: return ZeroValue(type);
+        default: break;
     }
-    const SemanticName name = ParseSemantic(semantic);
-    const ir::Type part = IrType(type);
-    ir::Input input;
-    if (name.base == "TEXCOORD") {
-        input.semantic = ir::Input::Semantic::kTexcoord;
-        input.index = name.index;
-    } else if (name.base == "COLOR") {
-        input.semantic = ir::Input::Semantic::kColor;
-        input.index = name.index;
-    } else if (name.base == "VPOS") {
-        input.semantic = ir::Input::Semantic::kPosition;
-    } else if (name.base == "VFACE" || name.base == "SV_ISFRONTFACE") {
-        input.semantic = ir::Input::Semantic::kFace;
-    } else if (name.base == "SV_POSITION") {
-        input.semantic = ir::Input::Semantic::kFragCoord;
-    } else if (IsUnfedVarying(name.base)) {
-        return ZeroValue(type);
-    } else {
-        Error(where, "invalid input semantic '" + semantic + "'");
-        return ZeroValue(type);
+    // Array elements take consecutive registers; a matrix one per column (row_major: row).
+    const bool matrix = element->cls == TypeClass::kMatrix;
+    const bool by_rows = !matrix || element->row_major;
+    const uint32_t registers = !matrix ? 1 : element->row_major ? element->rows : element->cols;
+    const uint8_t width = static_cast<uint8_t>(!matrix              ? element->ComponentCount()
+                                               : element->row_major ? element->cols
+                                                                    : element->rows);
+    const ir::Type row = IrType(element);
+    RValue value;
+    value.type = type;
+    uint32_t index = name.index;
+    for (uint32_t e = 0; e < ElementCount(type); ++e, index += registers) {
+        ir::ValueId loaded[4];
+        for (uint32_t r = 0; r < registers; ++r) {
+            loaded[r] = LoadInputRegister(input, index + r, width);
+            if (row.scalar == ir::Scalar::kBool && input == ir::Input::Semantic::kFace)
+                loaded[r] = b_.Binary(ir::Op::kGreater, loaded[r], b_.Zero(b_.TypeOf(loaded[r])));
+        }
+        const uint32_t rows = matrix ? element->rows : 1;
+        for (uint32_t r = 0; r < rows; ++r) {
+            ir::ValueId part = loaded[r];
+            if (!by_rows) {
+                ir::ValueId columns[4];
+                for (uint32_t c = 0; c < registers; ++c)
+                    columns[c] = b_.Component(loaded[c], static_cast<uint8_t>(r));
+                part = b_.Construct({ir::Scalar::kFloat, row.width}, columns, registers);
+            }
+            value.parts.push_back(b_.Convert(part, row.scalar), &spill_);
+        }
     }
-    uint32_t index = 0;
-    for (; index < program_->inputs.size(); ++index) {
-        const ir::Input& known = program_->inputs[index];
-        if (known.semantic == input.semantic && known.index == input.index) break;
-    }
-    if (index == program_->inputs.size()) {
-        input.type = {ir::Scalar::kFloat, part.width};
-        program_->inputs.push_back(input);
-    }
-    ir::Input& used = program_->inputs[index];
-    used.type.width = std::max(used.type.width, part.width);
-    ir::ValueId loaded = b_.LoadInput(index, part.width);
-    if (part.scalar == ir::Scalar::kBool && input.semantic == ir::Input::Semantic::kFace)
-        loaded = b_.Binary(ir::Op::kGreater, loaded, b_.Zero(b_.TypeOf(loaded)));
-    value.parts.push_back(b_.Convert(loaded, part.scalar), &spill_);
     return value;
 }
 
@@ -116,41 +117,20 @@ void Lowerer::AddOutputs(const Type* type, const std::string& semantic, SourceLo
         }
         return;
     }
-    if (semantic.empty()) {
-        Error(where, what + " has no semantic");
+    const entry::SemanticName name = entry::ParseSemantic(semantic);
+    const entry::SemanticForm* form = entry::FindOutput(name.base);
+    if (!form) {
+        Error(where, what + ": '" + semantic + "' is not a pixel shader output");
         return;
     }
-    const SemanticName name = ParseSemantic(semantic);
-    const bool colour = name.base == "COLOR" || name.base == "SV_TARGET";
-    const bool depth = name.base == "DEPTH" || name.base == "SV_DEPTH";
-    if (!colour && !depth) {
-        Error(where, "invalid output semantic '" + semantic + "'");
-        return;
-    }
+    const bool colour = form->meaning == entry::Meaning::kColorOutput;
+    const bool depth = !colour;
+    // Array elements write consecutive colours; a matrix of up to four components writes
+    // them all, rows first.
     const Type* element = Innermost(type);
-    const uint32_t count =
-        type->cls == TypeClass::kArray ? static_cast<uint32_t>(LayoutOf(type).parts.size()) : 1;
-    // A matrix of up to four components writes them all, rows first.
     const uint32_t rows = element->cls == TypeClass::kMatrix ? element->rows : 1;
-    if (!element->IsNumeric() || element->ComponentCount() > 4 || (depth && count > 1)) {
-        Error(where, what + ": a " + TypeName(type) + " cannot be an output");
-        return;
-    }
-    for (uint32_t k = 0; k < count; ++k) {
+    for (uint32_t k = 0; k < ElementCount(type); ++k) {
         const uint32_t index = name.index + k;
-        if (colour && index >= 4) {
-            Error(where, "'" + semantic + "': ps_3_0 has 4 colour outputs, COLOR0 to COLOR3");
-            return;
-        }
-        for (const ir::Variable& existing : program_->variables) {
-            if (existing.role == ir::Variable::Role::kOutput &&
-                existing.output ==
-                    (colour ? ir::Variable::Output::kColor : ir::Variable::Output::kDepth) &&
-                (depth || existing.output_index == index)) {
-                Error(where, "output semantic '" + semantic + "' is written twice");
-                return;
-            }
-        }
         const uint8_t width = depth ? 1 : static_cast<uint8_t>(element->ComponentCount());
         const uint32_t variable = NewVariable(depth ? "depth" : "color" + std::to_string(index),
                                               {ir::Scalar::kFloat, width}, 0);
@@ -218,6 +198,16 @@ void Lowerer::LowerEntry(const FunctionDecl* entry) {
         }
         if (modifiers & kModUniform) {
             DeclareUniform(decl, static_cast<uint32_t>(program_->uniforms.size()));
+            // The entry may assign to a uniform parameter: the writes go to a copy.
+            const Binding* uniform = FindBinding(decl);
+            if (frame.facts->Writes(decl) && uniform && uniform->kind == Binding::Kind::kUniform) {
+                Binding copy;
+                copy.type = type;
+                copy.kind = Binding::Kind::kVariables;
+                copy.variables = NewVariables(decl->name, type);
+                StoreWhole(copy.variables, type, Load(PlaceOfBinding(*uniform, type)));
+                Bind(decl, copy);
+            }
             continue;
         }
         if (!CheckWhole(type, decl->where)) continue;

@@ -16,9 +16,6 @@ namespace {
 
 constexpr uint32_t kFloatRegisters = 224;
 constexpr uint32_t kSamplerRegisters = 16;
-constexpr uint32_t kTexcoordInputs = 8;
-constexpr uint32_t kColorInputs = 2;
-constexpr uint32_t kColorOutputs = 4;
 
 // Which resource holds each register, for one register file.
 class RegisterFile {
@@ -166,36 +163,11 @@ void PlaceSamplers(ir::Program* program, Diagnostics* diagnostics) {
     }
 }
 
-std::string InputName(const ir::Input& input) {
-    return (input.semantic == ir::Input::Semantic::kColor ? "COLOR" : "TEXCOORD") +
-           std::to_string(input.index);
-}
-
-void CheckInputsAndOutputs(const ir::Program& program, Diagnostics* diagnostics) {
-    for (const ir::Input& input : program.inputs) {
-        if (!input.used) continue;
-        const bool texcoord = input.semantic == ir::Input::Semantic::kTexcoord;
-        const bool color = input.semantic == ir::Input::Semantic::kColor;
-        if ((texcoord && input.index >= kTexcoordInputs) || (color && input.index >= kColorInputs))
-            diagnostics->Error({}, "input " + InputName(input) +
-                                       " is not available: pixel shaders here read TEXCOORD0.."
-                                       "TEXCOORD7 and COLOR0..COLOR1");
-    }
-    for (const ir::Variable& variable : program.variables) {
-        if (variable.role == ir::Variable::Role::kOutput &&
-            variable.output == ir::Variable::Output::kColor &&
-            variable.output_index >= kColorOutputs)
-            diagnostics->Error({}, "output COLOR" + std::to_string(variable.output_index) +
-                                       " is beyond the 4 colour outputs (COLOR0..COLOR3)");
-    }
-}
-
 }  // namespace
 
 void PlaceResources(ir::Program* program, Diagnostics* diagnostics) {
     PlaceUniforms(program, diagnostics);
     PlaceSamplers(program, diagnostics);
-    CheckInputsAndOutputs(*program, diagnostics);
 }
 
 }  // namespace hlsl

@@ -284,10 +284,6 @@ private:
     // entry_point.cpp
     FunctionDecl* FindEntry(const std::string& name);
     void CheckEntry(FunctionDecl* entry, AnalyzedShader* shader);
-    void CheckOutputSemantics(const Type* type, const std::string& semantic, SourceLocation where,
-                              const FunctionDecl& entry, bool* has_depth, uint32_t* colours);
-    uint32_t CheckInputSemantics(const Type* type, const std::string& semantic,
-                                 const StructInfo* owner, SourceLocation where);
 
     // call_graph.cpp: the entry point's call tree.
     struct Reached {

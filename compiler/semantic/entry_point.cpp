@@ -1,39 +1,124 @@
-// The entry point: found by name; its inputs and outputs carry semantics that
-// ps_3_0 has (COLOR0..3, SV_Target0..3, DEPTH; VPOS, VFACE, SV_Position and
-// ten input registers); its `uniform` parameters are set like globals.
-#include <cctype>
+// The entry point: found by name; every input and output it declares is
+// checked against entry_signature_table.h, so that lowering meets only forms
+// ps_3_0 has; its `uniform` parameters and samplers are set like globals.
+#include <map>
+#include <string>
+#include <utility>
 
 #include "semantic/analysis.h"
+#include "semantic/entry_signature_table.h"
 
 namespace hlsl::sema {
 
 namespace {
 
-constexpr uint32_t kInputRegisters = 10;
-constexpr uint32_t kColourOutputs = 4;
+using entry::SemanticForm;
 
-struct Semantic {
-    std::string name;  // upper case, without the index
-    uint32_t index = 0;
-    std::string written;
+// The registers of one direction, each claimed once.
+class Claims {
+public:
+    // The name of the leaf that holds register `index` of `form`'s meaning, or nullptr.
+    const std::string* Claim(const SemanticForm& form, uint32_t index, const std::string& who) {
+        const auto [at, fresh] = owners_.emplace(Key(form, index), who);
+        return fresh ? nullptr : &at->second;
+    }
+
+private:
+    static std::pair<int, uint32_t> Key(const SemanticForm& form, uint32_t index) {
+        return {static_cast<int>(form.meaning), index};
+    }
+    std::map<std::pair<int, uint32_t>, std::string> owners_;
 };
 
-Semantic ParseSemantic(const std::string& text) {
-    Semantic semantic;
-    semantic.written = text;
-    size_t digits = text.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(text[digits - 1]))) --digits;
-    for (size_t i = 0; i < digits; ++i)
-        semantic.name += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-    const std::string number = text.substr(digits, 4);
-    semantic.index = number.empty() ? 0 : static_cast<uint32_t>(std::stoul(number));
-    return semantic;
-}
+struct SignatureCheck {
+    Diagnostics* diagnostics;
+    Claims inputs, outputs;
+    uint32_t input_registers = 0;
 
-bool IsFloatVector(const Type* type, uint32_t size) {
-    const bool float_kind = type->scalar == ScalarKind::kFloat || type->scalar == ScalarKind::kHalf;
-    return float_kind && type->IsNumeric() && type->rows == 1 && type->cols == size &&
-           (size > 1 || type->cls != TypeClass::kMatrix);
+    void Error(SourceLocation where, const std::string& text) { diagnostics->Error(where, text); }
+
+    // A parameter, return value or struct field: `what` names it in messages.
+    void Check(const Type* type, const std::string& semantic, SourceLocation where,
+               const std::string& what, bool output) {
+        if (!type || type->cls == TypeClass::kError) return;
+        if (type->cls == TypeClass::kStruct && semantic.empty()) {
+            for (const StructField& field : type->structure->fields)
+                Check(field.type, field.semantic, where, what + ", field '" + field.name + "',",
+                      output);
+            return;
+        }
+        if (semantic.empty()) {
+            Error(where,
+                  what + (output ? " is an output" : " is an input") + " without a semantic");
+            return;
+        }
+        const entry::SemanticName name = entry::ParseSemantic(semantic);
+        const SemanticForm* form =
+            output ? entry::FindOutput(name.base) : entry::FindInput(name.base);
+        if (!form) {
+            Error(where, what + ": '" + semantic + "' is not a pixel shader " +
+                             (output ? "output" : "input") + " semantic in ps_3_0");
+            return;
+        }
+        // Arrays take one index per element, matrices one register per column (row_major: row).
+        const Type* element = type;
+        uint32_t elements = 1;
+        while (element->cls == TypeClass::kArray) {
+            elements *= element->array_length;
+            element = element->element;
+        }
+        if (!element->IsNumeric()) {
+            Error(where, what + ": a '" + TypeName(type) + "' cannot be " +
+                             (output ? "an output" : "an input"));
+            return;
+        }
+        if (type->cls == TypeClass::kArray && !form->arrays) {
+            Error(where, what + ": '" + semantic + "' cannot be an array");
+            return;
+        }
+        uint32_t registers = 1;
+        uint32_t components = element->ComponentCount();
+        // An input matrix takes a register per column (row_major: per row); a colour output
+        // takes one of up to four components whole, rows first.
+        if (element->cls == TypeClass::kMatrix && !output) {
+            registers = element->row_major ? element->rows : element->cols;
+            components = element->row_major ? element->cols : element->rows;
+        }
+        if (components < form->fewest_components || components > form->most_components) {
+            Error(where, what + ": '" + semantic + "' takes " +
+                             Components(form->fewest_components, form->most_components) +
+                             ", not a '" + TypeName(type) + "'");
+            return;
+        }
+        const uint32_t count = elements * registers;
+        if (name.index < form->first_index || name.index + count - 1 > form->last_index) {
+            Error(where, what + ": '" + semantic + "'" +
+                             (count > 1 ? " with " + std::to_string(count) + " registers" : "") +
+                             " is beyond " + entry::RegisterName(*form, form->first_index) + ".." +
+                             entry::RegisterName(*form, form->last_index));
+            return;
+        }
+        Claims& claims = output ? outputs : inputs;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (const std::string* owner = claims.Claim(*form, name.index + k, what)) {
+                Error(where, what + ": " + entry::RegisterName(*form, name.index + k) +
+                                 " is already " + (output ? "written by " : "read by ") + *owner);
+                return;
+            }
+        }
+        if (form->input_register) input_registers += count;
+    }
+
+    static std::string Components(uint8_t fewest, uint8_t most) {
+        if (fewest == most)
+            return fewest == 1 ? "one component" : std::to_string(most) + " components";
+        return std::to_string(fewest) + " to " + std::to_string(most) + " components";
+    }
+};
+
+bool IsSampler(const Type* type) {
+    while (type && type->cls == TypeClass::kArray) type = type->element;
+    return type && type->cls == TypeClass::kSampler;
 }
 
 }  // namespace
@@ -51,143 +136,36 @@ FunctionDecl* Analysis::FindEntry(const std::string& name) {
 
 void Analysis::CheckEntry(FunctionDecl* entry, AnalyzedShader* shader) {
     shader->entry = entry;
-    bool has_depth = false;
-    uint32_t colours = 0;
+    SignatureCheck check{diagnostics_, {}, {}};
     const Type* returned = entry->return_type.resolved;
-    if (returned && returned->cls != TypeClass::kVoid && returned->cls != TypeClass::kError) {
-        if (returned->cls != TypeClass::kStruct && entry->return_semantic.empty()) {
-            Error(entry->where, "'" + entry->name + "' returns a value without an output semantic");
-        } else {
-            CheckOutputSemantics(
-                returned, entry->return_semantic,
-                entry->return_semantic.empty() ? entry->where : entry->return_semantic_where,
-                *entry, &has_depth, &colours);
-        }
-    }
-    uint32_t inputs = 0;
+    if (returned && returned->cls != TypeClass::kVoid)
+        check.Check(returned, entry->return_semantic,
+                    entry->return_semantic.empty() ? entry->where : entry->return_semantic_where,
+                    "the return value of '" + entry->name + "'", true);
     for (auto& parameter : entry->parameters) {
         VarDecl& p = *parameter;
         const uint32_t modifiers = p.type_syntax.modifiers;
-        if (modifiers & kModUniform) {
+        const bool is_out = (modifiers & kModOut) != 0;
+        // A sampler parameter is uniform without saying so: the application binds it.
+        if ((modifiers & kModUniform) || (IsSampler(p.type) && !is_out)) {
+            if (is_out) {
+                Error(p.where, "'" + p.name + "': a uniform parameter cannot be out");
+                continue;
+            }
             p.is_uniform = true;
             shader->uniform_parameters.push_back(&p);
             continue;
         }
         if (!p.type || p.type->cls == TypeClass::kError) continue;
-        const bool is_out = (modifiers & kModOut) != 0;
-        const bool is_in = !is_out || (modifiers & kModIn);
         const SourceLocation where = p.semantic.empty() ? p.where : p.semantic_where;
-        if (is_out) {
-            if (p.semantic.empty() && p.type->cls != TypeClass::kStruct)
-                Error(p.where,
-                      "'" + p.name + "' : an output of '" + entry->name + "' needs a semantic");
-            else
-                CheckOutputSemantics(p.type, p.semantic, where, *entry, &has_depth, &colours);
-        }
-        if (is_in) {
-            if (p.semantic.empty() && p.type->cls != TypeClass::kStruct)
-                Error(p.where,
-                      "'" + p.name + "' : an input of '" + entry->name + "' needs a semantic");
-            else
-                inputs += CheckInputSemantics(p.type, p.semantic, nullptr, where);
-        }
+        const std::string what = "parameter '" + p.name + "' of '" + entry->name + "'";
+        if (is_out) check.Check(p.type, p.semantic, where, what, true);
+        if (!is_out || (modifiers & kModIn)) check.Check(p.type, p.semantic, where, what, false);
     }
-    if (inputs > kInputRegisters)
-        Error(entry->where, "'" + entry->name + "' needs " + std::to_string(inputs) +
+    if (check.input_registers > entry::kInputRegisters)
+        Error(entry->where, "'" + entry->name + "' needs " + std::to_string(check.input_registers) +
                                 " input registers, but ps_3_0 has " +
-                                std::to_string(kInputRegisters));
-}
-
-void Analysis::CheckOutputSemantics(const Type* type, const std::string& semantic,
-                                    SourceLocation where, const FunctionDecl& entry,
-                                    bool* has_depth, uint32_t* colours) {
-    if (type->cls == TypeClass::kStruct && semantic.empty()) {
-        for (const StructField& field : type->structure->fields) {
-            if (field.semantic.empty() && field.type->cls != TypeClass::kStruct) {
-                Error(where, "'" + field.name + "' of '" + TypeName(type) + "' is an output of '" +
-                                 entry.name + "' without a semantic");
-                continue;
-            }
-            CheckOutputSemantics(field.type, field.semantic, where, entry, has_depth, colours);
-        }
-        return;
-    }
-    if (type->cls == TypeClass::kError) return;
-    const Semantic parsed = ParseSemantic(semantic);
-    if (parsed.name == "COLOR" || parsed.name == "SV_TARGET") {
-        if (parsed.index >= kColourOutputs) {
-            Error(where, "'" + parsed.written + "' is not an output of ps_3_0: colours are " +
-                             parsed.name + "0 to " + parsed.name + "3");
-            return;
-        }
-        if (!type->IsNumeric() || type->ComponentCount() > 4) {
-            Error(where,
-                  "a colour output must have up to 4 components, not '" + TypeName(type) + "'");
-            return;
-        }
-        const uint32_t bit = 1u << parsed.index;
-        if (*colours & bit)
-            Error(where, "colour output " + std::to_string(parsed.index) + " is written twice");
-        *colours |= bit;
-        return;
-    }
-    if ((parsed.name == "DEPTH" || parsed.name == "SV_DEPTH") && parsed.index == 0) {
-        if (!type->IsNumeric() || type->ComponentCount() != 1) {
-            Error(where, "a depth output must be a float, not '" + TypeName(type) + "'");
-            return;
-        }
-        if (*has_depth) Error(where, "the depth output is written twice");
-        *has_depth = true;
-        return;
-    }
-    Error(where, "'" + parsed.written + "' is not an output of a pixel shader");
-}
-
-uint32_t Analysis::CheckInputSemantics(const Type* type, const std::string& semantic,
-                                       const StructInfo* owner, SourceLocation where) {
-    if (type->cls == TypeClass::kStruct && semantic.empty()) {
-        uint32_t registers = 0;
-        for (const StructField& field : type->structure->fields) {
-            if (field.semantic.empty() && field.type->cls != TypeClass::kStruct) {
-                Error(where, "'" + field.name + "' of '" + TypeName(type) +
-                                 "' is an input without a semantic");
-                continue;
-            }
-            registers += CheckInputSemantics(field.type, field.semantic, type->structure, where);
-        }
-        return registers;
-    }
-    if (type->cls == TypeClass::kError) return 0;
-    const Semantic parsed = ParseSemantic(semantic);
-    if (parsed.name == "VPOS") {
-        if (!IsFloatVector(type, 2)) Error(where, "VPOS must be declared float2");
-        return 0;
-    }
-    if (parsed.name == "VFACE") {
-        if (!type->IsNumeric() || type->ComponentCount() != 1)
-            Error(where, "VFACE must be declared float");
-        return 0;
-    }
-    if (parsed.name == "SV_POSITION") {
-        if (!type->IsNumeric() || type->rows != 1)
-            Error(where, "SV_Position must be a vector of up to 4 components, not '" +
-                             TypeName(type) + "'");
-        return 0;
-    }
-    const Type* element = type;
-    uint32_t count = 1;
-    while (element->cls == TypeClass::kArray) {
-        count *= element->array_length;
-        element = element->element;
-    }
-    if (!element->IsNumeric()) {
-        Error(where, "a '" + TypeName(type) + "' cannot be an input" +
-                         (owner && !owner->name.empty() ? " (in '" + owner->name + "')" : ""));
-        return 0;
-    }
-    if (element->cls == TypeClass::kMatrix)
-        count *= element->row_major ? element->rows : element->cols;
-    return count;
+                                std::to_string(entry::kInputRegisters));
 }
 
 }  // namespace hlsl::sema

@@ -24,7 +24,7 @@ using Float4 = std::array<float, 4>;
 
 struct PixelRun {
     std::map<uint32_t, Float4> registers;  // c-register -> value; others read 0
-    std::map<std::string, Float4> inputs;  // "texcoord0", "color1", "vpos", "vface", "fragcoord"
+    std::map<std::string, Float4> inputs;  // "texcoord0", "color1", "vpos", "vface"
     // Results
     bool ok = false;  // ran to the end within the iteration bound
     bool discarded = false;
@@ -182,8 +182,7 @@ private:
             }
             case ir::Op::kLoadInput: {
                 const ir::Input& input = program_.inputs[in.input];
-                static const char* const kNames[] = {"texcoord", "color", "vpos", "vface",
-                                                     "fragcoord"};
+                static const char* const kNames[] = {"texcoord", "color", "vpos", "vface"};
                 std::string name = kNames[static_cast<int>(input.semantic)];
                 if (input.semantic == ir::Input::Semantic::kTexcoord ||
                     input.semantic == ir::Input::Semantic::kColor)

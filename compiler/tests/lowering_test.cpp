@@ -799,10 +799,10 @@ struct In { float4 tint : COLOR0; float2 uv : TEXCOORD; };
 float4 main(In i, float4 p : SV_Position) : COLOR { i.uv *= 2; return float4(i.uv, i.tint.z, p.x); }
 )",
                                                      {},
-                                                     {0.5f, 1, 3, 10.5f},
+                                                     {0.5f, 1, 3, 10},
                                                      {{"texcoord0", {0.25f, 0.5f, 0, 0}},
                                                       {"color0", {1, 2, 3, 4}},
-                                                      {"fragcoord", {10.5f, 20.5f, 0.5f, 1}}}},
+                                                      {"vpos", {10, 20, 0, 0}}}},
                                            PixelCase{"OutParameterAndReturnValueBothWrite",
                                                      R"(
 float4 main(out float4 second : COLOR1, out float depth : DEPTH) : COLOR0 {
@@ -963,10 +963,10 @@ float4 main() : COLOR { return ps[i].m[1].y; }
     EXPECT_EQ(run.colors[0], (Float4{7, 7, 7, 7}));
 }
 
-TEST(EntryInputs, OneInputPerSemanticAtTheWidestRead) {
+TEST(EntryInputs, OneInputPerSemanticAtItsDeclaredWidth) {
     const Lowered lowered = LowerSource(R"(
-float4 main(float2 a : TEXCOORD0, float4 b : texcoord, float c : COLOR1, float2 p : VPOS) : COLOR {
-    return float4(a + b.zw, c, p.x);
+float4 main(float4 b : texcoord, float c : COLOR1, float4 p : SV_Position) : COLOR {
+    return float4(b.zw, c, p.x);
 }
 )");
     ASSERT_TRUE(lowered.ok) << lowered.messages;
@@ -979,7 +979,7 @@ float4 main(float2 a : TEXCOORD0, float4 b : texcoord, float c : COLOR1, float2 
     EXPECT_EQ(inputs[1].index, 1u);
     EXPECT_EQ(inputs[1].type.width, 1);
     EXPECT_EQ(inputs[2].semantic, ir::Input::Semantic::kPosition);
-    EXPECT_EQ(inputs[2].type.width, 2);
+    EXPECT_EQ(inputs[2].type.width, 4);
 }
 
 TEST(UniformLayout, IntInAnIntegerRegisterBoundsALoopAndReadsZeroWithAWarning) {

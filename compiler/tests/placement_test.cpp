@@ -160,37 +160,5 @@ TEST(SamplerPlacementTest, MatchesWindows) {
     }
 }
 
-TEST(InputOutputLimitTest, RefusesWhatTheDeviceCannotFeed) {
-    struct Case {
-        const char* name;
-        ir::Input::Semantic semantic;
-        uint32_t index;
-        uint32_t color_output;
-        std::string messages;
-    };
-    const Case cases[] = {
-        {"texcoord7_and_color3", ir::Input::Semantic::kTexcoord, 7, 3, ""},
-        {"color1", ir::Input::Semantic::kColor, 1, 0, ""},
-        {"texcoord8", ir::Input::Semantic::kTexcoord, 8, 0,
-         "main.fx(1,1): error: input TEXCOORD8 is not available: pixel shaders here read "
-         "TEXCOORD0..TEXCOORD7 and COLOR0..COLOR1\n"},
-        {"color2", ir::Input::Semantic::kColor, 2, 0,
-         "main.fx(1,1): error: input COLOR2 is not available: pixel shaders here read "
-         "TEXCOORD0..TEXCOORD7 and COLOR0..COLOR1\n"},
-        {"color_output4", ir::Input::Semantic::kTexcoord, 0, 4,
-         "main.fx(1,1): error: output COLOR4 is beyond the 4 colour outputs (COLOR0..COLOR3)\n"},
-    };
-    for (const Case& c : cases) {
-        ProgramBuilder b;
-        b.Input(c.semantic, c.index, testing::Float(2));
-        b.ColorOutput(c.color_output);
-        ir::Program program = b.Take();
-        program.inputs[0].used = true;
-        Diagnostics diagnostics;
-        PlaceResources(&program, &diagnostics);
-        EXPECT_EQ(diagnostics.Format({"main.fx"}), c.messages) << c.name;
-    }
-}
-
 }  // namespace
 }  // namespace hlsl

@@ -1150,37 +1150,41 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"OnlyAPrototype", "float4 ps_main() : COLOR;",
                   "main.fx(1,1): error: entry point 'ps_main' not found\n"},
         EntryCase{"ReturnWithoutSemantic", "float4 ps_main() { return 0; }",
-                  "main.fx(1,8): error: 'ps_main' returns a value without an output semantic\n"},
+                  "main.fx(1,8): error: the return value of 'ps_main' is an output without a "
+                  "semantic\n"},
         EntryCase{"StructOutputs",
                   "struct Out { float4 c : COLOR0; float4 d : SV_Target1; float z : DEPTH; };\n"
                   "Out ps_main() { Out o = (Out)0; return o; }",
                   ""},
         EntryCase{"StructFieldWithoutSemantic",
                   "struct Out { float4 c : COLOR0; float4 d; };\nOut ps_main() { return (Out)0; }",
-                  "main.fx(2,5): error: 'd' of 'Out' is an output of 'ps_main' without a "
-                  "semantic\n"},
+                  "main.fx(2,5): error: the return value of 'ps_main', field 'd', is an output "
+                  "without a semantic\n"},
         EntryCase{"OutParameters",
                   "void ps_main(float2 uv : TEXCOORD0, out float4 c : COLOR, out float z : DEPTH) "
                   "{ c = uv.xyxy; z = 0; }",
                   ""},
         EntryCase{"FifthColour", "float4 ps_main() : COLOR4 { return 0; }",
-                  "main.fx(1,20): error: 'COLOR4' is not an output of ps_3_0: colours are COLOR0 "
-                  "to COLOR3\n"},
+                  "main.fx(1,20): error: the return value of 'ps_main': 'COLOR4' is beyond "
+                  "COLOR0..COLOR3\n"},
         EntryCase{
             "ColourTwice",
             "void ps_main(out float4 a : COLOR0, out float4 b : SV_TARGET0) { a = 0; b = 0; }",
-            "main.fx(1,52): error: colour output 0 is written twice\n"},
+            "main.fx(1,52): error: parameter 'b' of 'ps_main': SV_TARGET0 is already written by "
+            "parameter 'a' of 'ps_main'\n"},
         EntryCase{"NotAnOutput", "float4 ps_main() : TEXCOORD0 { return 0; }",
-                  "main.fx(1,20): error: 'TEXCOORD0' is not an output of a pixel shader\n"},
+                  "main.fx(1,20): error: the return value of 'ps_main': 'TEXCOORD0' is not a pixel "
+                  "shader output semantic in ps_3_0\n"},
         EntryCase{"InputWithoutSemantic", "float4 ps_main(float2 uv) : COLOR { return uv.xyxy; }",
-                  "main.fx(1,23): error: 'uv' : an input of 'ps_main' needs a semantic\n"},
+                  "main.fx(1,23): error: parameter 'uv' of 'ps_main' is an input without a "
+                  "semantic\n"},
         EntryCase{"VposOfTwoComponents",
                   "float4 ps_main(float2 p : VPOS, float f : VFACE) : COLOR { return p.xyxy * f; }",
                   ""},
-        EntryCase{"VposOfFour", "float4 ps_main(float4 p : VPOS) : COLOR { return p; }",
-                  "main.fx(1,27): error: VPOS must be declared float2\n"},
+        EntryCase{"VposOfFour", "float4 ps_main(float4 p : VPOS) : COLOR { return p; }", ""},
         EntryCase{"VfaceOfTwo", "float4 ps_main(float2 f : VFACE) : COLOR { return f.xyxy; }",
-                  "main.fx(1,27): error: VFACE must be declared float\n"},
+                  "main.fx(1,27): error: parameter 'f' of 'ps_main': 'VFACE' takes one "
+                  "component, not a 'float2'\n"},
         EntryCase{"TenInputs",
                   "struct In { float4 a[8] : TEXCOORD0; float4 b : COLOR0; float4 c : COLOR1; };\n"
                   "float4 ps_main(In i, float2 p : VPOS) : COLOR { return i.a[7] + i.c; }",
