@@ -24,10 +24,13 @@ public:
     }
 
 private:
-    static std::pair<int, uint32_t> Key(const SemanticForm& form, uint32_t index) {
-        return {static_cast<int>(form.meaning), index};
+    // VPOS and SV_Position are one register, so are COLOR and SV_Target; each varying
+    // usage (NORMAL, FOG, ...) has registers of its own.
+    static std::pair<std::string, uint32_t> Key(const SemanticForm& form, uint32_t index) {
+        if (form.meaning == entry::Meaning::kUnfed) return {form.base, index};
+        return {std::string(1, static_cast<char>('0' + static_cast<int>(form.meaning))), index};
     }
-    std::map<std::pair<int, uint32_t>, std::string> owners_;
+    std::map<std::pair<std::string, uint32_t>, std::string> owners_;
 };
 
 struct SignatureCheck {
@@ -43,7 +46,7 @@ struct SignatureCheck {
         if (!type || type->cls == TypeClass::kError) return;
         if (type->cls == TypeClass::kStruct && semantic.empty()) {
             for (const StructField& field : type->structure->fields)
-                Check(field.type, field.semantic, where, what + ", field '" + field.name + "',",
+                Check(field.type, field.semantic, where, "field '" + field.name + "' of " + what,
                       output);
             return;
         }

@@ -1158,7 +1158,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         EntryCase{"StructFieldWithoutSemantic",
                   "struct Out { float4 c : COLOR0; float4 d; };\nOut ps_main() { return (Out)0; }",
-                  "main.fx(2,5): error: the return value of 'ps_main', field 'd', is an output "
+                  "main.fx(2,5): error: field 'd' of the return value of 'ps_main' is an output "
                   "without a semantic\n"},
         EntryCase{"OutParameters",
                   "void ps_main(float2 uv : TEXCOORD0, out float4 c : COLOR, out float z : DEPTH) "
