@@ -622,4 +622,57 @@ float4 ps_main() : COLOR { float2x2 m = 0; fill(m._11_22); return m[0].xyxy; }
                     "it needs a float register too: add register(cN)"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
+// Entry signatures: TEXCOORD0 reads (u, v, 0, 1), COLOR0 white, the other
+// inputs 0; vPos is the pixel's integer position, 0 past x and y.
+constexpr const char* kTexcoordArray = R"(
+float4 ps_main(float4 t[2] : TEXCOORD0) : COLOR { return float4(t[0].xy, t[1].x, t[1].w + 1); }
+)";
+constexpr const char* kTexcoordArrayInStruct = R"(
+struct In { float4 tint : COLOR0; float2 t[2] : TEXCOORD0; };
+float4 ps_main(In i) : COLOR { return float4(i.t[0], i.t[1]) + i.tint * 0.5; }
+)";
+constexpr const char* kMatrixInput = R"(
+float4 ps_main(float4x2 m : TEXCOORD0) : COLOR { return float4(m[0], m[1].x, m[3].x); }
+)";
+constexpr const char* kOutputArray = R"(
+void ps_main(out float4 c[2] : COLOR0) { c[0] = float4(0.25, 0.5, 0.75, 1); c[1] = 9; }
+)";
+constexpr const char* kInoutColour =
+    "void ps_main(inout float4 c : COLOR0) { c *= float4(0.5, 0.25, 1, 2); }";
+constexpr const char* kVposFloat4 = "float4 ps_main(float4 p : VPOS) : COLOR { return p; }";
+constexpr const char* kSvPositionWhole =
+    "float4 ps_main(float4 p : SV_Position) : COLOR { return p; }";
+constexpr const char* kUniformParameterCopy = R"(
+float4 ps_main(uniform float4 u) : COLOR { u.x--; u *= 2; return u; }
+)";
+constexpr const char* kUniformParameterAfterGlobal = R"(
+float4 g;
+float4 ps_main(uniform float4 u) : COLOR { return g * 10 + u; }
+)";
+constexpr const char* kSamplerParameter = R"(
+float4 ps_main(sampler2D s, float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    EntrySignatures, PixelValueTest,
+    ::testing::Values(
+        PixelCase{"TexcoordArrayTakesTexcoord1", kTexcoordArray, {}, 100, 50,
+                  {U(100), V(50), 0, 1}},
+        PixelCase{"TexcoordArrayInStruct", kTexcoordArrayInStruct, {}, 100, 50,
+                  {U(100) + 0.5f, V(50) + 0.5f, 0.5f, 0.5f}},
+        // Column-major: TEXCOORD0 holds column 0, TEXCOORD1 (zero) column 1.
+        PixelCase{"MatrixInputByColumns", kMatrixInput, {}, 20, 30, {U(20), 0, V(30), 1}},
+        PixelCase{"OutputArrayElementZeroIsColor0", kOutputArray, {}, 5, 5,
+                  {0.25f, 0.5f, 0.75f, 1}},
+        PixelCase{"InoutColourReadsColor0", kInoutColour, {}, 5, 5, {0.5f, 0.25f, 1, 2}},
+        PixelCase{"VposFloat4", kVposFloat4, {}, 799, 1, {799, 1, 0, 0}},
+        PixelCase{"SvPositionIsVpos", kSvPositionWhole, {}, 3, 598, {3, 598, 0, 0}},
+        PixelCase{"UniformParameterWrittenAsACopy", kUniformParameterCopy, {{1, 2, 3, 4}}, 0, 0,
+                  {0, 4, 6, 8}},
+        PixelCase{"UniformParameterAfterGlobals", kUniformParameterAfterGlobal,
+                  {{1, 1, 1, 1}, {2, 3, 4, 5}}, 0, 0, {12, 13, 14, 15}},
+        PixelCase{"SamplerParameterTakesStageZero", kSamplerParameter, {}, 10, 20,
+                  {10, 20, 30, 1}}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
