@@ -310,9 +310,11 @@ struct Input {
         kColor,
         kPosition /* VPOS, SV_Position: gl_FragCoord.xy - 0.5, then 0 */,
         kFace /* VFACE: +1 front, -1 back */,
+        kVertexPosition /* POSITION0: refused when read */,
     } semantic;
-    uint32_t index = 0;  // TEXCOORDn / COLORn
-    Type type;           // float; the widest width any parameter reads
+    uint32_t index = 0;    // TEXCOORDn / COLORn
+    SourceLocation where;  // the parameter that reads it first
+    Type type;             // float; the widest width any parameter reads
     bool used = false;
 };
 

@@ -255,6 +255,7 @@ const char* SemanticName(Input::Semantic semantic) {
         case Input::Semantic::kColor: return "color";
         case Input::Semantic::kPosition: return "vpos";
         case Input::Semantic::kFace: return "vface";
+        case Input::Semantic::kVertexPosition: return "position";
     }
     return "?";
 }

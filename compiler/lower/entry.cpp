@@ -24,8 +24,8 @@ uint32_t ElementCount(const Type* type) {
 }  // namespace
 
 // Input register `index` of `semantic`, `width` components of it.
-ir::ValueId Lowerer::LoadInputRegister(ir::Input::Semantic semantic, uint32_t index,
-                                       uint8_t width) {
+ir::ValueId Lowerer::LoadInputRegister(ir::Input::Semantic semantic, uint32_t index, uint8_t width,
+                                       SourceLocation where) {
     uint32_t input = 0;
     for (; input < program_->inputs.size(); ++input) {
         const ir::Input& known = program_->inputs[input];
@@ -35,6 +35,7 @@ ir::ValueId Lowerer::LoadInputRegister(ir::Input::Semantic semantic, uint32_t in
         ir::Input added;
         added.semantic = semantic;
         added.index = index;
+        added.where = where;
         added.type = {ir::Scalar::kFloat, width};
         program_->inputs.push_back(added);
     }
@@ -63,14 +64,6 @@ RValue Lowerer::InputValue(const Type* type, const std::string& semantic, Source
         Error(where, what + ": '" + semantic + "' is not a pixel shader input");
         return ZeroValue(type);
     }
-    ir::Input::Semantic input = ir::Input::Semantic::kTexcoord;
-    switch (form->meaning) {
-        case entry::Meaning::kColor: input = ir::Input::Semantic::kColor; break;
-        case entry::Meaning::kPosition: input = ir::Input::Semantic::kPosition; break;
-        case entry::Meaning::kFace: input = ir::Input::Semantic::kFace; break;
-        case entry::Meaning::kUnfed: return ZeroValue(type);
-        default: break;
-    }
     // Array elements take consecutive registers; a matrix one per column (row_major: row).
     const bool matrix = element->cls == TypeClass::kMatrix;
     const bool by_rows = !matrix || element->row_major;
@@ -85,7 +78,20 @@ RValue Lowerer::InputValue(const Type* type, const std::string& semantic, Source
     for (uint32_t e = 0; e < ElementCount(type); ++e, index += registers) {
         ir::ValueId loaded[4];
         for (uint32_t r = 0; r < registers; ++r) {
-            loaded[r] = LoadInputRegister(input, index + r, width);
+            ir::Input::Semantic input = ir::Input::Semantic::kTexcoord;
+            switch (entry::InputMeaning(*form, index + r)) {
+                case entry::Meaning::kColor: input = ir::Input::Semantic::kColor; break;
+                case entry::Meaning::kPosition: input = ir::Input::Semantic::kPosition; break;
+                case entry::Meaning::kFace: input = ir::Input::Semantic::kFace; break;
+                case entry::Meaning::kVertexPosition:
+                    input = ir::Input::Semantic::kVertexPosition;
+                    break;
+                case entry::Meaning::kUnfed:
+                    loaded[r] = b_.Zero({ir::Scalar::kFloat, width});
+                    continue;
+                default: break;
+            }
+            loaded[r] = LoadInputRegister(input, index + r, width, where);
             if (row.scalar == ir::Scalar::kBool && input == ir::Input::Semantic::kFace)
                 loaded[r] = b_.Binary(ir::Op::kGreater, loaded[r], b_.Zero(b_.TypeOf(loaded[r])));
         }

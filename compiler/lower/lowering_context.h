@@ -325,7 +325,8 @@ public:
     void LowerEntry(const FunctionDecl* entry);
     RValue InputValue(const Type* type, const std::string& semantic, SourceLocation where,
                       const std::string& what);
-    ir::ValueId LoadInputRegister(ir::Input::Semantic semantic, uint32_t index, uint8_t width);
+    ir::ValueId LoadInputRegister(ir::Input::Semantic semantic, uint32_t index, uint8_t width,
+                                  SourceLocation where);
     void AddOutputs(const Type* type, const std::string& semantic, SourceLocation where,
                     const std::string& what, uint32_t first_part, std::vector<OutputLeaf>* leaves);
     void WriteEntryOutputs(const RValue* return_value);

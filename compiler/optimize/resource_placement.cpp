@@ -2,7 +2,8 @@
 // register(sN) reserves the whole variable whether it is used or not; the
 // other used constants go, largest used size first (ties in declaration
 // order), to the first gap that holds them; used samplers take the first free
-// registers in declaration order.
+// registers in declaration order. Inputs are checked here too, once the passes
+// have said which are read.
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -163,11 +164,22 @@ void PlaceSamplers(ir::Program* program, Diagnostics* diagnostics) {
     }
 }
 
+// Only an input that survives the passes is read: a struct shared with the vertex
+// shader may carry its POSITION0 unread.
+void RefuseVertexPosition(const ir::Program& program, Diagnostics* diagnostics) {
+    for (const ir::Input& input : program.inputs)
+        if (input.used && input.semantic == ir::Input::Semantic::kVertexPosition)
+            diagnostics->Error(input.where,
+                               "POSITION0 is the vertex position, which a ps_3_0 pixel shader "
+                               "cannot read: the pixel's position is VPOS");
+}
+
 }  // namespace
 
 void PlaceResources(ir::Program* program, Diagnostics* diagnostics) {
     PlaceUniforms(program, diagnostics);
     PlaceSamplers(program, diagnostics);
+    RefuseVertexPosition(*program, diagnostics);
 }
 
 }  // namespace hlsl

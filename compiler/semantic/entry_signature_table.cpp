@@ -1,6 +1,6 @@
 // The rows behind entry_signature_table.h. ps_3_0 reads its inputs from ten
-// registers of any usage and index 0..15, except POSITION0, which is vPos
-// under its other names; vPos and vFace are registers of their own.
+// registers of any usage and index 0..15, except POSITION0 (see
+// kVertexPosition); vPos and vFace are registers of their own.
 #include "semantic/entry_signature_table.h"
 
 #include <cctype>
@@ -15,8 +15,7 @@ constexpr uint32_t kLastUsageIndex = 15;
 constexpr SemanticForm kInputs[] = {
     {"TEXCOORD", Meaning::kTexcoord, 0, kLastUsageIndex, 1, 4, true, true},
     {"COLOR", Meaning::kColor, 0, kLastUsageIndex, 1, 4, true, true},
-    // POSITION0 is the vertex shader's position, which a pixel shader reads as VPOS.
-    {"POSITION", Meaning::kUnfed, 1, kLastUsageIndex, 1, 4, true, true},
+    {"POSITION", Meaning::kUnfed, 0, kLastUsageIndex, 1, 4, true, true},
     {"POSITIONT", Meaning::kUnfed, 0, kLastUsageIndex, 1, 4, true, true},
     {"NORMAL", Meaning::kUnfed, 0, kLastUsageIndex, 1, 4, true, true},
     {"TANGENT", Meaning::kUnfed, 0, kLastUsageIndex, 1, 4, true, true},
@@ -64,6 +63,13 @@ SemanticName ParseSemantic(std::string_view text) {
 }
 
 const SemanticForm* FindInput(std::string_view base) { return Find(kInputs, base); }
+
+Meaning InputMeaning(const SemanticForm& form, uint32_t index) {
+    return form.meaning == Meaning::kUnfed && index == 0 &&
+                   std::string_view(form.base) == "POSITION"
+               ? Meaning::kVertexPosition
+               : form.meaning;
+}
 const SemanticForm* FindOutput(std::string_view base) { return Find(kOutputs, base); }
 
 std::string RegisterName(const SemanticForm& form, uint32_t index) {

@@ -22,6 +22,9 @@ enum class Meaning : uint8_t {
     kTexcoord,  // input register; the host feeds TEXCOORD0 (u, v, 0, 1), the rest read 0
     kColor,     // input register; the host feeds COLOR0 white, COLOR1 0
     kUnfed,     // an input register nothing feeds here (NORMAL, FOG, ...): reads 0
+    // POSITION0, the vertex position: a struct shared with the vertex shader may carry it,
+    // but ps_3_0 cannot read it (VPOS is the pixel's position).
+    kVertexPosition,
     kPosition,  // vPos: the pixel's integer position in x, y; 0 in z, w
     kFace,      // vFace: positive for a front face, negative for a back face
     kColorOutput,
@@ -44,6 +47,9 @@ constexpr uint32_t kInputRegisters = 10;
 // The row for a pixel shader input or output semantic; nullptr when ps_3_0 has none of that name.
 const SemanticForm* FindInput(std::string_view base);
 const SemanticForm* FindOutput(std::string_view base);
+
+// What register `index` of an input form means: POSITION0 is the vertex position.
+Meaning InputMeaning(const SemanticForm& form, uint32_t index);
 
 // The name of a form's register at `index`, for messages ("TEXCOORD3", "VPOS").
 std::string RegisterName(const SemanticForm& form, uint32_t index);

@@ -117,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "float4 main(float3 n : NORMAL, float4 p : POSITION1, float f : FOG) : COLOR"
                      " { return float4(n, f) + p; }",
                      "", "", 0x1, false, false},
+        // A struct shared with the vertex shader carries its position unread.
+        AcceptedCase{"PositionZeroUnread",
+                     "struct VsOut { float4 pos : POSITION; float2 uv : TEXCOORD0; };\n"
+                     "float4 main(VsOut i) : COLOR { return i.uv.xyxy; }",
+                     "0:2", "", 0x1, false, false},
         AcceptedCase{"TexcoordBeyondTheFedOnesReadsZero",
                      "float4 main(float4 t : TEXCOORD15) : COLOR { return t; }", "", "", 0x1, false,
                      false},
@@ -201,10 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DepthArray", "void main(out float d[2] : DEPTH) { d[0] = 0; d[1] = 0; }",
                     "main.fx(1,28): error: parameter 'd' of 'main': 'DEPTH' cannot be an "
                     "array\n"},
-        RefusedCase{"PositionZeroIsNotAnInput",
-                    "float4 main(float4 p : POSITION) : COLOR { return p; }",
-                    "main.fx(1,24): error: parameter 'p' of 'main': 'POSITION' is beyond "
-                    "POSITION1..POSITION15\n"},
+        RefusedCase{"PositionZeroRead",
+                    "struct In { float4 pos : POSITION; float2 uv : TEXCOORD0; };\n"
+                    "float4 main(In i) : COLOR { return i.pos + i.uv.x; }",
+                    "main.fx(2,16): error: POSITION0 is the vertex position, which a ps_3_0 pixel "
+                    "shader cannot read: the pixel's position is VPOS\n"},
         RefusedCase{"UnknownInputSemantic", "float4 main(float4 p : ARRAY1) : COLOR { return p; }",
                     "main.fx(1,24): error: parameter 'p' of 'main': 'ARRAY1' is not a pixel "
                     "shader input semantic in ps_3_0\n"},

@@ -182,7 +182,8 @@ private:
             }
             case ir::Op::kLoadInput: {
                 const ir::Input& input = program_.inputs[in.input];
-                static const char* const kNames[] = {"texcoord", "color", "vpos", "vface"};
+                static const char* const kNames[] = {"texcoord", "color", "vpos", "vface",
+                                                     "position"};
                 std::string name = kNames[static_cast<int>(input.semantic)];
                 if (input.semantic == ir::Input::Semantic::kTexcoord ||
                     input.semantic == ir::Input::Semantic::kColor)
