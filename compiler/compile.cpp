@@ -1,5 +1,6 @@
 #include "compile.h"
 
+#include <memory>
 #include <utility>
 
 #include "emit/glsl_emitter.h"
@@ -26,7 +27,8 @@ bool IsSupportedProfile(const std::string& profile) {
 }
 
 CompileResult Compile(const std::string& main_path, std::string main_text,
-                      const CompileOptions& options, const FileReader& read) {
+                      const CompileOptions& options, const FileReader& read,
+                      FrontEndCache* front_end) {
     CompileResult result;
     Diagnostics diagnostics;
     const auto finish = [&](const std::vector<SourceText>& files) {
@@ -41,11 +43,14 @@ CompileResult Compile(const std::string& main_path, std::string main_text,
     }
 
     // The stages, in order; each stops the compile on an error.
-    PreprocessOutput preprocessed = Preprocess(main_path, std::move(main_text), read, &diagnostics);
-    result.files = preprocessed.files;
+    const std::shared_ptr<const PreprocessOutput> preprocessed =
+        front_end ? front_end->Preprocess(main_path, std::move(main_text), read, &diagnostics)
+                  : std::make_shared<const PreprocessOutput>(
+                        Preprocess(main_path, std::move(main_text), read, &diagnostics));
+    result.files = preprocessed->files;
     if (diagnostics.HasError()) return finish(result.files);
 
-    TranslationUnit unit = Parse(preprocessed.tokens, &diagnostics);
+    TranslationUnit unit = Parse(preprocessed->tokens, &diagnostics);
     if (diagnostics.HasError()) return finish(result.files);
 
     TypeTable types;

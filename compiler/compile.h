@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emit/emitted_shader.h"
+#include "front_end_cache.h"
 #include "preprocess/preprocessor.h"
 
 namespace hlsl {
@@ -25,8 +26,11 @@ struct CompileResult {
 // ps_3_0, and the 2.x pixel profiles that compile as it.
 bool IsSupportedProfile(const std::string& profile);
 
-// `main_text` as read from `main_path`; #include reads through `read`.
+// `main_text` as read from `main_path`; #include reads through `read`. With
+// `front_end`, a compile of the same files as the one before (another entry
+// point of the file) takes their preprocessed tokens from it.
 CompileResult Compile(const std::string& main_path, std::string main_text,
-                      const CompileOptions& options, const FileReader& read);
+                      const CompileOptions& options, const FileReader& read,
+                      FrontEndCache* front_end = nullptr);
 
 }  // namespace hlsl

@@ -1,13 +1,14 @@
 // CompileHlslFile and CompileHlslSource over the compiler in compiler/: every
 // file read with the checks the host has always made, the result packed as the
 // blob CreatePixelShader reads.
+#include "d3dx9/hlsl_compiler.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "compile.h"
 #include "d3dx9/compile_messages.h"
-#include "d3dx9/hlsl_compiler.h"
 #include "d3dx9/source_file.h"
 #include "shader_blob.h"
 
@@ -28,6 +29,13 @@ bool ReadInclude(const std::string& path, std::string* text, std::string* proble
     }
     *text = std::move(file.text);
     return true;
+}
+
+// The process's compiles share one: the host asks for each entry point of a
+// file in turn, and all but the first find the file preprocessed.
+hlsl::FrontEndCache& FrontEnds() {
+    static hlsl::FrontEndCache cache;
+    return cache;
 }
 
 VaryingInput::Base InputBase(hlsl::EmittedInput::Base base) {
@@ -72,7 +80,8 @@ CompileOutput Compile(const std::string& path, const std::string& entry, const s
         out.messages = FormatDiagnostics({source.problem});
         return out;
     }
-    hlsl::CompileResult result = hlsl::Compile(path, std::move(source.text), options, ReadInclude);
+    hlsl::CompileResult result =
+        hlsl::Compile(path, std::move(source.text), options, ReadInclude, &FrontEnds());
     out.messages = std::move(result.messages);
     for (size_t i = main_is_file ? 0 : 1; i < result.files.size(); ++i)
         out.inputs.push_back({result.files[i].path, std::move(result.files[i].text)});
@@ -86,11 +95,12 @@ CompileOutput Compile(const std::string& path, const std::string& entry, const s
 
 CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
                               const std::string& profile, uint32_t /*flags*/) {
-    return Compile(path, entry, profile, [&] { return ReadSourceFile(path); }, true);
+    return Compile(
+        path, entry, profile, [&] { return ReadSourceFile(path); }, true);
 }
 
-CompileOutput CompileHlslSource(const std::string& path, std::string text,
-                                const std::string& entry, const std::string& profile) {
+CompileOutput CompileHlslSource(const std::string& path, std::string text, const std::string& entry,
+                                const std::string& profile) {
     return Compile(
         path, entry, profile, [&] { return CheckSourceText(path, std::move(text)); }, false);
 }

@@ -1,0 +1,50 @@
+// The preprocessed tokens of the last compile, for the next compile of the
+// same source: the host compiles each entry point of a file in turn, and the
+// text and its #includes are the same for all of them.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "preprocess/preprocessor.h"
+
+namespace hlsl {
+
+class FrontEndCache {
+public:
+    // What Preprocess gives for these inputs, with its messages added to
+    // `diagnostics`: the kept run when the main file is the same and every
+    // read it made reads the same now, else a new run (kept when it has no
+    // error). Safe to call from several threads.
+    std::shared_ptr<const PreprocessOutput> Preprocess(const std::string& main_path,
+                                                       std::string main_text,
+                                                       const FileReader& read,
+                                                       Diagnostics* diagnostics);
+
+private:
+    // One call of the reader, as it answered.
+    struct Read {
+        std::string path;
+        bool ok = false;
+        std::string text;
+        std::string problem;
+    };
+    struct Run {
+        std::string main_path;
+        std::string main_text;
+        std::vector<Read> reads;              // in the order made
+        std::vector<Diagnostic> diagnostics;  // warnings only
+        std::shared_ptr<const PreprocessOutput> output;
+    };
+
+    static bool StillHolds(const Run& run, const std::string& main_path,
+                           const std::string& main_text, const FileReader& read);
+
+    std::mutex mutex_;
+    std::shared_ptr<const Run> last_;
+};
+
+}  // namespace hlsl
