@@ -156,7 +156,6 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
             arg(0);
             o << (width == 1 ? ")" : "))");
             return;
-        case Intrinsic::kFma:
         case Intrinsic::kMad:
             arg(0);
             o << " * ";

@@ -117,10 +117,9 @@ enum class Intrinsic : uint16_t {
     kLerp,        // {a, b, t}
     kStep,        // {edge, x}
     kSmoothstep,  // {lo, hi, x}
-    kFma,
-    kMad,    // {a, b, c}
-    kDot,    // {a, b}: result width 1
-    kCross,  // {a, b}, width 3
+    kMad,         // {a, b, c}
+    kDot,         // {a, b}: result width 1
+    kCross,       // {a, b}, width 3
     kLength,
     kDistance,  // result width 1
     kNormalize,

@@ -42,14 +42,14 @@ const char* OpName(Op op) {
 
 const char* IntrinsicName(Intrinsic intrinsic) {
     static const char* const kNames[] = {
-        "abs",         "sign",     "floor",  "ceil",     "frac",       "round",   "trunc",
-        "sqrt",        "rsqrt",    "rcp",    "exp",      "exp2",       "log",     "log2",
-        "log10",       "sin",      "cos",    "tan",      "asin",       "acos",    "atan",
-        "sinh",        "cosh",     "tanh",   "atan2",    "pow",        "min",     "max",
-        "clamp",       "saturate", "lerp",   "step",     "smoothstep", "fma",     "mad",
-        "dot",         "cross",    "length", "distance", "normalize",  "reflect", "refract",
-        "faceforward", "ddx",      "ddy",    "fwidth",   "isnan",      "isinf",   "isfinite",
-        "any",         "all",      "ldexp",  "fmod"};
+        "abs",   "sign",     "floor",    "ceil",      "frac",       "round",    "trunc",
+        "sqrt",  "rsqrt",    "rcp",      "exp",       "exp2",       "log",      "log2",
+        "log10", "sin",      "cos",      "tan",       "asin",       "acos",     "atan",
+        "sinh",  "cosh",     "tanh",     "atan2",     "pow",        "min",      "max",
+        "clamp", "saturate", "lerp",     "step",      "smoothstep", "mad",      "dot",
+        "cross", "length",   "distance", "normalize", "reflect",    "refract",  "faceforward",
+        "ddx",   "ddy",      "fwidth",   "isnan",     "isinf",      "isfinite", "any",
+        "all",   "ldexp",    "fmod"};
     const size_t index = static_cast<size_t>(intrinsic);
     return index < sizeof kNames / sizeof kNames[0] ? kNames[index] : "?";
 }

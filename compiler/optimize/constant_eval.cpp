@@ -150,7 +150,6 @@ std::optional<float> FloatTernary(Intrinsic intrinsic, float a, float b, float c
             const float t = Saturate((c - a) / (b - a));
             return t * t * (3.0f - 2.0f * t);
         }
-        case Intrinsic::kFma:
         case Intrinsic::kMad: {
             const float product = a * b;  // two roundings, as the emitted a * b + c
             return product + c;

@@ -419,7 +419,6 @@ private:
                     r = t * t * (3 - 2 * t);
                     break;
                 }
-                case I::kFma:
                 case I::kMad: r = x * y + z; break;
                 case I::kRefract: {
                     const float d = dot(1, 0);
