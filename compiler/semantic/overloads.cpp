@@ -7,6 +7,13 @@ namespace hlsl::sema {
 
 namespace {
 
+// An intrinsic a user function of the same name falls back to when none of its
+// overloads fits; one ps_3_0 refuses is not.
+const IntrinsicInfo* FallbackIntrinsic(const std::string& name) {
+    const IntrinsicInfo* intrinsic = FindIntrinsic(name);
+    return intrinsic && intrinsic->availability == Availability::kAvailable ? intrinsic : nullptr;
+}
+
 bool IsOut(const VarDecl& parameter) { return (parameter.type_syntax.modifiers & kModOut) != 0; }
 
 // Whether an argument of `from` can bind to `parameter`.
@@ -67,13 +74,14 @@ const Type* Analysis::CheckCall(CallExpr& call) {
     }
     if (!arguments_ok) return types_->Error();
 
-    const IntrinsicInfo* intrinsic = FindIntrinsic(call.callee);
     if (std::vector<FunctionDecl*>* overloads = FindFunctions(call.callee)) {
         bool viable = false;
         const Type* result = CallUserFunction(call, *overloads, &viable);
-        if (viable || !intrinsic) return result;
+        const IntrinsicInfo* fallback = viable ? nullptr : FallbackIntrinsic(call.callee);
+        return fallback ? CheckIntrinsic(call, *fallback) : result;
     }
-    if (intrinsic) return CheckIntrinsic(call, *intrinsic);
+    if (const IntrinsicInfo* intrinsic = FindIntrinsic(call.callee))
+        return CheckIntrinsic(call, *intrinsic);
     Error(call.callee_where, "'" + call.callee + "' : unknown function");
     return types_->Error();
 }
@@ -123,7 +131,7 @@ const Type* Analysis::CallUserFunction(CallExpr& call, std::vector<FunctionDecl*
     }
     *viable = !candidates.empty();
     if (candidates.empty()) {
-        if (!FindIntrinsic(call.callee))
+        if (!FallbackIntrinsic(call.callee))
             Error(call.callee_where,
                   "no overload of '" + call.callee + "' takes " + ArgumentTypes(call));
         return types_->Error();

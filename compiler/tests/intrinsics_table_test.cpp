@@ -323,6 +323,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   "'sincos' gives a 'float3', which cannot be stored in "
                                   "'float4'"}));
 
+// A shader's own function of a refused name is an ordinary function; one of an
+// available name falls back to the intrinsic when none of its overloads fits.
+TEST(IntrinsicOverride, OwnFunctionsOfIntrinsicNames) {
+    const std::string own =
+        "float countbits(float a, float b) { return a + b; }\n"
+        "float rcp(float a, float b) { return a * b; }\n";
+    const Frontend fits(own + "float4 main() : COLOR { return countbits(1, 2) + rcp(2.0); }");
+    EXPECT_TRUE(fits.analyzed) << fits.Messages();
+    const Frontend mismatch(own + "float4 main() : COLOR { return countbits(1); }");
+    EXPECT_FALSE(mismatch.analyzed);
+    EXPECT_NE(mismatch.Messages().find("error: no overload of 'countbits' takes (int)"),
+              std::string::npos)
+        << mismatch.Messages();
+}
+
 // ---- Values, lowered and folded ----
 
 struct ValueCase {
