@@ -47,19 +47,23 @@ ir::ValueId Lowerer::LoadInputRegister(ir::Input::Semantic semantic, uint32_t in
 // The parts of an input parameter of `type`, read from the inputs its semantics name.
 RValue Lowerer::InputValue(const Type* type, const std::string& semantic, SourceLocation where,
                            const std::string& what) {
-    if (type->cls == TypeClass::kStruct && type->structure) {
+    const Type* element = Innermost(type);
+    if (element->cls == TypeClass::kStruct && element->structure) {
+        // Every element of an array of structs reads the same registers.
+        RValue one;
+        for (const StructField& field : element->structure->fields) {
+            const RValue inner = InputValue(field.type, field.semantic, where,
+                                            "field '" + field.name + "' of " + what);
+            for (ir::ValueId part : inner.parts) one.parts.push_back(part, &spill_);
+        }
         RValue value;
         value.type = type;
-        for (const StructField& field : type->structure->fields) {
-            const RValue inner = InputValue(field.type, field.semantic, where,
-                                            what + ", field '" + field.name + "',");
-            for (ir::ValueId part : inner.parts) value.parts.push_back(part, &spill_);
-        }
+        for (uint32_t e = 0; e < ElementCount(type); ++e)
+            for (ir::ValueId part : one.parts) value.parts.push_back(part, &spill_);
         return value;
     }
     const entry::SemanticName name = entry::ParseSemantic(semantic);
     const entry::SemanticForm* form = entry::FindInput(name.base);
-    const Type* element = Innermost(type);
     if (!form || !element->IsNumeric()) {
         Error(where, what + ": '" + semantic + "' is not a pixel shader input");
         return ZeroValue(type);

@@ -44,6 +44,14 @@ struct SignatureCheck {
     void Check(const Type* type, const std::string& semantic, SourceLocation where,
                const std::string& what, bool output) {
         if (!type || type->cls == TypeClass::kError) return;
+        // Each element of an input array of structs reads the registers its fields name.
+        const Type* inner = type;
+        while (!output && semantic.empty() && inner->cls == TypeClass::kArray)
+            inner = inner->element;
+        if (inner->cls == TypeClass::kStruct && inner != type) {
+            Check(inner, semantic, where, what, output);
+            return;
+        }
         if (type->cls == TypeClass::kStruct && semantic.empty()) {
             for (const StructField& field : type->structure->fields)
                 Check(field.type, field.semantic, where, "field '" + field.name + "' of " + what,
@@ -101,15 +109,19 @@ struct SignatureCheck {
                              entry::RegisterName(*form, form->last_index));
             return;
         }
-        Claims& claims = output ? outputs : inputs;
+        // Inputs may read a register twice (each reader has its own copy); an output is written
+        // by one value.
         for (uint32_t k = 0; k < count; ++k) {
-            if (const std::string* owner = claims.Claim(*form, name.index + k, what)) {
+            const std::string* owner =
+                (output ? outputs : inputs).Claim(*form, name.index + k, what);
+            if (!owner) {
+                input_registers += form->input_register;
+            } else if (output) {
                 Error(where, what + ": " + entry::RegisterName(*form, name.index + k) +
-                                 " is already " + (output ? "written by " : "read by ") + *owner);
+                                 " is already written by " + *owner);
                 return;
             }
         }
-        if (form->input_register) input_registers += count;
     }
 
     static std::string Components(uint8_t fewest, uint8_t most) {

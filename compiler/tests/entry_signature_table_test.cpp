@@ -88,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"RowMajorMatrixTakesARegisterPerRow",
                      "float4 main(row_major float2x3 m : TEXCOORD1) : COLOR { return m[1].xyzz; }",
                      "2:3", "", 0x1, false, false},
+        // Two inputs may read one register, each into a copy of its own.
+        AcceptedCase{
+            "InputReadTwice",
+            "float4 main(float4 a : TEXCOORD0, float2 b : texcoord, float2x1 c : TEXCOORD0)"
+            " : COLOR { a = 99; return float4(a.x, b, c[1].x); }",
+            "0:4", "", 0x1, false, false},
+        AcceptedCase{
+            "VposAndSvPositionReadOneRegister",
+            "float4 main(float2 a : VPOS, float4 b : SV_Position) : COLOR { return b + a.x; }", "",
+            "", 0x1, false, true},
+        AcceptedCase{"ArrayOfStructsReadsTheSameRegisters",
+                     "struct In { float4 a : TEXCOORD0; float2 b : TEXCOORD1; };\n"
+                     "float4 main(In i[2][2]) : COLOR { return i[1][1].a + i[0][1].b.xyxy; }",
+                     "0:4 1:2", "", 0x1, false, false},
         AcceptedCase{"StructReturnWithDepth",
                      "struct Out { float4 c : COLOR0; float d : DEPTH; };\n"
                      "Out main() { Out o; o.c = 1; o.d = 0.5; return o; }",
@@ -179,21 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OutputWithoutSemantic", "void main(out float4 c) { c = 0; }",
                     "main.fx(1,22): error: parameter 'c' of 'main' is an output without a "
                     "semantic\n"},
-        RefusedCase{"InputTwice",
-                    "float4 main(float2 a : TEXCOORD0, float2 b : texcoord) : COLOR"
-                    " { return float4(a, b); }",
-                    "main.fx(1,46): error: parameter 'b' of 'main': TEXCOORD0 is already read by "
-                    "parameter 'a' of 'main'\n"},
-        RefusedCase{"ArrayOverlapsAnInput",
-                    "float4 main(float4 t[2] : TEXCOORD0, float4 u : TEXCOORD1) : COLOR"
-                    " { return t[0] + u; }",
-                    "main.fx(1,49): error: parameter 'u' of 'main': TEXCOORD1 is already read by "
-                    "parameter 't' of 'main'\n"},
-        RefusedCase{"VposAndSvPositionAreOneRegister",
-                    "float4 main(float2 a : VPOS, float4 b : SV_Position) : COLOR"
-                    " { return b + a.x; }",
-                    "main.fx(1,41): error: parameter 'b' of 'main': SV_POSITION is already read "
-                    "by parameter 'a' of 'main'\n"},
         RefusedCase{"ColourWrittenTwice",
                     "struct Out { float4 a : COLOR0; float4 b : SV_Target0; };\n"
                     "Out main() { return (Out)0; }",
@@ -229,8 +228,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UniformOut",
                     "void main(uniform out float4 u, out float4 c : COLOR) { u = 0; c = 0; }",
                     "main.fx(1,30): error: 'u': a uniform parameter cannot be out\n"},
+        RefusedCase{"ArrayWithoutSemantic",
+                    "float4 main(float2 a[2]) : COLOR { return a[0].xyxy; }",
+                    "main.fx(1,20): error: parameter 'a' of 'main' is an input without a "
+                    "semantic\n"},
+        RefusedCase{"OutputArrayOfStructs",
+                    "struct O { float4 c : COLOR0; };\n"
+                    "void main(out O o[2]) { o[0].c = 1; o[1].c = 2; }",
+                    "main.fx(2,17): error: parameter 'o' of 'main' is an output without a "
+                    "semantic\n"},
         RefusedCase{"ElevenInputRegisters",
-                    "float4 main(float4 t[8] : TEXCOORD0, float4 c[2] : COLOR0, float n : NORMAL)"
+                    "float4 main(float4 t[8] : TEXCOORD0, float4 c[2] : COLOR0, float n : NORMAL,"
+                    " float4 again : TEXCOORD7)"
                     " : COLOR { return t[7] + c[1] + n; }",
                     "main.fx(1,8): error: 'main' needs 11 input registers, but ps_3_0 has 10\n"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });

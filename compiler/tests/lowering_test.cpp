@@ -963,10 +963,10 @@ float4 main() : COLOR { return ps[i].m[1].y; }
     EXPECT_EQ(run.colors[0], (Float4{7, 7, 7, 7}));
 }
 
-TEST(EntryInputs, OneInputPerSemanticAtItsDeclaredWidth) {
+TEST(EntryInputs, OneInputPerSemanticAtTheWidestRead) {
     const Lowered lowered = LowerSource(R"(
-float4 main(float4 b : texcoord, float c : COLOR1, float4 p : SV_Position) : COLOR {
-    return float4(b.zw, c, p.x);
+float4 main(float2 a : TEXCOORD0, float4 b : texcoord, float c : COLOR1, float4 p : SV_Position) : COLOR {
+    return float4(a + b.zw, c, p.x);
 }
 )");
     ASSERT_TRUE(lowered.ok) << lowered.messages;
