@@ -631,6 +631,10 @@ constexpr const char* kTexcoordArrayInStruct = R"(
 struct In { float4 tint : COLOR0; float2 t[2] : TEXCOORD0; };
 float4 ps_main(In i) : COLOR { return float4(i.t[0], i.t[1]) + i.tint * 0.5; }
 )";
+constexpr const char* kStructArrayInput = R"(
+struct In { float4 tint : COLOR0; float2 uv : TEXCOORD0_centroid; };
+float4 ps_main(In i[2]) : COLOR { return float4(i[1].uv, i[0].uv.x, i[1].tint.w * 0.5); }
+)";
 constexpr const char* kMatrixInput = R"(
 float4 ps_main(float4x2 m : TEXCOORD0) : COLOR { return float4(m[0], m[1].x, m[3].x); }
 )";
@@ -660,6 +664,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {U(100), V(50), 0, 1}},
         PixelCase{"TexcoordArrayInStruct", kTexcoordArrayInStruct, {}, 100, 50,
                   {U(100) + 0.5f, V(50) + 0.5f, 0.5f, 0.5f}},
+        PixelCase{"StructArrayElementsReadTheSameRegisters", kStructArrayInput, {}, 300, 200,
+                  {U(300), V(200), U(300), 0.5f}},
         // Column-major: TEXCOORD0 holds column 0, TEXCOORD1 (zero) column 1.
         PixelCase{"MatrixInputByColumns", kMatrixInput, {}, 20, 30, {U(20), 0, V(30), 1}},
         PixelCase{"OutputArrayElementZeroIsColor0", kOutputArray, {}, 5, 5,

@@ -51,6 +51,16 @@ const SemanticForm* Find(const SemanticForm (&forms)[N], std::string_view base) 
 
 SemanticName ParseSemantic(std::string_view text) {
     SemanticName name;
+    // TEXCOORD0_centroid: centroid sampling, which a pass without multisampling does not see.
+    constexpr std::string_view kCentroid = "_CENTROID";
+    if (text.size() > kCentroid.size()) {
+        const std::string_view tail = text.substr(text.size() - kCentroid.size());
+        bool centroid = true;
+        for (size_t i = 0; i < tail.size(); ++i)
+            centroid =
+                centroid && std::toupper(static_cast<unsigned char>(tail[i])) == kCentroid[i];
+        if (centroid) text.remove_suffix(kCentroid.size());
+    }
     size_t digits = text.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(text[digits - 1]))) --digits;
     name.base.reserve(digits);

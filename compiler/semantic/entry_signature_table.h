@@ -10,7 +10,7 @@
 
 namespace hlsl::entry {
 
-// A semantic as written: case-insensitive, a missing index is 0.
+// A semantic as written: case-insensitive, a missing index is 0, a `_centroid` suffix dropped.
 struct SemanticName {
     std::string base;  // upper case, without the index digits
     uint32_t index = 0;

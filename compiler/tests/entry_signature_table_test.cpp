@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "float4 main(float2 a : texcoord, float3 b : TexCoord3) : color"
                      " { return float4(a, b.xy); }",
                      "0:2 3:3", "", 0x1, false, false},
+        AcceptedCase{"CentroidSuffixAndModifiers",
+                     "float4 main(float2 a : TEXCOORD0_centroid, centroid float4 b : TEXCOORD1,"
+                     " linear float c : TEXCOORD2) : COLOR { return float4(a, b.x, c); }",
+                     "0:2 1:4 2:1", "", 0x1, false, false},
         AcceptedCase{"ArrayTakesConsecutiveTexcoords",
                      "float4 main(float4 o[2] : TEXCOORD1) : COLOR { return o[0] + o[1]; }",
                      "1:4 2:4", "", 0x1, false, false},
@@ -250,9 +254,11 @@ TEST(EntrySignatureTable, ParsesSemanticsWithoutCaseOrIndex) {
         const char* base;
         uint32_t index;
     };
-    const Case cases[] = {{"TEXCOORD", "TEXCOORD", 0},    {"texcoord3", "TEXCOORD", 3},
-                          {"Sv_Target1", "SV_TARGET", 1}, {"COLOR00", "COLOR", 0},
-                          {"TEXCOORD12", "TEXCOORD", 12}, {"VPOS", "VPOS", 0}};
+    const Case cases[] = {{"TEXCOORD", "TEXCOORD", 0},           {"texcoord3", "TEXCOORD", 3},
+                          {"Sv_Target1", "SV_TARGET", 1},        {"COLOR00", "COLOR", 0},
+                          {"TEXCOORD12", "TEXCOORD", 12},        {"VPOS", "VPOS", 0},
+                          {"TEXCOORD3_centroid", "TEXCOORD", 3}, {"color_CENTROID", "COLOR", 0},
+                          {"_centroid", "_CENTROID", 0}};
     for (const Case& c : cases) {
         const entry::SemanticName name = entry::ParseSemantic(c.written);
         EXPECT_EQ(name.base, c.base) << c.written;
