@@ -4,6 +4,7 @@
 // (both the same socket) until the host closes it. With --helper it serves a
 // worker instead, compiling alongside it.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -173,6 +174,12 @@ int main(int argc, char** argv) {
         dup2(nothing, STDIN_FILENO);
         close(nothing);
     }
+
+    // Each compile's memory stays for the next one: given back to the system
+    // at the end of a compile (large blocks, the top of the heap), it would be
+    // faulted in again, page by page, by every compile after it.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
