@@ -190,11 +190,17 @@ void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostic
         if ((instruction.op != Op::kDiv && instruction.op != Op::kMod) ||
             instruction.operands.size() != 2 || instruction.operands[1] >= constants.size())
             return;
+        // Windows refuses an integer division or remainder by a zero it can
+        // see once constants are propagated; a float one is an infinity or NaN.
         const ir::ConstantValue* divisor = constants[instruction.operands[1]];
-        if (!divisor || divisor->type.scalar != ir::Scalar::kUint) return;
+        if (!divisor) return;
+        const ir::Scalar kind = divisor->type.scalar;
+        if (kind != ir::Scalar::kUint && kind != ir::Scalar::kInt) return;
         for (int i = 0; i < divisor->type.width; ++i) {
             if (divisor->bits[i] == 0) {
-                diagnostics->Error(instruction.where, "unsigned integer division by zero");
+                diagnostics->Error(instruction.where, kind == ir::Scalar::kUint
+                                                          ? "unsigned integer division by zero"
+                                                          : "integer division by zero");
                 return;
             }
         }

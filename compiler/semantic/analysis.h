@@ -186,6 +186,9 @@ private:
     const Type* CheckName(NameExpr& expr);
     const Type* CheckUnary(UnaryExpr& expr);
     const Type* CheckBinary(BinaryExpr& expr);
+    const Type* CheckBitwise(BinaryExpr& expr, const Type* common);
+    const Type* CheckBitNot(UnaryExpr& expr, const Type* type);
+    bool RequireIntegers(const Type* type, SourceLocation where, std::string_view op);
     const Type* CheckAssignment(BinaryExpr& expr);
     const Type* CheckConditional(ConditionalExpr& expr);
     const Type* CheckCast(CastExpr& expr);
@@ -258,6 +261,9 @@ private:
     std::optional<ConstantValue> EvaluateIndex(const IndexExpr& expr) const;
     std::optional<ConstantValue> EvaluateBinary(const BinaryExpr& expr) const;
     std::optional<ConstantValue> ConvertValue(const ConstantValue& value, const Type* to) const;
+    // A literal (a constructor of literals beyond one component) of a
+    // numeric value, typed.
+    ExprPtr ConstantExpr(const ConstantValue& value, SourceLocation where);
     // An integer the program needs at compile time (array size, index):
     // floats truncate, bools are 0 or 1.
     std::optional<int64_t> EvaluateInteger(const Expr& expr) const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "semantic/analysis.h"
+#include "semantic/constant_operators.h"
 
 namespace hlsl::sema {
 
@@ -42,34 +43,6 @@ double IntRangeEnds(double x, ScalarKind kind) {
     return std::clamp(x, -2147483648.0, 2147483647.0);
 }
 
-bool IsInteger(ScalarKind kind) { return kind == ScalarKind::kInt || kind == ScalarKind::kUint; }
-
-std::optional<double> Arithmetic(BinaryOp op, double a, double b, ScalarKind kind) {
-    switch (op) {
-        case BinaryOp::kAdd: return a + b;
-        case BinaryOp::kSub: return a - b;
-        case BinaryOp::kMul: return a * b;
-        case BinaryOp::kDiv:
-            if (IsInteger(kind)) {
-                if (b == 0) return std::nullopt;
-                return std::trunc(a / b);
-            }
-            return a / b;
-        case BinaryOp::kMod:
-            if (IsInteger(kind) && b == 0) return std::nullopt;
-            return std::fmod(a, b);
-        case BinaryOp::kLess: return a < b;
-        case BinaryOp::kGreater: return a > b;
-        case BinaryOp::kLessEqual: return a <= b;
-        case BinaryOp::kGreaterEqual: return a >= b;
-        case BinaryOp::kEqual: return a == b;
-        case BinaryOp::kNotEqual: return a != b;
-        case BinaryOp::kLogicalAnd: return a != 0 && b != 0;
-        case BinaryOp::kLogicalOr: return a != 0 || b != 0;
-        default: return std::nullopt;
-    }
-}
-
 }  // namespace
 
 std::optional<ConstantValue> Analysis::ConvertValue(const ConstantValue& value,
@@ -98,6 +71,42 @@ std::optional<ConstantValue> Analysis::ConvertValue(const ConstantValue& value,
         out.components[i] = Normalize(out.components[i], slot->scalar);
     }
     return out;
+}
+
+ExprPtr Analysis::ConstantExpr(const ConstantValue& value, SourceLocation where) {
+    const auto literal = [&](double x, const Type* type) {
+        NodePtr<LiteralExpr> node(unit_->arena.Make<LiteralExpr>());
+        node->where = where;
+        node->type = type;
+        switch (type->scalar) {
+            case ScalarKind::kBool:
+                node->literal_kind = LiteralExpr::Kind::kBool;
+                node->bool_value = x != 0;
+                break;
+            case ScalarKind::kInt:
+                node->literal_kind = LiteralExpr::Kind::kInt;
+                node->int_value = static_cast<uint64_t>(static_cast<int64_t>(x));
+                break;
+            case ScalarKind::kUint:
+                node->literal_kind = LiteralExpr::Kind::kUint;
+                node->int_value = static_cast<uint64_t>(x);
+                break;
+            default:
+                node->literal_kind = LiteralExpr::Kind::kFloat;
+                node->float_value = x;
+                break;
+        }
+        return ExprPtr(std::move(node));
+    };
+    const Type* scalar = types_->Scalar(value.type->scalar);
+    if (value.components.size() == 1) return literal(value.components[0], value.type);
+    NodePtr<CallExpr> call(unit_->arena.Make<CallExpr>());
+    call->where = where;
+    call->callee_where = where;
+    call->type = value.type;
+    call->target = CallExpr::Target::kConstructor;
+    for (double x : value.components) call->arguments.push_back(literal(x, scalar));
+    return call;
 }
 
 std::optional<int64_t> Analysis::EvaluateInteger(const Expr& expr) const {
@@ -162,7 +171,10 @@ std::optional<ConstantValue> Analysis::Evaluate(const Expr& expr) const {
             const auto& literal = static_cast<const LiteralExpr&>(expr);
             double x = 0;
             switch (literal.literal_kind) {
+                // A folded int below zero keeps its 64-bit two's complement.
                 case LiteralExpr::Kind::kInt:
+                    x = static_cast<double>(static_cast<int64_t>(literal.int_value));
+                    break;
                 case LiteralExpr::Kind::kUint: x = static_cast<double>(literal.int_value); break;
                 case LiteralExpr::Kind::kBool: x = literal.bool_value ? 1 : 0; break;
                 case LiteralExpr::Kind::kString: return std::nullopt;
@@ -187,12 +199,9 @@ std::optional<ConstantValue> Analysis::Evaluate(const Expr& expr) const {
             if (!value || !type->IsNumeric()) return std::nullopt;
             value->type = type;
             for (double& x : value->components) {
-                switch (unary.op) {
-                    case UnaryOp::kPlus: break;
-                    case UnaryOp::kMinus: x = Normalize(-x, type->scalar); break;
-                    case UnaryOp::kNot: x = x == 0 ? 1 : 0; break;
-                    default: return std::nullopt;
-                }
+                const std::optional<double> folded = FoldUnary(unary.op, x, type->scalar);
+                if (!folded) return std::nullopt;
+                x = Normalize(*folded, type->scalar);
             }
             return value;
         }
@@ -257,7 +266,7 @@ std::optional<ConstantValue> Analysis::EvaluateBinary(const BinaryExpr& expr) co
     ConstantValue out{expr.type, {}};
     for (size_t i = 0; i < a->components.size(); ++i) {
         const std::optional<double> x =
-            Arithmetic(expr.op, a->components[i], b->components[i], operands);
+            FoldBinary(expr.op, a->components[i], b->components[i], operands);
         if (!x) return std::nullopt;
         out.components.push_back(Normalize(IntRangeEnds(*x, expr.type->scalar), expr.type->scalar));
     }

@@ -1,6 +1,7 @@
 // The type of every expression, with HLSL's operators, swizzles and indexing;
 // operands are converted to the type each operation is done in.
 #include "semantic/analysis.h"
+#include "semantic/constant_operators.h"
 #include "syntax/operator_text.h"
 
 namespace hlsl::sema {
@@ -9,11 +10,6 @@ namespace {
 
 bool IsAssignment(BinaryOp op) {
     return op >= BinaryOp::kAssign && op <= BinaryOp::kShiftRightAssign;
-}
-
-bool IsBitwise(BinaryOp op) {
-    return (op >= BinaryOp::kBitAnd && op <= BinaryOp::kShiftRight) ||
-           (op >= BinaryOp::kAndAssign && op <= BinaryOp::kShiftRightAssign);
 }
 
 bool IsComparison(BinaryOp op) { return op >= BinaryOp::kLess && op <= BinaryOp::kNotEqual; }
@@ -157,14 +153,11 @@ const Type* Analysis::BoolOfShape(const Type* type) {
 const Type* Analysis::CheckUnary(UnaryExpr& expr) {
     const Type* type = Check(*expr.operand);
     if (IsError(type)) return types_->Error();
-    if (expr.op == UnaryOp::kBitNot) {
-        RefuseBitwise(expr.where);
-        return types_->Error();
-    }
     if (!type->IsNumeric()) {
         Error(expr.where, "this operator needs a number, not '" + TypeName(type) + "'");
         return types_->Error();
     }
+    if (expr.op == UnaryOp::kBitNot) return CheckBitNot(expr, type);
     switch (expr.op) {
         case UnaryOp::kPlus:
         case UnaryOp::kMinus:
@@ -193,10 +186,6 @@ const Type* Analysis::CheckBinary(BinaryExpr& expr) {
     const Type* right = Check(*expr.right);
     if (expr.op == BinaryOp::kComma) return right;
     if (IsError(left) || IsError(right)) return types_->Error();
-    if (IsBitwise(expr.op)) {
-        RefuseBitwise(expr.operator_where);
-        return types_->Error();
-    }
     if (!left->IsNumeric() || !right->IsNumeric()) {
         Error(expr.operator_where, "'" + std::string(BinaryOperatorText(expr.op)) +
                                        "' cannot apply to '" + TypeName(left) + "' and '" +
@@ -205,6 +194,7 @@ const Type* Analysis::CheckBinary(BinaryExpr& expr) {
     }
     const Type* common = CommonType(left, right, expr.operator_where, BinaryOperatorText(expr.op));
     if (!common) return types_->Error();
+    if (IsBitwise(expr.op)) return CheckBitwise(expr, common);
     if (IsLogical(expr.op)) {
         const Type* operands = BoolOfShape(common);
         expr.operation_type = operands;
@@ -218,6 +208,53 @@ const Type* Analysis::CheckBinary(BinaryExpr& expr) {
     Coerce(expr.left, common);
     Coerce(expr.right, common);
     return IsComparison(expr.op) ? BoolOfShape(common) : common;
+}
+
+bool Analysis::RequireIntegers(const Type* type, SourceLocation where, std::string_view op) {
+    if (type->scalar == ScalarKind::kInt || type->scalar == ScalarKind::kUint ||
+        type->scalar == ScalarKind::kBool)
+        return true;
+    Error(where,
+          "'" + std::string(op) + "' needs int or uint operands, not '" + TypeName(type) + "'");
+    return false;
+}
+
+// ps_3_0 has the bitwise operators on constants only: they fold to their
+// value, which stands in for the expression; on anything else they are refused.
+const Type* Analysis::CheckBitwise(BinaryExpr& expr, const Type* common) {
+    if (!RequireIntegers(common, expr.operator_where, BinaryOperatorText(expr.op)))
+        return types_->Error();
+    if (common->scalar == ScalarKind::kBool) common = types_->WithScalar(common, ScalarKind::kInt);
+    expr.operation_type = common;
+    Coerce(expr.left, common);
+    Coerce(expr.right, common);
+    expr.type = common;
+    const std::optional<ConstantValue> value = Evaluate(expr);
+    if (!value) {
+        RefuseBitwise(expr.operator_where);
+        return types_->Error();
+    }
+    // The operands stay for what reads the tree; the value is what it means.
+    expr.op = BinaryOp::kComma;
+    expr.right = ConstantExpr(*value, expr.where);
+    return common;
+}
+
+const Type* Analysis::CheckBitNot(UnaryExpr& expr, const Type* type) {
+    if (!RequireIntegers(type, expr.where, "~")) return types_->Error();
+    if (type->scalar == ScalarKind::kBool) {
+        type = types_->WithScalar(type, ScalarKind::kInt);
+        WrapCast(expr.operand, type);
+    }
+    expr.type = type;
+    const std::optional<ConstantValue> value = Evaluate(expr);
+    if (!value) {
+        RefuseBitwise(expr.where);
+        return types_->Error();
+    }
+    expr.op = UnaryOp::kPlus;
+    expr.operand = ConstantExpr(*value, expr.where);
+    return type;
 }
 
 const Type* Analysis::CheckAssignment(BinaryExpr& expr) {

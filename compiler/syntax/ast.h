@@ -132,7 +132,9 @@ struct Expr {
 };
 
 // kInt may hold a value above INT32_MAX (3000000000); no literal exceeds
-// UINT32_MAX. kUint is written with a u suffix. A kString keeps its quotes.
+// UINT32_MAX. A kInt that sema folded from a constant below zero holds its
+// 64-bit two's complement. kUint is written with a u suffix. A kString keeps
+// its quotes.
 struct LiteralExpr : Expr {
     LiteralExpr() : Expr(ExprKind::kLiteral) {}
     enum class Kind : uint8_t { kInt, kUint, kFloat, kHalf, kDouble, kBool, kString } literal_kind;

@@ -141,11 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                      return b.Op(Op::kMod, Int(), {b.I(-7), b.I(3)});
                  },
                  std::vector<uint32_t>{static_cast<uint32_t>(-1)}},
-        FoldCase{"int_division_by_zero_is_left_to_the_gpu",
-                 [](ProgramBuilder& b) {
-                     return b.Op(Op::kDiv, Int(), {b.I(5), b.I(0)});
-                 },
-                 std::nullopt},
         FoldCase{
             "int_min_by_minus_one_is_left_to_the_gpu",
             [](ProgramBuilder& b) {
@@ -735,7 +730,7 @@ TEST(SwizzleTest, PartsOfOneValueReadItDirectly) {
     }
 }
 
-TEST(DivisionTest, UintByConstantZeroIsAnError) {
+TEST(DivisionTest, IntegerByConstantZeroIsAnError) {
     struct Case {
         const char* name;
         ir::Scalar scalar;
@@ -745,7 +740,8 @@ TEST(DivisionTest, UintByConstantZeroIsAnError) {
     const Case cases[] = {
         {"uint", ir::Scalar::kUint, false,
          "main.fx(3,14): error: unsigned integer division by zero\n"},
-        {"int_is_the_gpu_s", ir::Scalar::kInt, false, ""},
+        {"int", ir::Scalar::kInt, false, "main.fx(3,14): error: integer division by zero\n"},
+        {"float_is_an_infinity", ir::Scalar::kFloat, false, ""},
         {"dead_code", ir::Scalar::kUint, true, ""},
     };
     for (const Case& c : cases) {
