@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "d3d9_api.h"
 #include "d3dx9_api.h"
 #include "device_setup.h"
@@ -85,7 +87,9 @@ protected:
     }
 
     std::vector<uint32_t> CompileBlob(const std::string& hlsl) {
-        const std::string path = ::testing::TempDir() + "device_test_shader.hlsl";
+        // One file per process: test runs of other checkouts share the temporary directory.
+        const std::string path =
+            ::testing::TempDir() + "device_test_shader_" + std::to_string(getpid()) + ".hlsl";
         std::ofstream(path) << hlsl;
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* errors = nullptr;
