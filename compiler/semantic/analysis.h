@@ -24,12 +24,18 @@ namespace hlsl::sema {
 constexpr uint32_t kMaxStatementDepth = 4 * kMaxNestingDepth;
 constexpr uint32_t kMaxExpressionDepth = kMaxExpressionHeight;
 // Arrays: elements, and components of a whole type, so sizes stay in bounds.
-constexpr uint64_t kMaxArrayLength = 1u << 20;
+constexpr uint64_t kMaxArrayLength = 65536;
 constexpr uint64_t kMaxComponents = 1u << 22;
 // Larger values are not folded at compile time.
 constexpr uint64_t kMaxConstantComponents = 1u << 16;
 
 enum class Majority : uint8_t { kDefault, kRow, kColumn };
+
+// Where a declaration stands, for the modifiers it may carry.
+enum class DeclarationPlace : uint8_t { kGlobal, kLocal, kParameter, kField, kReturn, kTypedef };
+
+// The word of a modifier among `bits` (TypeModifier), as a message names it.
+std::string_view ModifierWordOf(uint32_t bits);
 
 // A typedef or struct name.
 struct NamedType {
@@ -281,6 +287,10 @@ private:
     void CheckSwitch(SwitchStmt& stmt);
     void CheckReturn(ReturnStmt& stmt);
     bool AlwaysReturns(const Stmt& stmt) const;
+
+    // declaration_rules.cpp: false, with a message naming the modifier and
+    // `name`, when the written modifiers cannot apply at `place`.
+    bool CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place, std::string_view name);
 
     // refusals.cpp: what ps_3_0 on Windows does not take.
     void CheckAttributes(std::vector<Attribute>& attributes, bool on_loop);

@@ -27,8 +27,12 @@ AnalyzedShader Analysis::Run(const std::string& entry) {
                 if (item.type_alias) DeclareTypedef(item.type_alias.get());
                 break;
             case TopLevel::Kind::kVariables:
-                if (item.variables)
+                if (item.variables && !item.variables->vars.empty()) {
+                    // The declarators share the written modifiers: one check for all.
+                    const VarDecl& first = *item.variables->vars.front();
+                    CheckModifiers(first.type_syntax, DeclarationPlace::kGlobal, first.name);
                     for (auto& var : item.variables->vars) DeclareGlobal(var.get());
+                }
                 break;
             case TopLevel::Kind::kFunction:
                 if (item.function) DeclareFunction(item.function.get());
@@ -80,10 +84,12 @@ void Analysis::DeclareFunction(FunctionDecl* function) {
     function_.decl = function;
     function_.info = &InfoOf(function);
     const Type* return_type = ResolveTypeSyntax(function->return_type);
+    CheckModifiers(function->return_type, DeclarationPlace::kReturn, function->name);
     bool defaults_started = false;
     for (auto& parameter : function->parameters) {
         VarDecl& p = *parameter;
         p.is_parameter = true;
+        CheckModifiers(p.type_syntax, DeclarationPlace::kParameter, p.name);
         if (!p.array_sizes.empty() && !p.array_sizes.front()) {
             Error(p.where, "'" + p.name + "' : an array parameter needs its size");
             p.array_sizes.clear();

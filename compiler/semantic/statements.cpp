@@ -124,12 +124,19 @@ void Analysis::CheckBlock(BlockStmt& block, bool own_scope) {
 }
 
 void Analysis::CheckDeclaration(DeclStmt& decl) {
+    if (decl.vars.empty()) return;
+    // The declarators share the written modifiers: one check for all.
+    const VarDecl& first = *decl.vars.front();
+    CheckModifiers(first.type_syntax, DeclarationPlace::kLocal, first.name);
     for (auto& var : decl.vars) CheckLocal(*var);
 }
 
 void Analysis::CheckLocal(VarDecl& var) {
     CheckInitializer(var);
     const uint32_t modifiers = var.type_syntax.modifiers;
+    // A static local starts at zero; any other constant needs its value now.
+    if ((modifiers & kModConst) && !(modifiers & kModStatic) && !var.initializer)
+        Error(var.where, "'" + var.name + "' : a const local variable needs an initial value");
     if ((modifiers & kModStatic) && var.initializer && var.type && HasObjects(var.type))
         Error(var.where, "'" + var.name + "' : a static local " + TypeName(var.type) +
                              " cannot be initialized");

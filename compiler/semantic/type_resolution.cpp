@@ -133,9 +133,9 @@ const Type* Analysis::ResolveTypeSyntax(TypeSyntax& syntax) {
             return syntax.resolved = types_->Error();
         }
     }
-    for (const bool row : {true, false})
-        if (syntax.repeated_modifiers & (row ? kModRowMajor : kModColumnMajor))
-            Error(syntax.repeated_where, "'" + std::string(MajorityWord(row)) + "' is given twice");
+    if (syntax.repeated_modifiers)
+        Error(syntax.repeated_where,
+              "'" + std::string(ModifierWordOf(syntax.repeated_modifiers)) + "' is given twice");
     return syntax.resolved = ApplyMajority(type, syntax, named, syntax.name);
 }
 
@@ -182,7 +182,16 @@ const Type* Analysis::ResolveStruct(StructDecl* decl) {
         }
     }
     const size_t own_first = info.fields.size();
+    const SourceLocation* checked = nullptr;
     for (auto& field : decl->fields) {
+        // Fields declared together share their written modifiers: one check for all.
+        const SourceLocation& where = field->type_syntax.where;
+        if (field->type_syntax.modifiers &&
+            !(checked && checked->line == where.line && checked->column == where.column &&
+              checked->file == where.file)) {
+            checked = &where;
+            CheckModifiers(field->type_syntax, DeclarationPlace::kField, field->name);
+        }
         const Type* type = ResolveDeclaredType(field->type_syntax, field->array_sizes, nullptr);
         field->type = type;
         if (type->cls == TypeClass::kVoid) {
@@ -218,6 +227,7 @@ const Type* Analysis::ResolveStruct(StructDecl* decl) {
 
 void Analysis::DeclareTypedef(TypedefDecl* decl) {
     const uint32_t modifiers = decl->type_syntax.modifiers;
+    CheckModifiers(decl->type_syntax, DeclarationPlace::kTypedef, decl->name);
     const Type* base = ResolveTypeSyntax(decl->type_syntax);
     decl->type = ApplyArraySizes(base, decl->array_sizes, nullptr);
     NamedType named{decl->type, Majority::kDefault};

@@ -1455,7 +1455,7 @@ TEST(LoweringRobustness, DeepNestingAndHugeArraysDoNotCrash) {
 
     // Declared and unused, as Windows allows; elements stay reachable one by one.
     const Lowered huge = LowerSource(R"(
-float4 main() : COLOR { float e[65536]; float f[100000]; f[5] = 2; return f[5]; }
+float4 main() : COLOR { float e[65536]; float4x4 f[65536]; f[5] = 2; return f[5][0]; }
 )");
     EXPECT_TRUE(huge.ok) << huge.messages;
 }

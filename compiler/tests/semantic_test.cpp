@@ -807,10 +807,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "main.fx(2,33): error: an array size must be a constant expression\n"},
         RefusalCase{
             "ArrayTooLarge",
-            "typedef float big[1048576];\nbig huge[8];\nfloat4 main() : COLOR { return 0; }",
-            "main.fx(2,10): error: an array of 8 'float[1048576]' is too large\n"},
+            "typedef float4x4 big[65536];\nbig huge[8];\nfloat4 main() : COLOR { return 0; }",
+            "main.fx(2,10): error: an array of 8 'float4x4[65536]' is too large\n"},
         RefusalCase{"StructTooLarge",
-                    "typedef float4 big[1048576];\nstruct S { big a; float b; };\n"
+                    "typedef float4x4 big[65536];\nstruct S { big a, b, c, d; float e; };\n"
                     "float4 main() : COLOR { return 0; }",
                     "main.fx(2,8): error: 'S' is too large\n"},
         RefusalCase{"MajorityOnAVector",

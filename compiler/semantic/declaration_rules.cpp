@@ -1,0 +1,121 @@
+// Which storage classes and modifiers a declaration may carry, by where it
+// stands, as the Windows compiler takes them for ps_3_0; and the pairs that
+// contradict each other. Repeated modifiers are refused by type resolution.
+#include <array>
+
+#include "semantic/analysis.h"
+
+namespace hlsl::sema {
+
+namespace {
+
+constexpr uint32_t kMajority = kModRowMajor | kModColumnMajor;
+constexpr uint32_t kInterpolation =
+    kModNoInterpolation | kModLinear | kModCentroid | kModNoPerspective | kModSample;
+
+// What each place takes; every other modifier is refused there. The
+// interpolation modifiers belong to shader inputs; in, out and inout to
+// parameters; volatile to locals; inline and export to functions.
+// groupshared (compute shaders), unorm and snorm (typed resources) belong
+// to no declaration of a ps_3_0 shader.
+constexpr uint32_t Allowed(DeclarationPlace place) {
+    switch (place) {
+        case DeclarationPlace::kGlobal:
+            return kModStatic | kModUniform | kModExtern | kModShared | kModConst | kMajority |
+                   kModPrecise;
+        case DeclarationPlace::kLocal:
+            return kModStatic | kModVolatile | kModConst | kMajority | kModPrecise;
+        case DeclarationPlace::kParameter:
+            return kModUniform | kModIn | kModOut | kModConst | kMajority | kModPrecise |
+                   kInterpolation;
+        case DeclarationPlace::kField: return kModConst | kMajority | kModPrecise | kInterpolation;
+        case DeclarationPlace::kReturn:
+            return kModInline | kModExport | kModStatic | kModConst | kMajority | kModPrecise;
+        case DeclarationPlace::kTypedef: return kModConst | kMajority | kModPrecise;
+    }
+    return 0;
+}
+
+constexpr std::string_view PlaceName(DeclarationPlace place) {
+    switch (place) {
+        case DeclarationPlace::kGlobal: return "a global variable";
+        case DeclarationPlace::kLocal: return "a local variable";
+        case DeclarationPlace::kParameter: return "a parameter";
+        case DeclarationPlace::kField: return "a struct field";
+        case DeclarationPlace::kReturn: return "a function's return type";
+        case DeclarationPlace::kTypedef: return "a typedef";
+    }
+    return "";
+}
+
+struct ModifierWord {
+    uint32_t bits;
+    std::string_view word;
+};
+
+// inout first, so that both bits together read as the one word.
+constexpr std::array<ModifierWord, 22> kModifierWords = {{
+    {kModIn | kModOut, "inout"},
+    {kModIn, "in"},
+    {kModOut, "out"},
+    {kModConst, "const"},
+    {kModRowMajor, "row_major"},
+    {kModColumnMajor, "column_major"},
+    {kModStatic, "static"},
+    {kModUniform, "uniform"},
+    {kModExtern, "extern"},
+    {kModVolatile, "volatile"},
+    {kModShared, "shared"},
+    {kModGroupShared, "groupshared"},
+    {kModNoInterpolation, "nointerpolation"},
+    {kModLinear, "linear"},
+    {kModCentroid, "centroid"},
+    {kModNoPerspective, "noperspective"},
+    {kModSample, "sample"},
+    {kModPrecise, "precise"},
+    {kModInline, "inline"},
+    {kModUnorm, "unorm"},
+    {kModSnorm, "snorm"},
+    {kModExport, "export"},
+}};
+
+// Pairs that cannot stand together on any declaration.
+constexpr std::array<std::pair<uint32_t, uint32_t>, 4> kContradictions = {{
+    {kModStatic, kModExtern},
+    {kModStatic, kModUniform},
+    {kModConst, kModOut},
+    {kModUniform, kModOut},
+}};
+
+}  // namespace
+
+std::string_view ModifierWordOf(uint32_t bits) {
+    for (const ModifierWord& modifier : kModifierWords)
+        if ((bits & modifier.bits) == modifier.bits) return modifier.word;
+    return "";
+}
+
+bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
+                              std::string_view name) {
+    const uint32_t modifiers = syntax.modifiers;
+    if (modifiers == 0) return true;
+    const std::string subject = name.empty() ? std::string() : "'" + std::string(name) + "' : ";
+    const uint32_t refused = modifiers & ~Allowed(place);
+    if (refused) {
+        Error(syntax.where, subject + "'" + std::string(ModifierWordOf(refused)) +
+                                "' cannot apply to " + std::string(PlaceName(place)));
+        return false;
+    }
+    for (const auto& [first, second] : kContradictions) {
+        if ((modifiers & first) && (modifiers & second)) {
+            // An out parameter written `inout` is named so.
+            const uint32_t written = second == kModOut ? modifiers & (kModIn | kModOut) : second;
+            Error(syntax.where, subject + "'" + std::string(ModifierWordOf(first)) + "' and '" +
+                                    std::string(ModifierWordOf(written)) + "' cannot both apply");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace hlsl::sema
