@@ -291,6 +291,12 @@ private:
     // declaration_rules.cpp: false, with a message naming the modifier and
     // `name`, when the written modifiers cannot apply at `place`.
     bool CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place, std::string_view name);
+    // A string or an array of strings; shader objects are not.
+    static bool HoldsStrings(const Type* type, const TypeSyntax& syntax);
+    // True, with a message, when `var` holds strings and `place` takes none.
+    bool RefuseString(const VarDecl& var, DeclarationPlace place);
+    // True, with a message, for a string literal or string variable in a function.
+    bool RefuseStringValue(const Expr& expr);
 
     // refusals.cpp: what ps_3_0 on Windows does not take.
     void CheckAttributes(std::vector<Attribute>& attributes, bool on_loop);
@@ -329,7 +335,8 @@ private:
     uint32_t depth_ = 0;  // 0: global scope
     uint32_t statement_depth_ = 0;
     uint32_t expression_depth_ = 0;
-    bool var_in_for_init_ = false;  // declaring a for loop's own variables
+    bool var_in_for_init_ = false;    // declaring a for loop's own variables
+    bool reading_attribute_ = false;  // checking an attribute's arguments
     FunctionContext function_;
 
     std::vector<Local> locals_;

@@ -85,6 +85,12 @@ void Analysis::DeclareFunction(FunctionDecl* function) {
     function_.info = &InfoOf(function);
     const Type* return_type = ResolveTypeSyntax(function->return_type);
     CheckModifiers(function->return_type, DeclarationPlace::kReturn, function->name);
+    if (HoldsStrings(return_type, function->return_type)) {
+        Error(function->where, "'" + function->name +
+                                   "' : a string can only be a global variable, not " +
+                                   "a function's return type");
+        return_type = function->return_type.resolved = types_->Error();
+    }
     bool defaults_started = false;
     for (auto& parameter : function->parameters) {
         VarDecl& p = *parameter;
@@ -95,6 +101,7 @@ void Analysis::DeclareFunction(FunctionDecl* function) {
             p.array_sizes.clear();
         }
         CheckInitializer(p);
+        if (RefuseString(p, DeclarationPlace::kParameter)) p.type = types_->Error();
         const bool is_out = (p.type_syntax.modifiers & kModOut) != 0;
         if (p.initializer) {
             if (is_out)

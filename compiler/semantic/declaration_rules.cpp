@@ -1,9 +1,12 @@
 // Which storage classes and modifiers a declaration may carry, by where it
-// stands, as the Windows compiler takes them for ps_3_0; and the pairs that
-// contradict each other. Repeated modifiers are refused by type resolution.
+// stands, as the Windows compiler takes them for ps_3_0, and the pairs that
+// contradict each other (repeated modifiers are refused by type
+// resolution); and where a string may stand: a global variable, an
+// annotation (read past by the parser) and a global's initial value.
 #include <array>
 
 #include "semantic/analysis.h"
+#include "syntax/type_names.h"
 
 namespace hlsl::sema {
 
@@ -115,6 +118,32 @@ bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
             return false;
         }
     }
+    return true;
+}
+
+bool Analysis::HoldsStrings(const Type* type, const TypeSyntax& syntax) {
+    while (type && type->cls == TypeClass::kArray) type = type->element;
+    // Effect shader objects share the string type; they are judged elsewhere.
+    return type && type->cls == TypeClass::kString &&
+           !parsing::EqualsIgnoringCase(syntax.name, "PixelShader") &&
+           !parsing::EqualsIgnoringCase(syntax.name, "VertexShader");
+}
+
+bool Analysis::RefuseString(const VarDecl& var, DeclarationPlace place) {
+    if (place == DeclarationPlace::kGlobal || !HoldsStrings(var.type, var.type_syntax))
+        return false;
+    Error(var.where, "'" + var.name + "' : a string can only be a global variable, not " +
+                         std::string(PlaceName(place)));
+    return true;
+}
+
+bool Analysis::RefuseStringValue(const Expr& expr) {
+    // An attribute's argument may be a string: [numthreads("one")].
+    if (!function_.decl || reading_attribute_) return false;
+    Error(expr.where, expr.kind == ExprKind::kName
+                          ? "'" + static_cast<const NameExpr&>(expr).name +
+                                "' is a string: shader code cannot use strings"
+                          : std::string("shader code cannot use strings"));
     return true;
 }
 

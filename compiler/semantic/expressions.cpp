@@ -55,7 +55,9 @@ const Type* Analysis::Check(Expr& expr) {
                 case LiteralExpr::Kind::kHalf: type = types_->Scalar(ScalarKind::kHalf); break;
                 case LiteralExpr::Kind::kDouble: type = types_->Scalar(ScalarKind::kDouble); break;
                 case LiteralExpr::Kind::kBool: type = types_->Scalar(ScalarKind::kBool); break;
-                case LiteralExpr::Kind::kString: type = types_->String(); break;
+                case LiteralExpr::Kind::kString:
+                    if (!RefuseStringValue(expr)) type = types_->String();
+                    break;
             }
             break;
         }
@@ -97,6 +99,7 @@ const Type* Analysis::CheckName(NameExpr& expr) {
     const bool is_static = (modifiers & kModStatic) != 0;
     const bool is_const = (modifiers & kModConst) != 0;
     const Type* type = decl->type ? decl->type : types_->Error();
+    if (HoldsStrings(type, decl->type_syntax) && RefuseStringValue(expr)) return types_->Error();
     // Globals are read-only unless static; objects are written only as static globals.
     expr.is_lvalue = !is_const && (!decl->is_global || is_static) &&
                      (!type->IsObject() || (decl->is_global && is_static));

@@ -36,8 +36,10 @@ void Analysis::CheckAttributes(std::vector<Attribute>& attributes, bool on_loop)
     for (size_t i = 0; i < attributes.size(); ++i) {
         Attribute& attribute = attributes[i];
         // Arguments are expressions even when the attribute means nothing here.
+        reading_attribute_ = true;
         for (ExprPtr& argument : attribute.arguments)
             if (argument) Check(*argument);
+        reading_attribute_ = false;
         for (size_t j = 0; j < i; ++j) {
             const std::string& earlier = attributes[j].name;
             if (earlier == attribute.name) {

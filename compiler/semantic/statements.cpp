@@ -133,6 +133,7 @@ void Analysis::CheckDeclaration(DeclStmt& decl) {
 
 void Analysis::CheckLocal(VarDecl& var) {
     CheckInitializer(var);
+    if (RefuseString(var, DeclarationPlace::kLocal)) var.type = types_->Error();
     const uint32_t modifiers = var.type_syntax.modifiers;
     // A static local starts at zero; any other constant needs its value now.
     if ((modifiers & kModConst) && !(modifiers & kModStatic) && !var.initializer)

@@ -197,6 +197,8 @@ const Type* Analysis::ResolveStruct(StructDecl* decl) {
         if (type->cls == TypeClass::kVoid) {
             Error(field->where, "'" + field->name + "' : a field cannot be void");
             type = types_->Error();
+        } else if (RefuseString(*field, DeclarationPlace::kField)) {
+            type = types_->Error();
         }
         bool duplicate = false;
         for (size_t i = own_first; i < info.fields.size() && !duplicate; ++i)

@@ -102,7 +102,9 @@ void Parser::ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_b
         Fail(attributes.front().where,
              "attribute '" + attributes.front().name + "' cannot apply to a variable");
     }
-    if (type.inline_struct && cursor_.Accept(";")) {
+    if (type.inline_struct && cursor_.Is(";")) {
+        RequireStructName(type);
+        Advance();
         TopLevel item = MakeItem(TopLevel::Kind::kStruct, type.where);
         item.structure = type.inline_struct;
         unit_->items.push_back(std::move(item));

@@ -330,6 +330,12 @@ ExprPtr Parser::ParseLiteral() {
     } else if (token.kind == TokenKind::kStringLiteral) {
         literal->literal_kind = LiteralExpr::Kind::kString;
         literal->text = token.text;
+        // "a" "b" is "ab", as in C.
+        while (cursor_.PeekAhead(1).kind == TokenKind::kStringLiteral) {
+            Advance();
+            literal->text.pop_back();
+            literal->text.append(Peek().text.substr(1));
+        }
     } else {
         std::string problem;
         if (!ReadNumber(token, literal.get(), &problem)) Fail(token.where, std::move(problem));

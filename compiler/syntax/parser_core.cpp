@@ -45,18 +45,19 @@ void Parser::FailUnexpected() {
 
 const Token& Parser::ExpectName() {
     const Token& token = Peek();
-    if (token.kind != TokenKind::kIdentifier || IsReserved(token)) {
-        FailExpected("identifier");
-    }
+    if (token.kind != TokenKind::kIdentifier) FailExpected("identifier");
+    if (IsReserved(token))
+        Fail(token.where, "syntax error: '" + std::string(token.text) + "' is a reserved word");
     Advance();
     return token;
 }
 
 void Parser::CheckDeclarable(const Token& name) {
     // Built-in type names live in the outermost scope: only a function's own
-    // scopes may hide them, and vector and matrix never.
+    // scopes may hide them, and vector and matrix never. Of the other
+    // casings only "String" is kept there.
     const WordInfo* word = WordOf(name);
-    if (!word || !word->exact_builtin) return;
+    if (!word || !(word->exact_builtin || name.text == "String")) return;
     const bool keyword = word->template_form == TemplateForm::kVector ||
                          word->template_form == TemplateForm::kMatrix;
     if (keyword || scopes_.AtGlobalScope()) {

@@ -102,6 +102,8 @@ private:
     void ParseTemplateArguments(TemplateForm form, TypeSyntax* type);
     void ParseStructType(bool allow_definition, TypeSyntax* type);
     StructDecl* ParseStructBody(const Token* name, SourceLocation keyword);
+    // At the ';' after a struct defined on its own: one without a name declares nothing.
+    void RequireStructName(const TypeSyntax& type);
     void ParseFieldDeclaration(StructDecl* decl);
 
     // ---- expressions (expression_parser.cpp)

@@ -211,6 +211,7 @@ StmtPtr Parser::ParseLocalDeclaration() {
         return ParseExpressionStatement();
     }
     if (type.inline_struct && cursor_.Is(";")) {
+        RequireStructName(type);
         auto stmt = MakeStmt<StructStmt>(type.where);
         stmt->decl = type.inline_struct;
         Advance();

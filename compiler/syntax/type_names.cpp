@@ -134,7 +134,7 @@ struct ReservedWord {
     Keyword keyword;
 };
 
-constexpr std::array<ReservedWord, 26> kReservedWords = {{
+constexpr std::array<ReservedWord, 66> kReservedWords = {{
     {"if", Keyword::kIf},
     {"else", Keyword::kElse},
     {"for", Keyword::kFor},
@@ -161,6 +161,47 @@ constexpr std::array<ReservedWord, 26> kReservedWords = {{
     {"technique10", Keyword::kTechnique},
     {"technique11", Keyword::kTechnique},
     {"compile", Keyword::kCompile},
+    // The words HLSL keeps for C++ and for later versions of itself.
+    {"auto", Keyword::kNone},
+    {"catch", Keyword::kNone},
+    {"char", Keyword::kNone},
+    {"class", Keyword::kNone},
+    {"const_cast", Keyword::kNone},
+    {"delete", Keyword::kNone},
+    {"dynamic_cast", Keyword::kNone},
+    {"enum", Keyword::kNone},
+    {"explicit", Keyword::kNone},
+    {"friend", Keyword::kNone},
+    {"goto", Keyword::kNone},
+    {"long", Keyword::kNone},
+    {"mutable", Keyword::kNone},
+    {"new", Keyword::kNone},
+    {"operator", Keyword::kNone},
+    {"private", Keyword::kNone},
+    {"protected", Keyword::kNone},
+    {"public", Keyword::kNone},
+    {"reinterpret_cast", Keyword::kNone},
+    {"short", Keyword::kNone},
+    {"signed", Keyword::kNone},
+    {"sizeof", Keyword::kNone},
+    {"static_cast", Keyword::kNone},
+    {"template", Keyword::kNone},
+    {"this", Keyword::kNone},
+    {"throw", Keyword::kNone},
+    {"try", Keyword::kNone},
+    {"typename", Keyword::kNone},
+    {"union", Keyword::kNone},
+    {"unsigned", Keyword::kNone},
+    {"using", Keyword::kNone},
+    {"virtual", Keyword::kNone},
+    {"asm", Keyword::kNone},
+    {"asm_fragment", Keyword::kNone},
+    {"compile_fragment", Keyword::kNone},
+    {"interface", Keyword::kNone},
+    {"namespace", Keyword::kNone},
+    {"pixelfragment", Keyword::kNone},
+    {"stateblock_state", Keyword::kNone},
+    {"vertexfragment", Keyword::kNone},
 }};
 
 template <size_t N>

@@ -27,8 +27,14 @@ bool Parser::IsModifierHere(size_t ahead) const {
     const Token& token = cursor_.PeekAhead(ahead);
     const WordInfo* word = WordOf(token);
     if (!word || word->modifier_bits == 0) return false;
-    // `sample` and its kind are names too, unless a type or modifier follows.
-    return !word->soft_modifier || cursor_.PeekAhead(ahead + 1).kind == TokenKind::kIdentifier;
+    // `sample` and its kind are names too, unless a type or modifier follows;
+    // a typedef of that name is the type unless one does (`precise main()`).
+    if (!word->soft_modifier) return true;
+    const Token& next = cursor_.PeekAhead(ahead + 1);
+    if (next.kind != TokenKind::kIdentifier) return false;
+    if (scopes_.Lookup(token.text) != NameScopes::Meaning::kType) return true;
+    return IsTypeName(next) || IsModifierHere(ahead + 1) ||
+           cursor_.KeywordOf(next) == Keyword::kStruct;
 }
 
 bool Parser::AtTypeStart() const {
@@ -129,11 +135,20 @@ StructDecl* Parser::ParseStructBody(const Token* name, SourceLocation keyword) {
     return unit_->structs.back().get();
 }
 
+void Parser::RequireStructName(const TypeSyntax& type) {
+    if (type.inline_struct->name.empty())
+        Fail(type.name_where, "a struct without a name or a variable declares nothing");
+}
+
 void Parser::ParseFieldDeclaration(StructDecl* decl) {
     if (cursor_.Accept(";")) return;
     TypeSyntax type = ParseTypeSyntax(true);
     // A struct defined among the fields without a field of its type.
-    if (type.inline_struct && cursor_.Accept(";")) return;
+    if (type.inline_struct && cursor_.Is(";")) {
+        RequireStructName(type);
+        Advance();
+        return;
+    }
     ParseDeclaratorList(std::move(type), DeclaratorPlace::kField, &decl->fields);
     Expect(";");
 }

@@ -720,7 +720,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"void f() { x = a. ; }",
                   "main.fx(1,19): error: syntax error: identifier expected\n"},
         ErrorCase{"void f() { float if = 1; }",
-                  "main.fx(1,18): error: syntax error: identifier expected\n"},
+                  "main.fx(1,18): error: syntax error: 'if' is a reserved word\n"},
         ErrorCase{"float4 main() : COLOR return 1;",
                   "main.fx(1,23): error: syntax error: { expected\n"},
         ErrorCase{"float4 f(float a float b) { return a; }",
