@@ -94,8 +94,7 @@ void Parser::ParseGlobalDeclaration(std::vector<Attribute> attributes, bool in_b
     const bool is_function = !in_buffer && Peek().kind == TokenKind::kIdentifier &&
                              TokenCursor::IsPunctuator(cursor_.PeekAhead(1), "(");
     if (is_function) {
-        const Token& name = Peek();
-        Advance();
+        const Token& name = ExpectName();
         return ParseFunction(std::move(type), name, std::move(attributes));
     }
     if (!attributes.empty()) {
