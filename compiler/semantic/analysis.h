@@ -291,6 +291,8 @@ private:
     // declaration_rules.cpp: false, with a message naming the modifier and
     // `name`, when the written modifiers cannot apply at `place`.
     bool CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place, std::string_view name);
+    // uniform out on a parameter of any function but the entry point.
+    void RefuseUniformOut(const FunctionDecl& function, const VarDecl& parameter);
     // A string or an array of strings; shader objects are not.
     static bool HoldsStrings(const Type* type, const TypeSyntax& syntax);
     // True, with a message, when `var` holds strings and `place` takes none.
@@ -331,6 +333,7 @@ private:
     TypeTable* types_;
     Diagnostics* diagnostics_;
 
+    std::string entry_name_;
     bool pack_row_major_ = false;
     uint32_t depth_ = 0;  // 0: global scope
     uint32_t statement_depth_ = 0;

@@ -16,6 +16,7 @@ Analysis::Analysis(TranslationUnit* unit, TypeTable* types, Diagnostics* diagnos
     : unit_(unit), types_(types), diagnostics_(diagnostics) {}
 
 AnalyzedShader Analysis::Run(const std::string& entry) {
+    entry_name_ = entry;
     // HLSL reads in one pass: every name is declared before its use.
     for (TopLevel& item : unit_->items) {
         switch (item.kind) {
@@ -95,7 +96,8 @@ void Analysis::DeclareFunction(FunctionDecl* function) {
     for (auto& parameter : function->parameters) {
         VarDecl& p = *parameter;
         p.is_parameter = true;
-        CheckModifiers(p.type_syntax, DeclarationPlace::kParameter, p.name);
+        if (CheckModifiers(p.type_syntax, DeclarationPlace::kParameter, p.name))
+            RefuseUniformOut(*function, p);
         if (!p.array_sizes.empty() && !p.array_sizes.front()) {
             Error(p.where, "'" + p.name + "' : an array parameter needs its size");
             p.array_sizes.clear();

@@ -83,11 +83,10 @@ constexpr std::array<ModifierWord, 22> kModifierWords = {{
 }};
 
 // Pairs that cannot stand together on any declaration.
-constexpr std::array<std::pair<uint32_t, uint32_t>, 4> kContradictions = {{
+constexpr std::array<std::pair<uint32_t, uint32_t>, 3> kContradictions = {{
     {kModStatic, kModExtern},
     {kModStatic, kModUniform},
     {kModConst, kModOut},
-    {kModUniform, kModOut},
 }};
 
 }  // namespace
@@ -119,6 +118,16 @@ bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
         }
     }
     return true;
+}
+
+void Analysis::RefuseUniformOut(const FunctionDecl& function, const VarDecl& parameter) {
+    // The entry point's signature check names its own.
+    const uint32_t modifiers = parameter.type_syntax.modifiers;
+    if (function.name == entry_name_ || !(modifiers & kModUniform) || !(modifiers & kModOut))
+        return;
+    Error(parameter.type_syntax.where,
+          "'" + parameter.name + "' : 'uniform' and '" +
+              std::string(ModifierWordOf(modifiers & (kModIn | kModOut))) + "' cannot both apply");
 }
 
 bool Analysis::HoldsStrings(const Type* type, const TypeSyntax& syntax) {

@@ -166,8 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "main.fx(1,8): error: 'a' : 'const' and 'out' cannot both apply\n"},
         DeclarationCase{"ConstInout", "void f(const inout float a) { }\n",
                         "main.fx(1,8): error: 'a' : 'const' and 'inout' cannot both apply\n"},
-        DeclarationCase{"UniformOut", "void f(uniform out float a) { a = 1; }\n",
-                        "main.fx(1,8): error: 'a' : 'uniform' and 'out' cannot both apply\n"}),
+        DeclarationCase{"UniformOut", "void f(out uniform float a) { a = 1; }\n",
+                        "main.fx(1,8): error: 'a' : 'uniform' and 'out' cannot both apply\n"},
+        DeclarationCase{"UniformInout", "void f(in out uniform float a) { }\n",
+                        "main.fx(1,8): error: 'a' : 'uniform' and 'inout' cannot both apply\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
