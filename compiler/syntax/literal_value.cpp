@@ -23,7 +23,11 @@ bool ReadInteger(std::string_view text, LiteralExpr* literal, std::string* probl
         return false;
     }
     const bool has_u = text.find_first_of("uU") != std::string_view::npos;
-    literal->literal_kind = has_u ? LiteralExpr::Kind::kUint : LiteralExpr::Kind::kInt;
+    // As in C, a hex or octal literal past INT_MAX is a uint (0xFFFFFFFE is
+    // 4294967294); a decimal one stays an int.
+    const bool bits = text.size() > 1 && text[0] == '0';
+    const bool is_uint = has_u || (bits && value.value > INT32_MAX);
+    literal->literal_kind = is_uint ? LiteralExpr::Kind::kUint : LiteralExpr::Kind::kInt;
     literal->int_value = value.value;
     return true;
 }

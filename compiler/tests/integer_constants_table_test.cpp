@@ -117,7 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "2147483647, 4294967295u, 0xFFFFFFFFu, 0",
                  {2147483647.0f, 4294967295.0f, 4294967295.0f, 0}},
-        // An int literal past INT_MAX wraps to 32 bits.
+        // As in C, a hex or octal literal past INT_MAX is a uint.
+        ValueRow{"hex_past_int_max_is_uint",
+                 "",
+                 "0xFFFFFFFF & 0xFF, 0x80000000 >> 31, 037777777777 >> 28, 0xFFFFFFFE",
+                 {255, 1, 15, 4294967294.0f}},
+        // A decimal int literal past INT_MAX wraps to 32 bits.
         ValueRow{"int_literal_wraps", "", "3000000000, 0, 0, 0", {-1294967296.0f, 0, 0, 0}},
         // An int sum or product past the range stops at its end; a uint one wraps.
         ValueRow{"int_saturates_uint_wraps",
