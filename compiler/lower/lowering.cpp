@@ -1,5 +1,7 @@
 #include "lower/lowering.h"
 
+#include <iterator>
+
 #include "lower/lowering_context.h"
 
 namespace hlsl {
@@ -12,11 +14,14 @@ void Lowerer::LowerShader(const AnalyzedShader& shader) {
     LowerEntry(shader.entry);
     // Constants first (those some node uses: folding leaves others behind), then the
     // statics' initializers, then the entry.
-    ir::Block& body = program_->body;
-    body = b_.TakeUsedConstants();
-    body.reserve(body.size() + prologue_.size() + main_.size());
-    for (ir::Node& node : prologue_) body.push_back(std::move(node));
-    for (ir::Node& node : main_) body.push_back(std::move(node));
+    // Put in front of the entry's nodes, in the room reserved for them: no
+    // second list of every node.
+    ir::Block front = b_.TakeUsedConstants();
+    front.insert(front.end(), std::make_move_iterator(prologue_.begin()),
+                 std::make_move_iterator(prologue_.end()));
+    main_.insert(main_.begin(), std::make_move_iterator(front.begin()),
+                 std::make_move_iterator(front.end()));
+    program_->body = std::move(main_);
 }
 
 }  // namespace lower
