@@ -335,7 +335,8 @@ private:
 
     std::string entry_name_;
     bool pack_row_major_ = false;
-    uint32_t depth_ = 0;  // 0: global scope
+    bool pack_pragma_seen_ = false;  // a typedef then keeps the majority in force
+    uint32_t depth_ = 0;             // 0: global scope
     uint32_t statement_depth_ = 0;
     uint32_t expression_depth_ = 0;
     bool var_in_for_init_ = false;    // declaring a for loop's own variables

@@ -20,7 +20,10 @@ AnalyzedShader Analysis::Run(const std::string& entry) {
     // HLSL reads in one pass: every name is declared before its use.
     for (TopLevel& item : unit_->items) {
         switch (item.kind) {
-            case TopLevel::Kind::kPackMatrix: pack_row_major_ = item.pack_row_major; break;
+            case TopLevel::Kind::kPackMatrix:
+                pack_row_major_ = item.pack_row_major;
+                pack_pragma_seen_ = true;
+                break;
             case TopLevel::Kind::kStruct:
                 if (item.structure) ResolveStruct(item.structure);
                 break;

@@ -237,9 +237,12 @@ void Analysis::DeclareTypedef(TypedefDecl* decl) {
     if (modifiers & kModColumnMajor) named.majority = Majority::kColumn;
     if (named.majority == Majority::kDefault && decl->type_syntax.resolved &&
         decl->type_syntax.resolved->cls == TypeClass::kMatrix) {
-        // A matrix typedef without a majority of its own keeps its typedef's.
+        // A matrix typedef without a majority of its own keeps its typedef's,
+        // or else the pack_matrix majority in force, once a pragma gave one.
         const NamedType* inner = FindTypeName(decl->type_syntax.name);
         if (inner) named.majority = inner->majority;
+        if (named.majority == Majority::kDefault && pack_pragma_seen_)
+            named.majority = pack_row_major_ ? Majority::kRow : Majority::kColumn;
     }
     DeclareTypeName(decl->name, named, decl->where);
 }

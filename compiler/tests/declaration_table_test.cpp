@@ -241,6 +241,17 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"BothMajorities", "row_major column_major float4x4 m;\n",
                         "main.fx(1,1): error: 'row_major' and 'column_major' cannot both "
                         "apply\n"},
+        DeclarationCase{"AgainstATypedefsMajority",
+                        "typedef row_major float2x2 m_t;\ncolumn_major m_t m;\n",
+                        "main.fx(2,1): error: 'column_major' on 'm_t', which is row_major\n"},
+        DeclarationCase{"AgainstThePragmaAtATypedef",
+                        "#pragma pack_matrix(row_major)\ntypedef float2x2 m_t;\n"
+                        "#pragma pack_matrix(column_major)\nuniform column_major m_t m;\n",
+                        "main.fx(4,1): error: 'column_major' on 'm_t', which is row_major\n"},
+        DeclarationCase{"TypedefBeforeAnyPragmaTakesEither",
+                        "typedef float2x2 m_t;\n#pragma pack_matrix(row_major)\n"
+                        "uniform row_major m_t r;\nuniform column_major m_t c;\n",
+                        ""},
         DeclarationCase{"ThroughTypedef",
                         "typedef const float c_t;\nvoid f() { const c_t a = 1; }\n", ""}),
     CaseName);
