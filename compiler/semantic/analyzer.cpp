@@ -78,6 +78,9 @@ void Analysis::DeclareGlobal(VarDecl* var) {
         RequireLiteralInitializer(*var->initializer);
         if (diagnostics_->list().size() == errors_before)
             Warning(var->where, "initializers of globals are not applied");
+    } else if (var->initializer && !is_static && type && type->cls == TypeClass::kString) {
+        // An effect reads a string's or a shader's value from the file, not from another.
+        RequireLiteralInitializer(*var->initializer);
     }
     if (is_static && (modifiers & kModConst)) RememberConstant(*var);
     if (DeclareVariable(var)) global_order_.push_back(var);

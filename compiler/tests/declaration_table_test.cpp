@@ -339,6 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "main.fx(2,21): error: 's' is a string: shader code cannot use strings\n"},
         DeclarationCase{"LiteralInCode", "float4 f() { return \"abc\"; }\n",
                         "main.fx(1,21): error: shader code cannot use strings\n"},
+        DeclarationCase{"FromAnotherString", "string a = \"x\";\nstring b = a;\n",
+                        "main.fx(2,12): error: 'a' in the initial value of a global: it must be "
+                        "a literal expression\n"},
+        DeclarationCase{"ShaderFromAnotherShader",
+                        "float4 fun() { return 0; }\nPixelShader p = compile ps_2_0 fun();\n"
+                        "PixelShader q = p;\n",
+                        "main.fx(3,17): error: 'p' in the initial value of a global: it must be "
+                        "a literal expression\n"},
         DeclarationCase{"StringRedefined", "float4 String;\n",
                         "main.fx(1,8): error: redefinition of 'String'\n"},
         DeclarationCase{"OtherCaseIsAName", "typedef float4 sTring;\nsTring v;\n", ""}),
