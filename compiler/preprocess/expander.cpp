@@ -301,7 +301,39 @@ std::vector<PpToken> Expander::Substitute(Macro& macro, const Arguments& args,
         if (v.capacity() > 0) GiveVector(std::move(v));
     }
     if (operand_expanded.capacity() > 0) GiveVector(std::move(operand_expanded));
+    PasteWithinArguments(&result, where);
     return result;
+}
+
+// Windows also pastes at a ## written in a macro's argument, once the
+// argument is expanded: F(name##N) with N defined as 1 gives name1.
+void Expander::PasteWithinArguments(std::vector<PpToken>* tokens, SourceLocation where) {
+    const auto first = std::find_if(tokens->begin(), tokens->end(),
+                                    [](const PpToken& token) { return token.Is("##"); });
+    if (first == tokens->end()) return;
+    size_t out = static_cast<size_t>(first - tokens->begin());
+    for (size_t i = out; i < tokens->size() && !reporter_->stopped(); ++i) {
+        PpToken& token = (*tokens)[i];
+        if (!token.Is("##")) {
+            (*tokens)[out++] = token;
+            continue;
+        }
+        // The ## goes in any case, so that it is reported once.
+        if (out == 0 || i + 1 == tokens->size()) {
+            reporter_->Error(where, "'##' in a macro argument has nothing to paste to");
+            continue;
+        }
+        PpToken pasted;
+        const PpToken& right = (*tokens)[i + 1];
+        if (Paste((*tokens)[out - 1], right, where, &pasted)) {
+            (*tokens)[out - 1] = pasted;
+            ++i;
+        } else if (!reporter_->stopped()) {
+            reporter_->Error(where, "pasting '" + std::string((*tokens)[out - 1].text) + "' and '" +
+                                        std::string(right.text) + "' does not give a valid token");
+        }
+    }
+    tokens->resize(out);
 }
 
 bool Expander::NeedsExpansion(const std::vector<PpToken>& tokens) const {

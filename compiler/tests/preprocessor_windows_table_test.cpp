@@ -69,5 +69,40 @@ INSTANTIATE_TEST_SUITE_P(PasteBodyOperandsExpandedFirst, WindowsPreprocessor,
                                          Row{"#define X X##1\nX", "X1"},
                                          Row{"#define Y Z##1\n#define Z Y##2\nY", "Y21"}));
 
+// A ## written in an argument pastes too, once the argument is expanded.
+INSTANTIATE_TEST_SUITE_P(
+    PasteInArguments, WindowsPreprocessor,
+    testing::Values(Row{"#define N 1\n#define P(t, n) t n\nP(float, v##N)", "float v1"},
+                    Row{"#define H(x) x\nH(a ## b) H(a ## b ## c)", "ab abc"},
+                    Row{"#define O(x) I(x)\n#define I(x) [x]\nO(p##q)", "[ pq ]"},
+                    // Within a string it is text.
+                    Row{"#define S(x) #x\nS(a##b)", "\"a##b\""}));
+
+struct ErrorRow {
+    const char* source;
+    const char* messages;
+};
+
+class WindowsPreprocessorError : public testing::TestWithParam<ErrorRow> {};
+
+TEST_P(WindowsPreprocessorError, Reports) {
+    Diagnostics diagnostics;
+    const auto no_files = [](const std::string&, std::string*, std::string* problem) {
+        *problem = "no such file";
+        return false;
+    };
+    Preprocess("main.fx", GetParam().source, no_files, &diagnostics);
+    EXPECT_EQ(diagnostics.Format({"main.fx"}), GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PasteInArguments, WindowsPreprocessorError,
+    testing::Values(
+        // The operand expands to nothing: nothing to paste to.
+        ErrorRow{"#define E\n#define P(t, n) t n\nP(float, v##E)",
+                 "main.fx(3,1): error: '##' in a macro argument has nothing to paste to\n"},
+        ErrorRow{"#define H(x) x\nH(+ ## -)",
+                 "main.fx(2,1): error: pasting '+' and '-' does not give a valid token\n"}));
+
 }  // namespace
 }  // namespace hlsl
