@@ -106,6 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "((5 & 4) | 2) ^ 1, (6 & 1) ? 10 : 20, (5 & 4) == 4, !(4 & 3)",
                  {7, 20, 1, 1}},
         ValueRow{"bool_operands", "", "true | false, true & false, true ^ true, 0", {1, 0, 0, 0}},
+        // Wherever a constant is needed: initial values, case labels, array sizes.
+        ValueRow{"constant_contexts",
+                 "static const int M = (1 << 4) - 1;\n"
+                 "static const float A[1 << 2] = {1, 2, 3, 4};\n"
+                 "float F(int n) { switch (n) { case 1 << 1: return 5; case 3 | 4: return 7; } "
+                 "return 0; }",
+                 "M, F(2), F(7), A[3]",
+                 {15, 5, 7, 4}},
         ValueRow{"mixed_kinds_are_uint", "", "-1 & 0xFFu, 7u | 8, 0, 0", {255, 15, 0, 0}}));
 
 INSTANTIATE_TEST_SUITE_P(
