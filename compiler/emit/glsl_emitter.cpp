@@ -142,24 +142,39 @@ private:
     }
 
     void Samplers(glsl::Names* names) {
-        static const char* const kTypes[] = {"sampler1D", "sampler2D", "sampler3D", "samplerCube"};
-        names->samplers.assign(program_.samplers.size(), std::string());
+        names->samplers.assign(program_.samplers.size(), {});
         for (size_t i = 0; i < program_.samplers.size(); ++i) {
             const ir::Sampler& sampler = program_.samplers[i];
             if (!referenced_.samplers[i] || sampler.assigned_register < 0) continue;
             const uint32_t first = static_cast<uint32_t>(sampler.assigned_register);
             const uint32_t count = std::max(sampler.count, 1u);
-            const std::string name = "fx_sampler_" + std::to_string(first);
-            names->samplers[i] = name;
-            globals_ << "uniform " << kTypes[static_cast<int>(sampler.dim) & 3] << ' ' << name;
-            if (count > 1) globals_ << '[' << count << ']';
-            globals_ << ";\n";
-            EmittedSampler emitted;
-            emitted.first = first;
-            emitted.count = count;
-            emitted.dim = static_cast<EmittedSampler::Dim>(sampler.dim);
-            shader_->samplers.push_back(emitted);
+            std::vector<std::string>& elements = names->samplers[i];
+            if (sampler.element_dims.size() == count) {
+                // Elements of several dimensions: GLSL arrays have one, so each is declared alone.
+                for (uint32_t k = 0; k < count; ++k) {
+                    elements.push_back(Declare(first + k, 1, sampler.element_dims[k]));
+                }
+                continue;
+            }
+            const std::string name = Declare(first, count, sampler.dim);
+            for (uint32_t k = 0; k < count; ++k)
+                elements.push_back(count > 1 ? name + "[" + std::to_string(k) + "]" : name);
         }
+    }
+
+    // `uniform samplerXX fx_sampler_N[count];` for registers sN.. and its name.
+    std::string Declare(uint32_t first, uint32_t count, ir::SamplerDim dim) {
+        static const char* const kTypes[] = {"sampler1D", "sampler2D", "sampler3D", "samplerCube"};
+        const std::string name = "fx_sampler_" + std::to_string(first);
+        globals_ << "uniform " << kTypes[static_cast<int>(dim) & 3] << ' ' << name;
+        if (count > 1) globals_ << '[' << count << ']';
+        globals_ << ";\n";
+        EmittedSampler emitted;
+        emitted.first = first;
+        emitted.count = count;
+        emitted.dim = static_cast<EmittedSampler::Dim>(dim);
+        shader_->samplers.push_back(emitted);
+        return name;
     }
 
     void Inputs(glsl::Names* names) {

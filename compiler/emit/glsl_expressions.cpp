@@ -426,9 +426,11 @@ void FunctionWriter::SampleTexture(const ir::Instruction& instruction, Out& o) {
         return;
     }
     const ir::Sampler& sampler = program_.samplers[instruction.sampler];
-    const int size = sampler.dim == ir::SamplerDim::k1D   ? 1
-                     : sampler.dim == ir::SamplerDim::k2D ? 2
-                                                          : 3;
+    const std::vector<std::string>& elements = names_.samplers[instruction.sampler];
+    const size_t element = std::min<size_t>(instruction.sampler_element, elements.size() - 1);
+    const ir::SamplerDim dim =
+        sampler.element_dims.empty() ? sampler.dim : sampler.element_dims[element];
+    const int size = dim == ir::SamplerDim::k1D ? 1 : dim == ir::SamplerDim::k2D ? 2 : 3;
     const auto coordinate = [&](ir::ValueId value, int width) {
         const int available = TypeOf(value).width;
         if (available >= width || available == 1) {
@@ -440,11 +442,7 @@ void FunctionWriter::SampleTexture(const ir::Instruction& instruction, Out& o) {
         for (int i = available; i < width; ++i) o << ", 0.0";
         o << ')';
     };
-    const auto name = [&] {
-        o << names_.samplers[instruction.sampler];
-        if (sampler.count > 1)
-            o << '[' << std::min(instruction.sampler_element, sampler.count - 1) << ']';
-    };
+    const auto name = [&] { o << elements[element]; };
     const ir::ValueId p = instruction.operands[0];
     switch (instruction.sample) {
         case ir::SampleKind::kPlain:
@@ -474,7 +472,7 @@ void FunctionWriter::SampleTexture(const ir::Instruction& instruction, Out& o) {
             o << ')';
             break;
         case ir::SampleKind::kProj:
-            if (sampler.dim == ir::SamplerDim::kCube) {
+            if (dim == ir::SamplerDim::kCube) {
                 o << "texture(";
                 name();
                 o << ", ";

@@ -21,8 +21,9 @@ namespace hlsl::glsl {
 struct Names {
     std::vector<std::string> variables;  // per variable: local, fx_color_N or gl_FragDepth
     std::vector<std::string> inputs;     // per input: an expression of its whole type
-    std::vector<std::string> samplers;   // per sampler: fx_sampler_N
-    uint32_t constant_registers = 0;     // fx_c's length
+    // Per sampler, per element: what a lookup names, fx_sampler_N or fx_sampler_N[k].
+    std::vector<std::vector<std::string>> samplers;
+    uint32_t constant_registers = 0;  // fx_c's length
     // Statements that publish outputs kept in locals, before every return.
     std::vector<std::string> exit_copies;
 };

@@ -321,6 +321,9 @@ struct Sampler {
     std::string name;
     SourceLocation where;
     SamplerDim dim = SamplerDim::k2D;
+    // An array whose elements are sampled with different dimensions: each
+    // one's, `count` of them (ps_3_0 allows it); empty when all have `dim`.
+    std::vector<SamplerDim> element_dims;
     uint32_t count = 1;              // an array of samplers
     int32_t explicit_register = -1;  // register(sN)
     uint32_t declaration_order = 0;
@@ -329,6 +332,12 @@ struct Sampler {
     // A static texture's lookup: nothing binds a texture to it, so a read that
     // survives the passes is an error.
     bool unbound = false;
+    // A texture object sampled with a sampler, t.Sample(s, ...): Windows gives
+    // each such pair a register of its own, placed before the samplers the
+    // shader declares. `paired_with` is the ir sampler of s (and its element),
+    // whose register(sN) the pair takes when nothing else reads it; -1 otherwise.
+    int32_t paired_with = -1;
+    uint32_t paired_element = 0;
 };
 
 struct Program {

@@ -26,7 +26,8 @@ void MakeRoom(std::vector<T>* list, size_t more) {
 constexpr size_t kTemplatesPerFunction = 4;
 
 bool SameShape(const Binding& recorded, const Binding& now, const IrBuilder& b) {
-    if (recorded.kind != now.kind || recorded.type != now.type) return false;
+    if (recorded.kind != now.kind || recorded.type != now.type || recorded.objects != now.objects)
+        return false;
     switch (now.kind) {
         case Binding::Kind::kValue: {
             const RValue& a = recorded.value;
@@ -43,9 +44,7 @@ bool SameShape(const Binding& recorded, const Binding& now, const IrBuilder& b) 
             return true;
         }
         case Binding::Kind::kVariables: return recorded.variables.size() == now.variables.size();
-        case Binding::Kind::kSampler:
-            return recorded.sampler == now.sampler &&
-                   recorded.sampler_element == now.sampler_element;
+        case Binding::Kind::kObjects: return true;
         case Binding::Kind::kUniform:
         case Binding::Kind::kZero: return false;
     }
@@ -225,6 +224,7 @@ CallTemplateMark Lowerer::MarkCallTemplate() const {
     mark.inputs = program_->inputs.size();
     mark.pending = pending_.size();
     mark.dynamic_stores = dynamic_stores_;
+    mark.object_events = object_events_;
     mark.in_case_list = in_case_list_;
     return mark;
 }
@@ -236,7 +236,7 @@ void Lowerer::RecordCallTemplate(const FunctionDecl* function, const Frame& fram
     if (diagnostics_->list().size() != mark.messages || prologue_.size() != mark.prologue ||
         program_->uniforms.size() != mark.uniforms || program_->inputs.size() != mark.inputs ||
         pending_.size() != mark.pending || dynamic_stores_ != mark.dynamic_stores ||
-        !ArgumentsCopyable(first_argument))
+        object_events_ != mark.object_events || !ArgumentsCopyable(first_argument))
         return;
     const ir::Block& block = *frame.body_block;
     if (block.size() < frame.start_index) return;

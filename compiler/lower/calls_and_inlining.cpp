@@ -11,9 +11,9 @@ namespace hlsl::lower {
 
 namespace {
 
-bool IsSamplerType(const Type* type) {
+bool IsObjectType(const Type* type) {
     while (type && type->cls == TypeClass::kArray) type = type->element;
-    return type && type->cls == TypeClass::kSampler;
+    return type && (type->cls == TypeClass::kSampler || type->cls == TypeClass::kTexture);
 }
 
 }  // namespace
@@ -94,10 +94,16 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
         CallArgument argument{parameter, {}, CallArgument::kNoTarget};
         argument.binding.type = type;
         const uint32_t modifiers = parameter->type_syntax.modifiers;
-        if (IsSamplerType(type)) {
-            argument.binding.kind = Binding::Kind::kSampler;
-            LowerSamplerArgument(expr, &argument.binding.sampler,
-                                 &argument.binding.sampler_element);
+        // Objects are passed by what they are; an out one is copied back after the body.
+        if (ObjectCount(type) > 0) {
+            argument.binding.objects_born = ++object_births_;
+            if (!(modifiers & kModOut) || (modifiers & kModIn))
+                argument.binding.objects = ResolveObjects(expr);
+            else
+                argument.binding.objects.assign(ObjectCount(type), ObjectRef{});
+        }
+        if (IsObjectType(type)) {
+            argument.binding.kind = Binding::Kind::kObjects;
         } else if (modifiers & kModOut) {
             Target out = LowerTarget(expr);
             argument.binding.kind = Binding::Kind::kVariables;
@@ -146,6 +152,8 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
     frame.start_index = b_.block()->size();
     frame.base_loop_depth = loop_depth_;
     frame.value_result = facts.returns == 1 && facts.ends_with_return;
+    frame.result_objects.assign(ObjectCount(frame.return_type), ObjectRef{});
+    frame.result_born = ++object_births_;
     frames_.push_back(&frame);
     // The caller's loops and switches are not the callee's to leave.
     const size_t outer_break_base = break_base_;
@@ -178,12 +186,16 @@ RValue Lowerer::LowerCall(const CallExpr* call) {
     // Nested calls have left the stacks as they found them.
     for (size_t i = first_argument; i < call_arguments_.size(); ++i) {
         const CallArgument& argument = call_arguments_[i];
-        if (argument.target == CallArgument::kNoTarget) continue;
+        const bool out = (argument.parameter->type_syntax.modifiers & kModOut) != 0;
         const Binding* binding = FindBinding(argument.parameter);
-        if (!binding) continue;
+        if (!binding || !out) continue;
+        if (!binding->objects.empty() && i - first_argument < call->arguments.size())
+            WriteObjects(call->arguments[i - first_argument].get(), binding->objects, call->where);
+        if (argument.target == CallArgument::kNoTarget) continue;
         WriteTarget(call_targets_[argument.target],
                     Load(PlaceOfBinding(*binding, argument.parameter->type)), call->where);
     }
+    call_objects_ = frame.result_objects;
     leave();
     if (!call->type || call->type->cls == TypeClass::kVoid) return RValue{call->type, {}, false};
     if (!frame.result_variables.empty()) {

@@ -205,17 +205,19 @@ RValue Lowerer::LowerAssignment(const BinaryExpr* binary) {
         last = static_cast<const BinaryExpr*>(last->right.get());
         chain.push_back(last, &spill_);
     }
-    RValue value = LowerExpr(last->right.get());
-    for (size_t i = chain.size(); i-- > 0;) value = Assign(chain[i], value);
+    ObjectList objects;
+    RValue value = LowerWithObjects(last->right.get(), &objects);
+    for (size_t i = chain.size(); i-- > 0;) {
+        if (!objects.empty()) WriteObjects(chain[i]->left.get(), objects, chain[i]->where);
+        value = Assign(chain[i], value);
+    }
     return value;
 }
 
 RValue Lowerer::Assign(const BinaryExpr* binary, const RValue& right) {
     const Type* target = binary->left->type;
-    if (target && target->IsObject()) {
-        // Objects (textures, samplers) are bound by the application: nothing to store.
-        return RValue{target, {}, false};
-    }
+    // Samplers and textures have no storage: WriteObjects gave them.
+    if (target && target->IsObject()) return RValue{target, {}, false};
     if (IsBitwise(binary->op)) {
         Error(binary->where, kNoBitwise);
         return ZeroValue(target);
@@ -238,6 +240,7 @@ RValue Lowerer::Assign(const BinaryExpr* binary, const RValue& right) {
 
 RValue Lowerer::LowerConditional(const ConditionalExpr* conditional) {
     const Type* type = conditional->type;
+    if (type && type->IsObject()) return RValue{type, {}, false};  // see ResolveObjects
     const RValue condition = LowerExpr(conditional->condition.get());
     const RValue if_true = Rows(Convert(LowerExpr(conditional->if_true.get()), type));
     const RValue if_false = Rows(Convert(LowerExpr(conditional->if_false.get()), type));

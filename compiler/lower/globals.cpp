@@ -21,12 +21,8 @@ const RegisterBinding* FindRegister(const VarDecl* decl, char register_class) {
     return nullptr;
 }
 
-ir::SamplerDim IrDim(SamplerDim dim) {
-    switch (dim) {
-        case SamplerDim::k3D: return ir::SamplerDim::k3D;
-        case SamplerDim::kCube: return ir::SamplerDim::kCube;
-        default: return ir::SamplerDim::k2D;
-    }
+bool IsObject(const Type* type) {
+    return type && (type->cls == TypeClass::kSampler || type->cls == TypeClass::kTexture);
 }
 
 }  // namespace
@@ -35,39 +31,54 @@ void Lowerer::DeclareGlobals(const std::vector<VarDecl*>& globals) {
     for (const VarDecl* decl : globals) {
         const Type* inner = Innermost(decl->type);
         if (!inner) continue;
-        if (inner->cls == TypeClass::kSampler) {
-            DeclareSampler(decl);
+        if (IsObject(inner)) {
+            Binding binding;
+            binding.kind = Binding::Kind::kObjects;
+            binding.type = decl->type;
+            DeclareGlobalObjects(decl, &binding);
+            Bind(decl, binding);
+            continue;
+        }
+        if (ObjectCount(decl->type) > 0 && (decl->type_syntax.modifiers & kModStatic)) {
+            // A static struct that holds objects: its numeric part is made now, not when met.
+            Binding& binding = DeclareStatic(decl);
+            DeclareGlobalObjects(decl, &binding);
             continue;
         }
         if (!decl->is_uniform || (!inner->IsNumeric() && inner->cls != TypeClass::kStruct))
             continue;
-        DeclareUniform(decl, static_cast<uint32_t>(program_->uniforms.size()));
+        const uint32_t uniform =
+            DeclareUniform(decl, static_cast<uint32_t>(program_->uniforms.size()));
+        if (ObjectCount(decl->type) > 0 && uniform != kNoVariable)
+            DeclareGlobalObjects(decl, FindBinding(decl));
     }
 }
 
-void Lowerer::DeclareSampler(const VarDecl* decl) {
-    const Type* inner = Innermost(decl->type);
-    SamplerDim dim = inner->sampler_dim;
-    if (sampler_dims_) {
-        auto found = sampler_dims_->find(decl);
-        if (found != sampler_dims_->end() && found->second != SamplerDim::kAny) dim = found->second;
+void Lowerer::DeclareGlobalObjects(const VarDecl* decl, Binding* binding) {
+    const bool is_static = (decl->type_syntax.modifiers & kModStatic) != 0;
+    binding->mutable_objects = is_static;
+    const Expr* initializer = decl->initializer.get();
+    if (is_static && initializer && initializer->kind != ExprKind::kSamplerState) {
+        binding->objects = ResolveObjects(initializer);
+        return;
     }
-    ir::Sampler sampler;
-    sampler.name = decl->name;
-    sampler.where = decl->where;
-    sampler.dim = IrDim(dim);
-    sampler.count = 1;
-    for (const Type* t = decl->type; t->cls == TypeClass::kArray; t = t->element)
-        sampler.count *= std::max<uint32_t>(t->array_length, 1);
+    ObjectOrigin origin;
+    if (sampler_dims_) {
+        const auto found = sampler_dims_->find(decl);
+        if (found != sampler_dims_->end()) origin.plain_dim = found->second;
+    }
     if (const RegisterBinding* binding = FindRegister(decl, 's'))
-        sampler.explicit_register = static_cast<int32_t>(binding->index + binding->offset);
-    sampler.declaration_order = static_cast<uint32_t>(program_->samplers.size());
-    program_->samplers.push_back(std::move(sampler));
-    sampler_dim_known_.push_back(dim != SamplerDim::kAny);
+        origin.explicit_register = static_cast<int32_t>(binding->index + binding->offset);
+    // A static texture is nothing the application binds, until it is given one.
+    origin.unbound = is_static;
+    DeclareObjects(decl->name, decl->type, decl->where, origin, &binding->objects);
+}
+
+void Lowerer::DeclareSampler(const VarDecl* decl) {
     Binding binding;
-    binding.kind = Binding::Kind::kSampler;
+    binding.kind = Binding::Kind::kObjects;
     binding.type = decl->type;
-    binding.sampler = static_cast<uint32_t>(program_->samplers.size() - 1);
+    DeclareGlobalObjects(decl, &binding);
     Bind(decl, binding);
 }
 
@@ -112,6 +123,7 @@ Binding& Lowerer::DeclareStatic(const VarDecl* decl) {
     const Type* inner = Innermost(decl->type);
     if (!inner || inner->IsObject()) return binding;
     if (decl->initializer && !CheckWhole(decl->type, decl->where)) return binding;
+    if (decl->initializer && ObjectCount(decl->type) > 0) return binding;  // no lists of objects
 
     // The initializer runs in the prologue, outside whatever is being lowered now.
     ir::Block* block = b_.SetBlock(&prologue_);

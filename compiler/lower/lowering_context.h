@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,22 +25,89 @@
 
 namespace hlsl::lower {
 
+// Which sampler or texture an object of the shader is. ps_3_0 resolves every
+// one at compile time, so lowering follows them through locals, parameters,
+// fields and constant indices.
+struct ObjectRef {
+    enum class Kind : uint8_t {
+        kNone,        // a local not given one yet
+        kSampler,     // element `element` of ir sampler `index`
+        kTexture,     // element `element` of Lowerer::textures_[index]
+        kUnresolved,  // one of several, chosen at run time (by the condition at `where`)
+        kInvalid,     // an error was reported for it
+    } kind = Kind::kNone;
+    uint32_t index = 0;
+    uint32_t element = 0;
+    SourceLocation where;
+    bool operator==(const ObjectRef& other) const {
+        return kind == other.kind && index == other.index && element == other.element;
+    }
+    bool operator!=(const ObjectRef& other) const { return !(*this == other); }
+};
+// A type's objects in declaration order: array elements, then fields (see Layout::objects).
+using ObjectList = std::vector<ObjectRef>;
+
+// A global texture object, Texture2D t[2]; a sampler it is sampled with makes
+// the ir sampler of the pair.
+struct TextureObject {
+    std::string name;
+    SourceLocation where;
+    SamplerDim dim = SamplerDim::k2D;
+    uint32_t count = 1;
+    bool unbound = false;  // static and never given one: nothing binds it
+};
+
 // What a name stands for while its scope is lowered.
 struct Binding {
     enum class Kind : uint8_t {
         kVariables,  // mutable storage: one ir Variable per slot of the type
         kUniform,    // a global the application sets
         kValue,      // an immutable value: a parameter or local that is never written
-        kSampler,    // a sampler (or sampler array), or a parameter bound to one
+        kObjects,    // samplers and textures only: `objects` is all of it
         kZero,       // reads as zero: an int or bool in a register the host never sets
     } kind = Kind::kZero;
     const Type* type = nullptr;
     VariableList variables;
     uint32_t uniform = 0;
     RValue value;
-    uint32_t sampler = 0;
-    uint32_t sampler_element = 0;
+    ObjectList objects;            // any kind: the type's samplers and textures
+    uint32_t objects_born = 0;     // when lowering made them (Lowerer::object_births_)
+    bool mutable_objects = false;  // a static global's, which a call may change
     bool loop_count_only = false;  // kZero: an int in an integer register bounds loops only
+};
+
+// What a declared object global is: a plain sampler's dimension from its uses,
+// its register(sN), whether a static texture is never bound.
+struct ObjectOrigin {
+    SamplerDim plain_dim = SamplerDim::kAny;
+    int32_t explicit_register = -1;
+    bool unbound = false;
+};
+
+// An object written inside an if, switch or loop being lowered, as it was before.
+struct ObjectWrite {
+    ObjectList* list = nullptr;
+    uint32_t slot = 0;
+    uint32_t born = 0;  // the list's Binding::objects_born
+    ObjectRef before;
+    SourceLocation where;
+};
+
+// Where an if's branch, a switch or a loop starts among the writes, and the
+// last objects made before it (those made later are its own).
+struct ObjectRegion {
+    size_t mark = 0;
+    uint32_t born = 0;
+};
+
+// An object a branch wrote: how the branch found it and left it, the last write.
+struct ObjectOutcome {
+    ObjectList* list = nullptr;
+    uint32_t slot = 0;
+    uint32_t born = 0;
+    ObjectRef start;
+    ObjectRef end;
+    SourceLocation where;
 };
 
 // The bindings by declaration: open addressing over the declarations'
@@ -95,6 +163,8 @@ struct Frame {
     RValue result;
     VariableList result_variables;
     uint32_t returned_flag = kNoVariable;
+    ObjectList result_objects;  // a returned value's samplers and textures
+    uint32_t result_born = 0;
 };
 
 // An argument of a call being lowered, bound to its parameter once all are
@@ -133,6 +203,7 @@ struct CallTemplate {
     size_t variable_count = 0;
     RValue result;
     VariableList result_variables;
+    ObjectList result_objects;
 };
 
 // The state before a body is lowered, to tell afterwards whether it can be a template.
@@ -145,6 +216,7 @@ struct CallTemplateMark {
     size_t inputs = 0;
     size_t pending = 0;
     uint32_t dynamic_stores = 0;
+    uint32_t object_events = 0;
     bool in_case_list = false;
 };
 
@@ -267,8 +339,44 @@ public:
     RValue LowerIntrinsic(const CallExpr* call);
 
     // ---- textures.cpp ----
-    bool LowerSamplerArgument(const Expr* expr, uint32_t* sampler, uint32_t* element);
     RValue LowerTextureCall(const CallExpr* call);
+    // The ir sampler (and element) a lookup reads; false, reported, when there is none.
+    bool LookupSampler(const CallExpr* call, ir::SamplerDim dim, uint32_t* sampler,
+                       uint32_t* element);
+    uint32_t PairedSampler(const ObjectRef& texture, const ObjectRef& sampler);
+
+    // ---- objects.cpp: samplers and textures, resolved while lowering ----
+    uint32_t ObjectCount(const Type* type) { return type ? LayoutOf(type).objects : 0; }
+    // The objects `expr` stands for, its type's ObjectCount of them (kInvalid once reported).
+    ObjectList ResolveObjects(const Expr* expr);
+    // A value that may hold objects: its parts, and its objects into `objects`, the
+    // expression lowered once.
+    RValue LowerWithObjects(const Expr* expr, ObjectList* objects);
+    // False, reported, unless `object` (what `expr` gave) is a sampler or a texture.
+    bool CheckObject(const ObjectRef& object, const Expr* expr);
+    // Assigns the objects of an lvalue: a local, a parameter, a static global, parts of them.
+    void WriteObjects(const Expr* target, const ObjectList& objects, SourceLocation where);
+    void SetObjects(ObjectList* list, uint32_t born, uint32_t first, const ObjectList& objects,
+                    SourceLocation where);
+    // A declared global's (or entry parameter's) objects, appended to `objects`.
+    void DeclareObjects(const std::string& name, const Type* type, SourceLocation where,
+                        const ObjectOrigin& origin, ObjectList* objects);
+    uint32_t AddSampler(const std::string& name, SourceLocation where, SamplerDim dim,
+                        uint32_t count, int32_t explicit_register);
+    std::string ObjectName(const ObjectRef& object) const;
+    // Branches and loops: the object writes inside, merged when they end.
+    ObjectRegion EnterObjectRegion();
+    // The region's outcomes so far, its objects set back to how it found them.
+    std::vector<ObjectOutcome> TakeObjectWrites(const ObjectRegion& region);
+    // Leaves the region: each object as both outcomes agree, as a constant `test` chooses,
+    // or else unresolved (chosen by the condition at `condition`).
+    void MergeObjectWrites(const std::vector<ObjectOutcome>& first,
+                           const std::vector<ObjectOutcome>& second, const ir::ConstantValue* test,
+                           SourceLocation condition);
+    // Leaves a loop's or a switch's region, where no object may change (`why` not).
+    void LeaveFixedRegion(const ObjectRegion& region, const char* why);
+    // Writes each ir sampler's dimension from the lookups that use it.
+    void FinishSamplerDims();
 
     // ---- calls_and_inlining.cpp ----
     RValue LowerCall(const CallExpr* call);
@@ -315,8 +423,6 @@ public:
     uint32_t LazyFlag(uint32_t* flag, ir::Block* block, size_t index, const std::string& name);
     uint32_t UnrollCount(const Stmt* stmt);
     void AllowLoopCount(const Expr* condition);
-    const VarDecl* StaticTextureOf(const CallExpr* call) const;
-    uint32_t UnboundSampler(const VarDecl* texture);
 
     // ---- switch_statement.cpp ----
     void LowerSwitch(const SwitchStmt* stmt, bool tail);
@@ -334,7 +440,10 @@ public:
     // ---- globals.cpp ----
     void DeclareGlobals(const std::vector<VarDecl*>& globals);
     Binding& DeclareStatic(const VarDecl* decl);
+    // A sampler global or entry parameter: its ir sampler and binding.
     void DeclareSampler(const VarDecl* decl);
+    // The objects of an object global (or of one that holds some), into its binding.
+    void DeclareGlobalObjects(const VarDecl* decl, Binding* binding);
     // The ir uniform's index, or kNoVariable when the global reads as zero.
     uint32_t DeclareUniform(const VarDecl* decl, uint32_t order);
 
@@ -356,9 +465,17 @@ public:
     uint32_t loop_depth_ = 0;
     // Names read as a loop's bound, where an int in an integer register may stand.
     std::unordered_set<const NameExpr*> loop_counts_;
-    std::unordered_map<const VarDecl*, uint32_t> unbound_samplers_;  // static textures sampled
-    uint32_t nesting_ = 0;                     // statements, lists and inlined calls being lowered
-    bool inlined_too_much_ = false;            // the program passed kMaxInlinedValues
+    std::vector<TextureObject> textures_;
+    // Texture and sampler pairs sampled: (texture, its element, sampler, its element) to ir
+    // sampler.
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, uint32_t> paired_samplers_;
+    std::vector<ObjectWrite> object_writes_;  // inside branches and loops, to merge after
+    uint32_t branch_depth_ = 0;               // object regions around what is lowered
+    uint32_t object_births_ = 0;              // bindings with objects made so far
+    uint32_t object_events_ = 0;     // object writes and reads of mutable ones: no call templates
+    ObjectList call_objects_;        // the objects the call just lowered returned
+    uint32_t nesting_ = 0;           // statements, lists and inlined calls being lowered
+    bool inlined_too_much_ = false;  // the program passed kMaxInlinedValues
     std::deque<CallTemplate> call_templates_;  // a deque: the indexes below point into it
     std::unordered_map<const FunctionDecl*, std::vector<CallTemplate*>> templates_of_function_;
     std::unordered_map<const ir::Block*, std::vector<CallTemplate*>> templates_in_block_;
@@ -370,7 +487,8 @@ public:
     // Entry outputs.
     std::vector<OutputLeaf> return_outputs_;
     std::vector<EntryOutParameter> out_parameters_;
-    std::vector<bool> sampler_dim_known_;
+    // Per ir sampler, per element: the dimension lookups gave it (-1: none yet).
+    std::vector<std::vector<int8_t>> element_dims_;
     const std::map<const VarDecl*, SamplerDim>* sampler_dims_ = nullptr;
 };
 

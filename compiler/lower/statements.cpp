@@ -69,7 +69,9 @@ void Lowerer::LowerList(const std::vector<StmtPtr>& stmts, size_t first, bool ta
         if (!last && go_on != ir::kNoValue) {
             ir::IfNode* guard = b_.If(go_on);
             ir::Block* saved = b_.SetBlock(&guard->then_block);
+            const ObjectRegion region = EnterObjectRegion();
             LowerStatements(stmts, i + 1, tail, case_list);
+            MergeObjectWrites(TakeObjectWrites(region), {}, b_.ConstantOf(go_on), stmt->where);
             b_.SetBlock(saved);
             return;
         }
@@ -98,7 +100,12 @@ void Lowerer::LowerStatement(const Stmt* stmt, bool tail) {
         case StmtKind::kFor:
         case StmtKind::kWhile:
         case StmtKind::kDoWhile: LowerLoop(stmt); break;
-        case StmtKind::kSwitch: LowerSwitch(static_cast<const SwitchStmt*>(stmt), tail); break;
+        case StmtKind::kSwitch: {
+            const ObjectRegion region = EnterObjectRegion();
+            LowerSwitch(static_cast<const SwitchStmt*>(stmt), tail);
+            LeaveFixedRegion(region, "inside a switch depends on the case that runs");
+            break;
+        }
         case StmtKind::kBreak: LowerBreak(stmt); break;
         case StmtKind::kContinue: {
             const bool in_loop =
@@ -131,23 +138,35 @@ void Lowerer::LowerDeclaration(const VarDecl* decl) {
     }
     const Type* inner = type;
     while (inner->cls == TypeClass::kArray) inner = inner->element;
-    if (inner->cls == TypeClass::kSampler) {
+    if (inner->cls == TypeClass::kSampler || inner->cls == TypeClass::kTexture) {
         Binding binding;
-        binding.kind = Binding::Kind::kSampler;
+        binding.kind = Binding::Kind::kObjects;
         binding.type = type;
-        if (decl->initializer && decl->initializer->kind != ExprKind::kSamplerState)
-            LowerSamplerArgument(decl->initializer.get(), &binding.sampler,
-                                 &binding.sampler_element);
+        binding.objects_born = ++object_births_;
+        if (decl->initializer)
+            LowerWithObjects(decl->initializer.get(), &binding.objects);
+        else
+            binding.objects.assign(ObjectCount(type), ObjectRef{});
         Bind(decl, binding);
         return;
     }
-    if (inner->cls == TypeClass::kTexture || inner->cls == TypeClass::kString) return;
+    if (inner->cls == TypeClass::kString) return;
     if (decl->initializer && !CheckWhole(type, decl->where)) return;
     // Too large a local starts undefined rather than as thousands of zero stores.
-    RValue value =
-        decl->initializer ? LowerInitializer(decl->initializer.get(), type) : ZeroValue(type);
     Binding binding;
     binding.type = type;
+    const Expr* initializer = decl->initializer.get();
+    RValue value;
+    if (ObjectCount(type) > 0) {
+        // A struct that holds objects.
+        binding.objects_born = ++object_births_;
+        binding.objects.assign(ObjectCount(type), ObjectRef{});
+        if (initializer && initializer->kind != ExprKind::kInitList)
+            value = Convert(LowerWithObjects(initializer, &binding.objects), type);
+        else if (initializer)
+            binding.objects = ResolveObjects(initializer);
+    }
+    if (!value.type) value = initializer ? LowerInitializer(initializer, type) : ZeroValue(type);
     const bool written = frames_.back()->facts->Writes(decl);
     if (!written && !LayoutOf(type).has_arrays && !in_case_list_) {
         binding.kind = Binding::Kind::kValue;
@@ -168,9 +187,17 @@ void Lowerer::LowerIf(const IfStmt* stmt, bool tail, const std::vector<StmtPtr>*
     node->flatten = FindAttribute(stmt, "flatten") != nullptr;
     const Stmt* then_branch = stmt->then_branch.get();
     const Stmt* else_branch = stmt->else_branch.get();
+    // Each branch from the objects as they are before it; the outcomes merge after.
+    const ObjectRegion region = EnterObjectRegion();
+    const auto merge = [&](const std::vector<ObjectOutcome>& first) {
+        MergeObjectWrites(first, TakeObjectWrites(region), b_.ConstantOf(condition),
+                          stmt->condition->where);
+    };
     if (!rest) {
         LowerBody(then_branch, &node->then_block, tail);
+        const std::vector<ObjectOutcome> after_then = TakeObjectWrites(region);
         LowerBody(else_branch, &node->else_block, tail);
+        merge(after_then);
         return;
     }
     // One branch always exits: the statements after the if run only after the other one.
@@ -179,6 +206,7 @@ void Lowerer::LowerIf(const IfStmt* stmt, bool tail, const std::vector<StmtPtr>*
     ir::Block* exit_block = rest_into_else ? &node->then_block : &node->else_block;
     ir::Block* continue_block = rest_into_else ? &node->else_block : &node->then_block;
     LowerBody(exits, exit_block, tail);
+    const std::vector<ObjectOutcome> after_exit = TakeObjectWrites(region);
     ir::Block* saved = b_.SetBlock(continue_block);
     const size_t mark = pending_.size();
     if (continues) LowerStatement(continues, false);
@@ -186,6 +214,13 @@ void Lowerer::LowerIf(const IfStmt* stmt, bool tail, const std::vector<StmtPtr>*
     if (go_on != ir::kNoValue) b_.SetBlock(&b_.If(go_on)->then_block);
     LowerStatements(*rest, rest_first, tail, false);
     b_.SetBlock(saved);
+    if (rest_into_else) {
+        merge(after_exit);
+    } else {
+        const std::vector<ObjectOutcome> after_continue = TakeObjectWrites(region);
+        MergeObjectWrites(after_continue, after_exit, b_.ConstantOf(condition),
+                          stmt->condition->where);
+    }
 }
 
 uint32_t Lowerer::UnrollCount(const Stmt* stmt) {
@@ -264,6 +299,7 @@ void Lowerer::LowerLoop(const Stmt* stmt) {
     }
     ir::LoopNode* loop = b_.Loop();
     loop->unroll = unroll;
+    const ObjectRegion region = EnterObjectRegion();
     ++loop_depth_;
     break_targets_.push_back({});
     ir::Block* saved = b_.SetBlock(&loop->body);
@@ -294,6 +330,7 @@ void Lowerer::LowerLoop(const Stmt* stmt) {
     b_.SetBlock(saved);
     break_targets_.pop_back();
     --loop_depth_;
+    LeaveFixedRegion(region, "inside a loop would change from one pass to the next");
 }
 
 void Lowerer::LowerBreak(const Stmt* stmt) {
@@ -331,7 +368,10 @@ void Lowerer::LowerReturn(const ReturnStmt* stmt, bool tail) {
     RValue value;
     const bool has_value =
         stmt->value && frame.return_type && frame.return_type->cls != TypeClass::kVoid;
-    if (stmt->value) value = LowerExpr(stmt->value.get());
+    ObjectList objects;
+    if (stmt->value) value = LowerWithObjects(stmt->value.get(), &objects);
+    if (has_value && !frame.result_objects.empty())
+        SetObjects(&frame.result_objects, frame.result_born, 0, objects, stmt->where);
     if (has_value) value = Convert(value, frame.return_type);
     b_.SetWhere(stmt->where);
     if (frame.is_entry) {

@@ -1,6 +1,6 @@
-// Samplers and the tex* functions. A plain sampler takes its dimension from
-// the lookups that use it. D3D9 keeps 1D textures as 2D textures one texel
-// high, so tex1D* sample in 2D at v = 0.5.
+// The tex* functions and the texture methods. A plain sampler takes its
+// dimension from the lookups that use it. D3D9 keeps 1D textures as 2D
+// textures one texel high, so tex1D* sample in 2D at v = 0.5.
 #include "lower/lowering_context.h"
 #include "semantic/intrinsics.h"
 
@@ -25,14 +25,6 @@ const char* DimName(ir::SamplerDim dim) {
     return "2D";
 }
 
-ir::SamplerDim DimOf(SamplerDim dim) {
-    switch (dim) {
-        case SamplerDim::k3D: return ir::SamplerDim::k3D;
-        case SamplerDim::kCube: return ir::SamplerDim::kCube;
-        default: return ir::SamplerDim::k2D;
-    }
-}
-
 TextureCall Describe(const CallExpr* call) {
     const IntrinsicId id = call->intrinsic;
     if (id >= IntrinsicId::kSample && id <= IntrinsicId::kSampleLevel) {
@@ -40,7 +32,8 @@ TextureCall Describe(const CallExpr* call) {
                                                    ir::SampleKind::kGrad, ir::SampleKind::kLod};
         const SamplerDim dim =
             call->object && call->object->type ? call->object->type->sampler_dim : SamplerDim::k2D;
-        return {DimOf(dim), kMethods[static_cast<int>(id) - static_cast<int>(IntrinsicId::kSample)],
+        return {IrSamplerDim(dim),
+                kMethods[static_cast<int>(id) - static_cast<int>(IntrinsicId::kSample)],
                 dim == SamplerDim::k1D, true};
     }
     const int offset = static_cast<int>(id) - static_cast<int>(IntrinsicId::kTex1D);
@@ -58,88 +51,74 @@ TextureCall Describe(const CallExpr* call) {
 
 }  // namespace
 
-bool Lowerer::LowerSamplerArgument(const Expr* expr, uint32_t* sampler, uint32_t* element) {
-    switch (expr->kind) {
-        case ExprKind::kCast:
-            return LowerSamplerArgument(static_cast<const CastExpr*>(expr)->operand.get(), sampler,
-                                        element);
-        case ExprKind::kName: {
-            const Binding* binding = FindBinding(static_cast<const NameExpr*>(expr)->decl);
-            if (!binding || binding->kind != Binding::Kind::kSampler) break;
-            *sampler = binding->sampler;
-            *element = binding->sampler_element;
-            return true;
-        }
-        case ExprKind::kIndex: {
-            const auto* index = static_cast<const IndexExpr*>(expr);
-            if (!LowerSamplerArgument(index->object.get(), sampler, element)) return false;
-            int64_t position = 0;
-            if (!b_.IsConstantScalarInt(Single(LowerExpr(index->index.get())), &position)) {
-                Error(index->index->where, "an array of samplers needs a constant index in ps_3_0");
-                return false;
-            }
-            const ir::Sampler& declared = program_->samplers[*sampler];
-            if (position < 0 || *element + position >= declared.count) {
-                Error(index->index->where, "sampler index " + std::to_string(position) +
-                                               " is outside '" + declared.name + "'");
-                return false;
-            }
-            *element += static_cast<uint32_t>(position);
-            return true;
-        }
-        default: break;
+bool Lowerer::LookupSampler(const CallExpr* call, ir::SamplerDim dim, uint32_t* sampler,
+                            uint32_t* element) {
+    const Expr* sampler_expr = call->arguments[0].get();
+    const ObjectRef named = ResolveObjects(sampler_expr).front();
+    if (!CheckObject(named, sampler_expr)) return false;
+    ObjectRef used = named;
+    if (call->object) {
+        const ObjectRef texture = ResolveObjects(call->object.get()).front();
+        if (!CheckObject(texture, call->object.get())) return false;
+        used = {ObjectRef::Kind::kSampler, PairedSampler(texture, named), 0, {}};
     }
-    Error(expr->where, "a texture lookup needs a sampler");
-    return false;
+    // A plain sampler (and each element of a plain array) takes its dimension from its lookups.
+    int8_t& known = element_dims_[used.index][used.element];
+    if (known < 0) {
+        known = static_cast<int8_t>(dim);
+    } else if (known != static_cast<int8_t>(dim)) {
+        Error(call->where, "'" + ObjectName(used) + "' is sampled both as " +
+                               DimName(static_cast<ir::SamplerDim>(known)) + " and as " +
+                               DimName(dim));
+        return false;
+    }
+    *sampler = used.index;
+    *element = used.element;
+    return true;
 }
 
-// t.Sample(s, ...) on a `static` texture that is never given one: the
-// texture nothing binds.
-const VarDecl* Lowerer::StaticTextureOf(const CallExpr* call) const {
-    const Expr* object = call->object.get();
-    if (!object || object->kind != ExprKind::kName) return nullptr;
-    const VarDecl* decl = static_cast<const NameExpr*>(object)->decl;
-    const bool unbound = decl && (decl->type_syntax.modifiers & kModStatic) && !decl->initializer &&
-                         !decl->is_assigned;
-    return unbound ? decl : nullptr;
-}
-
-uint32_t Lowerer::UnboundSampler(const VarDecl* texture) {
+// Windows gives each texture and sampler pair a register of its own.
+uint32_t Lowerer::PairedSampler(const ObjectRef& texture, const ObjectRef& sampler) {
+    const auto key =
+        std::make_tuple(texture.index, texture.element, sampler.index, sampler.element);
     const auto [found, added] =
-        unbound_samplers_.try_emplace(texture, static_cast<uint32_t>(program_->samplers.size()));
+        paired_samplers_.try_emplace(key, static_cast<uint32_t>(program_->samplers.size()));
     if (added) {
-        ir::Sampler sampler;
-        sampler.name = texture->name;
-        sampler.where = texture->where;
-        sampler.unbound = true;
-        sampler.declaration_order = found->second;
-        program_->samplers.push_back(std::move(sampler));
-        sampler_dim_known_.push_back(false);
+        const TextureObject& object = textures_[texture.index];
+        AddSampler(ObjectName(texture), object.where, object.dim, 1, -1);
+        ir::Sampler& made = program_->samplers.back();
+        made.unbound = object.unbound;
+        made.paired_with = static_cast<int32_t>(sampler.index);
+        made.paired_element = sampler.element;
     }
     return found->second;
 }
 
+void Lowerer::FinishSamplerDims() {
+    for (size_t i = 0; i < program_->samplers.size(); ++i) {
+        ir::Sampler& sampler = program_->samplers[i];
+        const std::vector<int8_t>& dims = element_dims_[i];
+        int8_t first = -1;
+        bool differ = false;
+        for (int8_t dim : dims) {
+            if (dim < 0) continue;
+            if (first < 0) first = dim;
+            differ = differ || dim != first;
+        }
+        if (first >= 0) sampler.dim = static_cast<ir::SamplerDim>(first);
+        if (!differ) continue;
+        for (int8_t dim : dims)
+            sampler.element_dims.push_back(dim < 0 ? sampler.dim
+                                                   : static_cast<ir::SamplerDim>(dim));
+    }
+}
+
 RValue Lowerer::LowerTextureCall(const CallExpr* call) {
     if (call->arguments.size() < 2) return ZeroValue(call->type);
+    const TextureCall lookup = Describe(call);
     uint32_t sampler = 0;
     uint32_t element = 0;
-    if (!LowerSamplerArgument(call->arguments[0].get(), &sampler, &element))
-        return ZeroValue(call->type);
-    const TextureCall lookup = Describe(call);
-    if (const VarDecl* texture = StaticTextureOf(call)) {
-        sampler = UnboundSampler(texture);
-        element = 0;
-    }
-
-    ir::Sampler& declared = program_->samplers[sampler];
-    if (!sampler_dim_known_[sampler]) {
-        declared.dim = lookup.dim;
-        sampler_dim_known_[sampler] = true;
-    } else if (declared.dim != lookup.dim) {
-        Error(call->where, "'" + declared.name + "' is sampled both as " + DimName(declared.dim) +
-                               " and as " + DimName(lookup.dim));
-        return ZeroValue(call->type);
-    }
+    if (!LookupSampler(call, lookup.dim, &sampler, &element)) return ZeroValue(call->type);
 
     ir::ValueId operands[3];
     size_t count = 0;

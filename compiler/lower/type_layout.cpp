@@ -29,6 +29,14 @@ ir::Type IrType(const Type* type) {
     return {IrScalar(type->scalar), static_cast<uint8_t>(width < 1 ? 1 : width > 4 ? 4 : width)};
 }
 
+ir::SamplerDim IrSamplerDim(SamplerDim dim) {
+    switch (dim) {
+        case SamplerDim::k3D: return ir::SamplerDim::k3D;
+        case SamplerDim::kCube: return ir::SamplerDim::kCube;
+        default: return ir::SamplerDim::k2D;
+    }
+}
+
 const Layout& LayoutCache::Lookup(const Type* type) {
     Recent& recent = recent_[RecentSlot(type)];
     auto found = layouts_.find(type);
@@ -79,6 +87,7 @@ void LayoutCache::Build(const Type* type, Layout* layout) {
             layout->slots = element.slots;
             for (Slot& slot : layout->slots) slot.length *= count;
             layout->register_count = element.register_count * count;
+            layout->objects = element.objects * count;
             const uint64_t total = static_cast<uint64_t>(element.parts.size()) * count;
             if (element.too_large || total > kMaxParts) {
                 layout->too_large = true;
@@ -115,6 +124,7 @@ void LayoutCache::Build(const Type* type, Layout* layout) {
                 }
                 layout->slots.insert(layout->slots.end(), inner.slots.begin(), inner.slots.end());
                 layout->register_count += inner.register_count;
+                layout->objects += inner.objects;
                 layout->has_arrays = layout->has_arrays || inner.has_arrays;
             }
             if (layout->too_large) {
@@ -124,7 +134,9 @@ void LayoutCache::Build(const Type* type, Layout* layout) {
             }
             return;
         }
-        default: return;  // objects hold nothing
+        case TypeClass::kSampler:
+        case TypeClass::kTexture: layout->objects = 1; return;
+        default: return;  // strings hold nothing
     }
 }
 
@@ -137,6 +149,7 @@ FieldOffsets FieldStart(LayoutCache* cache, const Type* structure, uint32_t fiel
         offsets.part += static_cast<uint32_t>(inner.parts.size());
         offsets.slot += static_cast<uint32_t>(inner.slots.size());
         offsets.register_offset += inner.register_count;
+        offsets.object += inner.objects;
     }
     return offsets;
 }

@@ -1,5 +1,6 @@
 // How lowering takes an HLSL type apart. Objects (samplers, textures,
-// strings) hold nothing: no parts, slots or registers. A value of a type is a list of
+// strings) hold nothing: no parts, slots or registers; samplers and textures
+// are counted as `objects`, which lowering resolves (see ObjectRef). A value of a type is a list of
 // "parts", ir vectors in the order initializers count components: a scalar or
 // vector is one part, a matrix one part per row, an array its elements one after
 // the other, a struct its fields in order. Storage groups the parts into
@@ -22,6 +23,8 @@ namespace hlsl::lower {
 ir::Scalar IrScalar(ScalarKind kind);
 ScalarKind HlslScalar(ir::Scalar scalar);
 ir::Type IrType(const Type* type);  // scalar or vector; a matrix gives its row
+// D3D9 keeps a 1D texture as a 2D one; kAny (a sampler no lookup used) is 2D.
+ir::SamplerDim IrSamplerDim(SamplerDim dim);
 
 struct Slot {
     ir::Type type;        // the leaf's vector (a matrix's row)
@@ -49,6 +52,7 @@ struct Layout {
     std::vector<PartRegister> registers;  // per part
     std::vector<Slot> slots;
     uint32_t register_count = 0;
+    uint32_t objects = 0;  // samplers and textures: array elements in turn, fields in order
     bool has_arrays = false;
     // More parts than any ps_3_0 shader can hold: slots and registers are laid
     // out (elements stay reachable), the parts are not (no whole copies).
@@ -87,6 +91,7 @@ struct FieldOffsets {
     uint32_t part = 0;
     uint32_t slot = 0;
     uint32_t register_offset = 0;
+    uint32_t object = 0;
 };
 FieldOffsets FieldStart(LayoutCache* cache, const Type* structure, uint32_t field);
 

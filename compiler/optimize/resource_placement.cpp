@@ -2,8 +2,10 @@
 // register(sN) reserves the whole variable whether it is used or not; the
 // other used constants go, largest used size first (ties in declaration
 // order), to the first gap that holds them; used samplers take the first free
-// registers in declaration order. Inputs are checked here too, once the passes
-// have said which are read.
+// registers, the texture and sampler pairs of t.Sample(s, ...) first (in the
+// order the shader first samples them), then the declared samplers in
+// declaration order. Inputs are checked here too, once the passes have said
+// which are read.
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -136,11 +138,31 @@ void PlaceUniforms(ir::Program* program, Diagnostics* diagnostics) {
     }
 }
 
+// A pair takes its sampler's register(sN) when the sampler itself samples
+// nothing and no pair before it took that register.
+void GivePairsTheirSamplersRegisters(std::vector<ir::Sampler>* samplers) {
+    std::vector<std::pair<int32_t, uint32_t>> taken;  // sampler, element
+    for (ir::Sampler& pair : *samplers) {
+        if (pair.paired_with < 0 || !pair.used) continue;
+        const ir::Sampler& sampler = (*samplers)[static_cast<size_t>(pair.paired_with)];
+        const std::pair<int32_t, uint32_t> source{pair.paired_with, pair.paired_element};
+        if (sampler.explicit_register < 0 || sampler.used ||
+            std::find(taken.begin(), taken.end(), source) != taken.end())
+            continue;
+        pair.explicit_register =
+            sampler.explicit_register + static_cast<int32_t>(pair.paired_element);
+        taken.push_back(source);
+    }
+}
+
 void PlaceSamplers(ir::Program* program, Diagnostics* diagnostics) {
     std::vector<ir::Sampler>& samplers = program->samplers;
     for (ir::Sampler& sampler : samplers) sampler.assigned_register = -1;
+    GivePairsTheirSamplersRegisters(&samplers);
     RegisterFile file('s', kSamplerRegisters);
-    const std::vector<size_t> order = InDeclarationOrder(samplers);
+    std::vector<size_t> order = InDeclarationOrder(samplers);
+    std::stable_partition(order.begin(), order.end(),
+                          [&](size_t i) { return samplers[i].paired_with >= 0; });
     const auto count = [](const ir::Sampler& s) { return std::max(s.count, 1u); };
     PlaceExplicit(&samplers, order, &file, count, count, diagnostics);
     for (size_t i : order) {

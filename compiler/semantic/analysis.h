@@ -241,6 +241,8 @@ private:
     // sampling.cpp
     const Type* CheckTextureIntrinsic(CallExpr& call, IntrinsicId id);
     const Type* CheckTextureMethod(CallExpr& call, IntrinsicId id);
+    // t.Method(...) on an object: the texture methods, a refusal otherwise.
+    const Type* CheckObjectMethod(CallExpr& call, const Type* object);
     void RecordSamplerUse(const Expr& sampler, SamplerDim dim, SourceLocation where,
                           IntrinsicId call);
     SamplerRef SamplerOf(const Expr& expr) const;

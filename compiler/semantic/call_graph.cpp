@@ -16,6 +16,12 @@ const Type* Innermost(const Type* type) {
     return type;
 }
 
+// D3D9 keeps a 1D texture as a 2D one: tex1D and tex2D use a sampler alike.
+bool SameUse(SamplerDim a, SamplerDim b) {
+    const auto flat = [](SamplerDim dim) { return dim == SamplerDim::k1D ? SamplerDim::k2D : dim; };
+    return flat(a) == flat(b);
+}
+
 FunctionDecl* DefinitionOf(FunctionDecl* function) {
     return function->body ? function : function->definition;
 }
@@ -87,22 +93,26 @@ void Analysis::DecideSamplerDims(const std::vector<Reached>& order, AnalyzedShad
             if (type && type->cls == TypeClass::kSampler)
                 info.parameter_needs[i].dim = type->sampler_dim;
         }
+        // Each element of an array has a dimension of its own: lowering, which
+        // knows the elements, decides theirs.
         const auto apply = [&](const SamplerRef& ref, SamplerDim dim, SourceLocation where) {
             SamplerUse* previous = nullptr;
             std::string name;
             if (ref.global) {
-                const Type* type = Innermost(ref.global->type);
+                const Type* type = ref.global->type;
                 if (!type || type->cls != TypeClass::kSampler) return;
                 name = ref.global->name;
                 if (type->sampler_dim != SamplerDim::kAny) {
-                    if (type->sampler_dim != dim)
+                    if (!SameUse(type->sampler_dim, dim))
                         Error(where, "'" + name + "' is a " + TypeName(type) +
                                          ", but is sampled as " + DimWord(dim) + " here");
                     return;
                 }
                 previous = &decided[ref.global];
             } else if (ref.parameter >= 0 &&
-                       static_cast<size_t>(ref.parameter) < info.parameter_needs.size()) {
+                       static_cast<size_t>(ref.parameter) < info.parameter_needs.size() &&
+                       frame.function->parameters[ref.parameter]->type->cls ==
+                           TypeClass::kSampler) {
                 previous = &info.parameter_needs[ref.parameter];
                 name = frame.function->parameters[ref.parameter]->name;
             } else {
@@ -111,9 +121,11 @@ void Analysis::DecideSamplerDims(const std::vector<Reached>& order, AnalyzedShad
             if (previous->dim == SamplerDim::kAny) {
                 previous->dim = dim;
                 previous->where = where;
-            } else if (previous->dim != dim) {
+            } else if (!SameUse(previous->dim, dim)) {
                 Error(where, "'" + name + "' is sampled as " + DimWord(dim) + " here, but as " +
                                  DimWord(previous->dim) + " before: a sampler has one dimension");
+            } else if (dim == SamplerDim::k2D) {
+                previous->dim = dim;  // 1D and 2D: a 2D texture
             }
         };
         for (const SamplerUse& use : info.sampler_uses) apply(use.ref, use.dim, use.where);

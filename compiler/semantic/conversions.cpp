@@ -17,7 +17,7 @@ bool SameObjectKind(const Type* from, const Type* to) {
     if (from->cls != to->cls) return false;
     if (from == to) return true;
     // A plain sampler passes for a typed one and back; textures must agree.
-    return from->cls == TypeClass::kSampler && !from->object_methods && !to->object_methods &&
+    return from->cls == TypeClass::kSampler && !from->comparison && !to->comparison &&
            (from->sampler_dim == SamplerDim::kAny || to->sampler_dim == SamplerDim::kAny);
 }
 

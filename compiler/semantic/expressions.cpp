@@ -100,9 +100,9 @@ const Type* Analysis::CheckName(NameExpr& expr) {
     const bool is_const = (modifiers & kModConst) != 0;
     const Type* type = decl->type ? decl->type : types_->Error();
     if (HoldsStrings(type, decl->type_syntax) && RefuseStringValue(expr)) return types_->Error();
-    // Globals are read-only unless static; objects are written only as static globals.
+    // Globals are read-only unless static; strings are written only as static globals.
     expr.is_lvalue = !is_const && (!decl->is_global || is_static) &&
-                     (!type->IsObject() || (decl->is_global && is_static));
+                     (type->cls != TypeClass::kString || (decl->is_global && is_static));
     return type;
 }
 

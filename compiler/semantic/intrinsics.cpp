@@ -32,6 +32,13 @@ constexpr IntrinsicInfo Refused(std::string_view name, A availability) {
             E::kFloat, I::kCount,  nullptr,      H::kCount};
 }
 
+// A texture method of Direct3D 10 that ps_3_0 has no instruction for.
+constexpr IntrinsicInfo RefusedMethod(std::string_view name) {
+    IntrinsicInfo info = Refused(name, A::kShaderModel4);
+    info.signature = S::kTextureMethod;
+    return info;
+}
+
 // In IntrinsicId order; the refused functions last. The element types and
 // availability are what the Windows compiler does for ps_2_0 ... ps_3_0: rcp
 // and mad are taken although the reference lists them from shader model 5.
@@ -127,6 +134,19 @@ constexpr IntrinsicInfo kTable[] = {
     Fn("SampleBias", Id::kSampleBias, 3, 3, S::kTextureMethod, E::kFloat),
     Fn("SampleGrad", Id::kSampleGrad, 4, 4, S::kTextureMethod, E::kFloat),
     Fn("SampleLevel", Id::kSampleLevel, 3, 3, S::kTextureMethod, E::kFloat),
+    RefusedMethod("CalculateLevelOfDetail"),
+    RefusedMethod("CalculateLevelOfDetailUnclamped"),
+    RefusedMethod("Gather"),
+    RefusedMethod("GatherAlpha"),
+    RefusedMethod("GatherBlue"),
+    RefusedMethod("GatherCmp"),
+    RefusedMethod("GatherGreen"),
+    RefusedMethod("GatherRed"),
+    RefusedMethod("GetDimensions"),
+    RefusedMethod("GetSamplePosition"),
+    RefusedMethod("Load"),
+    RefusedMethod("SampleCmp"),
+    RefusedMethod("SampleCmpLevelZero"),
     Refused("noise", A::kNotInPixelShaders),
     Refused("abort", A::kShaderModel4),
     Refused("asfloat", A::kShaderModel4),

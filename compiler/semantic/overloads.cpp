@@ -56,16 +56,7 @@ const Type* Analysis::CheckCall(CallExpr& call) {
         if (Check(*argument)->cls == TypeClass::kError) arguments_ok = false;
     if (object) {
         // t.Sample(s, uv): the methods of Texture2D and its kin.
-        if (!arguments_ok) return types_->Error();
-        const IntrinsicInfo* method = object->cls == TypeClass::kTexture && object->object_methods
-                                          ? FindTextureMethod(call.callee)
-                                          : nullptr;
-        if (method)
-            return RequireArgumentCount(call, method->least, method->most)
-                       ? CheckTextureMethod(call, method->id)
-                       : types_->Error();
-        Error(call.callee_where, "'" + TypeName(object) + "' has no method '" + call.callee + "'");
-        return types_->Error();
+        return arguments_ok ? CheckObjectMethod(call, object) : types_->Error();
     }
 
     if (call.type_syntax) {

@@ -75,7 +75,7 @@ const Type* Analysis::CheckTextureIntrinsic(CallExpr& call, IntrinsicId id) {
     const Type* type = sampler.type;
     const VarDecl* root = RootVariable(sampler);
     const std::string what = root ? "'" + root->name + "'" : "the first argument";
-    if (type->cls != TypeClass::kSampler || type->object_methods) {
+    if (type->cls != TypeClass::kSampler || type->comparison) {
         Error(sampler.where, "'" + call.callee + "' needs a sampler, but " + what + " is a '" +
                                  TypeName(type) + "'");
         return types_->Error();
@@ -105,11 +105,31 @@ const Type* Analysis::CheckTextureIntrinsic(CallExpr& call, IntrinsicId id) {
     return types_->Vector(ScalarKind::kFloat, 4);
 }
 
+const Type* Analysis::CheckObjectMethod(CallExpr& call, const Type* object) {
+    const bool typed_texture =
+        object->cls == TypeClass::kTexture && object->sampler_dim != SamplerDim::kAny;
+    const IntrinsicInfo* method = typed_texture ? FindTextureMethod(call.callee) : nullptr;
+    if (method && method->availability == Availability::kAvailable)
+        return RequireArgumentCount(call, method->least, method->most)
+                   ? CheckTextureMethod(call, method->id)
+                   : types_->Error();
+    std::string text = "'" + TypeName(object) + "' has no method '" + call.callee + "'";
+    if (object->cls == TypeClass::kTexture && !typed_texture)
+        text +=
+            ": an untyped texture only names a texture for sampler_state; declare it "
+            "Texture1D, Texture2D, Texture3D or TextureCube to sample it";
+    else if (method)
+        text += " in ps_3_0, which samples with Sample, SampleBias, SampleGrad and SampleLevel";
+    Error(call.callee_where, text);
+    return types_->Error();
+}
+
 const Type* Analysis::CheckTextureMethod(CallExpr& call, IntrinsicId id) {
     // The sampler, the coordinate, then a bias, a level or two gradients (counted by the table).
     const Type* texture = call.object->type;
     const Type* sampler = call.arguments[0]->type;
-    if (sampler->cls != TypeClass::kSampler || sampler->sampler_dim != SamplerDim::kAny) {
+    if (sampler->cls != TypeClass::kSampler || sampler->sampler_dim != SamplerDim::kAny ||
+        sampler->comparison) {
         Error(call.arguments[0]->where,
               "'" + call.callee + "' needs a SamplerState, not '" + TypeName(sampler) + "'");
         return types_->Error();

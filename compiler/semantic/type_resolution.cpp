@@ -31,24 +31,22 @@ struct ObjectName {
     std::string_view name;
     TypeClass cls;
     SamplerDim dim;
-    bool methods;
 };
 
+// SamplerState is `sampler`; the parser gives texture2D and the other casings
+// as Texture2D.
 constexpr ObjectName kObjectNames[] = {
-    {"sampler", TypeClass::kSampler, SamplerDim::kAny, false},
-    {"sampler1D", TypeClass::kSampler, SamplerDim::k1D, false},
-    {"sampler2D", TypeClass::kSampler, SamplerDim::k2D, false},
-    {"sampler3D", TypeClass::kSampler, SamplerDim::k3D, false},
-    {"samplerCUBE", TypeClass::kSampler, SamplerDim::kCube, false},
-    {"SamplerState", TypeClass::kSampler, SamplerDim::kAny, true},
-    {"texture1D", TypeClass::kTexture, SamplerDim::k1D, false},
-    {"texture2D", TypeClass::kTexture, SamplerDim::k2D, false},
-    {"texture3D", TypeClass::kTexture, SamplerDim::k3D, false},
-    {"textureCUBE", TypeClass::kTexture, SamplerDim::kCube, false},
-    {"Texture1D", TypeClass::kTexture, SamplerDim::k1D, true},
-    {"Texture2D", TypeClass::kTexture, SamplerDim::k2D, true},
-    {"Texture3D", TypeClass::kTexture, SamplerDim::k3D, true},
-    {"TextureCube", TypeClass::kTexture, SamplerDim::kCube, true},
+    {"sampler", TypeClass::kSampler, SamplerDim::kAny},
+    {"SamplerState", TypeClass::kSampler, SamplerDim::kAny},
+    {"sampler1D", TypeClass::kSampler, SamplerDim::k1D},
+    {"sampler2D", TypeClass::kSampler, SamplerDim::k2D},
+    {"sampler3D", TypeClass::kSampler, SamplerDim::k3D},
+    {"samplerCUBE", TypeClass::kSampler, SamplerDim::kCube},
+    {"texture", TypeClass::kTexture, SamplerDim::kAny},
+    {"Texture1D", TypeClass::kTexture, SamplerDim::k1D},
+    {"Texture2D", TypeClass::kTexture, SamplerDim::k2D},
+    {"Texture3D", TypeClass::kTexture, SamplerDim::k3D},
+    {"TextureCube", TypeClass::kTexture, SamplerDim::kCube},
 };
 
 // Effect-file objects a pixel shader may declare and never use.
@@ -72,17 +70,16 @@ const Type* Analysis::BuiltinType(std::string_view name) const {
     }
     for (const ObjectName& object : kObjectNames) {
         if (object.name != name) continue;
-        if (object.cls == TypeClass::kSampler)
-            return object.methods ? types_->SamplerState() : types_->Sampler(object.dim);
-        return object.methods ? types_->MethodTexture(object.dim) : types_->Texture(object.dim);
+        return object.cls == TypeClass::kSampler ? types_->Sampler(object.dim)
+                                                 : types_->Texture(object.dim);
     }
+    if (name == "SamplerComparisonState") return types_->ComparisonSampler();
     if (name == "void") return types_->Void();
     if (name == "string") return types_->String();
     for (std::string_view shader_object : kShaderObjectNames)
         if (name == shader_object) return types_->String();
     if (name == "vector") return types_->Vector(ScalarKind::kFloat, 4);
     if (name == "matrix") return types_->Matrix(ScalarKind::kFloat, 4, 4, false);
-    if (name == "texture") return types_->Texture(SamplerDim::kAny);
     return nullptr;
 }
 

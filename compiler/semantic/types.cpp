@@ -93,7 +93,7 @@ const Type* TypeTable::Numeric(TypeClass cls, ScalarKind kind, uint32_t rows, ui
 
 const Type* TypeTable::Intern(const Type& type) {
     const auto key = std::make_tuple(static_cast<int>(type.cls), static_cast<int>(type.sampler_dim),
-                                     type.object_methods, type.element, type.array_length);
+                                     type.comparison, type.element, type.array_length);
     const auto found = index_.find(key);
     if (found != index_.end()) return found->second;
     const Type* made = &types_.emplace_back(type);
@@ -127,18 +127,10 @@ const Type* TypeTable::Texture(SamplerDim dim) {
     return Intern(type);
 }
 
-const Type* TypeTable::SamplerState() {
+const Type* TypeTable::ComparisonSampler() {
     Type type;
     type.cls = TypeClass::kSampler;
-    type.object_methods = true;
-    return Intern(type);
-}
-
-const Type* TypeTable::MethodTexture(SamplerDim dim) {
-    Type type;
-    type.cls = TypeClass::kTexture;
-    type.sampler_dim = dim;
-    type.object_methods = true;
+    type.comparison = true;
     return Intern(type);
 }
 
@@ -197,14 +189,14 @@ std::string TypeName(const Type* type) {
             return type->structure && !type->structure->name.empty() ? type->structure->name
                                                                      : "struct";
         case TypeClass::kSampler:
-            if (type->object_methods) return "SamplerState";
+            if (type->comparison) return "SamplerComparisonState";
             return std::string("sampler") + SamplerDimName(type->sampler_dim);
         case TypeClass::kTexture:
-            if (type->object_methods) {
-                if (type->sampler_dim == SamplerDim::kCube) return "TextureCube";
-                return std::string("Texture") + SamplerDimName(type->sampler_dim);
+            switch (type->sampler_dim) {
+                case SamplerDim::kAny: return "texture";
+                case SamplerDim::kCube: return "TextureCube";
+                default: return std::string("Texture") + SamplerDimName(type->sampler_dim);
             }
-            return std::string("texture") + SamplerDimName(type->sampler_dim);
         case TypeClass::kString: return "string";
         case TypeClass::kError: break;
     }

@@ -21,8 +21,8 @@ enum class TypeClass : uint8_t {
     kMatrix,  // rows x cols, each 1..4
     kArray,   // element x array_length
     kStruct,
-    kSampler,  // sampler, sampler1D/2D/3D/CUBE, sampler_state objects
-    kTexture,  // texture, texture1D/2D/3D/CUBE: a name sampler_state blocks refer to
+    kSampler,  // sampler (= SamplerState), sampler1D/2D/3D/CUBE, SamplerComparisonState
+    kTexture,  // texture (untyped), Texture1D/2D/3D/Cube in any casing
     kString,
     kError,  // after an error, so that one mistake gives one message
 };
@@ -51,10 +51,11 @@ struct Type {
     const Type* element = nullptr;  // arrays
     uint32_t array_length = 0;      // arrays
     const StructInfo* structure = nullptr;
-    SamplerDim sampler_dim = SamplerDim::kAny;  // samplers and textures
-    // Samplers and textures declared the Direct3D 10 way (SamplerState,
-    // Texture2D), whose methods sample: t.Sample(s, uv).
-    bool object_methods = false;
+    // Samplers and textures. A texture of a dimension has the methods that
+    // sample it, t.Sample(s, uv); an untyped `texture` only names one for
+    // sampler_state blocks.
+    SamplerDim sampler_dim = SamplerDim::kAny;
+    bool comparison = false;  // SamplerComparisonState: nothing in ps_3_0 samples with it
 
     bool IsNumeric() const {
         return cls == TypeClass::kScalar || cls == TypeClass::kVector || cls == TypeClass::kMatrix;
@@ -82,11 +83,11 @@ public:
     const Type* Vector(ScalarKind kind, uint32_t size);
     const Type* Matrix(ScalarKind kind, uint32_t rows, uint32_t cols, bool row_major);
     const Type* Array(const Type* element, uint32_t length);
+    // Sampler(kAny) is `sampler` and `SamplerState`, one type.
     const Type* Sampler(SamplerDim dim);
+    const Type* ComparisonSampler();
+    // Texture(kAny) is the untyped `texture`.
     const Type* Texture(SamplerDim dim);
-    // SamplerState and Texture1D/2D/3D/Cube.
-    const Type* SamplerState();
-    const Type* MethodTexture(SamplerDim dim);
     // Each call makes a new, distinct struct type.
     const Type* Struct(StructInfo info);
     // Same shape, other scalar kind (arrays and structs: nullptr).
@@ -102,7 +103,7 @@ private:
 
     std::deque<Type> types_;
     std::deque<StructInfo> structs_;
-    // Objects and arrays: (class, dim, methods, element, length).
+    // Objects and arrays: (class, dim, comparison, element, length).
     std::map<std::tuple<int, int, bool, const Type*, uint32_t>, const Type*> index_;
     // Numeric types, built up front so that the hot paths never search.
     const Type* scalars_[6] = {};

@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 12> kScalarNames = {
 };
 
 // Object and special types, each as written.
-constexpr std::array<std::string_view, 51> kObjectNames = {
+constexpr std::array<std::string_view, 47> kObjectNames = {
     "void",
     "string",
     "vector",
@@ -29,10 +29,6 @@ constexpr std::array<std::string_view, 51> kObjectNames = {
     "SamplerState",
     "SamplerComparisonState",
     "texture",
-    "texture1D",
-    "texture2D",
-    "texture3D",
-    "textureCUBE",
     "Texture1D",
     "Texture1DArray",
     "Texture2D",
@@ -69,7 +65,7 @@ constexpr std::array<std::string_view, 51> kObjectNames = {
     "stateblock",
 };
 
-// Effect-era names that are found in any casing.
+// Names found in any casing: texture2D is Texture2D, textureCUBE TextureCube.
 constexpr std::array<std::string_view, 10> kAnyCaseNames = {
     "vector",       "matrix",    "texture",   "string",    "PixelShader",
     "VertexShader", "Texture1D", "Texture2D", "Texture3D", "TextureCube",

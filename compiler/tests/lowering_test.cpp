@@ -1078,13 +1078,13 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"OneDimensional", "tex1D(s, uv.x)", ir::SampleKind::kPlain, {0.25f, 0.5f, 0, 0}},
         SampleCase{
             "OneDimensionalLod", "tex1Dlod(s, uv)", ir::SampleKind::kLod, {0.25f, 0.5f, 0, 2}},
-        // ss is sampler 1: the lookup adds 1 to w.
+        // t with ss is a sampler of its own, sampler 2 after s and ss: the lookup adds 2 to w.
         SampleCase{
-            "MethodSample", "t.Sample(ss, uv.xy)", ir::SampleKind::kPlain, {0.25f, 0.5f, 0, 1}},
+            "MethodSample", "t.Sample(ss, uv.xy)", ir::SampleKind::kPlain, {0.25f, 0.5f, 0, 2}},
         SampleCase{"MethodLevelTakesTheLodInW",
                    "t.SampleLevel(ss, uv.xy, uv.w)",
                    ir::SampleKind::kLod,
-                   {0.25f, 0.5f, 0, 3}}),
+                   {0.25f, 0.5f, 0, 4}}),
     [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
 
 // ---- The IR itself ----

@@ -1102,11 +1102,16 @@ INSTANTIATE_TEST_SUITE_P(
             "main.fx(2,52): error: tex3D needs a sampler3D, but 's' is a sampler2D\n",
             SamplerDim::kAny},
         SamplerCase{"TwoDimensions",
-                    "sampler s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv) "
-                    "+ tex1D(s, uv.x); }",
-                    "main.fx(2,68): error: 's' is sampled as 1D here, but as 2D before: a sampler "
+                    "sampler s;\nfloat4 main(float3 uv : TEXCOORD0) : COLOR { return tex2D(s, "
+                    "uv.xy) + tex3D(s, uv); }",
+                    "main.fx(2,71): error: 's' is sampled as 3D here, but as 2D before: a sampler "
                     "has one dimension\n",
                     SamplerDim::kAny},
+        // D3D9 keeps a 1D texture as a 2D one.
+        SamplerCase{"OneAndTwoDimensionsAreOne",
+                    "sampler s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return tex1D(s, "
+                    "uv.x) + tex2D(s, uv); }",
+                    "", SamplerDim::k2D},
         SamplerCase{"TwoDimensionsInAnUncalledFunctionAreFine",
                     "sampler s;\nfloat4 other(float2 uv) { return tex1D(s, uv.x); }\n"
                     "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }",
@@ -1264,8 +1269,8 @@ TEST(SemanticTest, TypeNamesAreTheShadersOwn) {
         {types.Array(types.Array(float3, 3), 2), "float3[2][3]"},
         {types.Sampler(SamplerDim::kCube), "samplerCUBE"},
         {types.Sampler(SamplerDim::kAny), "sampler"},
-        {types.SamplerState(), "SamplerState"},
-        {types.MethodTexture(SamplerDim::k2D), "Texture2D"},
+        {types.ComparisonSampler(), "SamplerComparisonState"},
+        {types.Texture(SamplerDim::k2D), "Texture2D"},
         {types.Texture(SamplerDim::kAny), "texture"},
         {types.Void(), "void"},
     };
