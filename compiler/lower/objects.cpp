@@ -193,7 +193,11 @@ RValue Lowerer::LowerWithObjects(const Expr* expr, ObjectList* objects) {
 
 bool Lowerer::CheckObject(const ObjectRef& object, const Expr* expr) {
     const VarDecl* root = RootDecl(expr);
-    const std::string name = root ? "'" + root->name + "'" : std::string("this");
+    std::string name = "the sampler or texture here";
+    if (root)
+        name = "'" + root->name + "'";
+    else if (expr->kind == ExprKind::kCall)
+        name = "what '" + static_cast<const CallExpr*>(expr)->callee + "' returns";
     switch (object.kind) {
         case ObjectRef::Kind::kSampler:
         case ObjectRef::Kind::kTexture: return true;

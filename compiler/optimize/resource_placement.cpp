@@ -2,10 +2,10 @@
 // register(sN) reserves the whole variable whether it is used or not; the
 // other used constants go, largest used size first (ties in declaration
 // order), to the first gap that holds them; used samplers take the first free
-// registers, the texture and sampler pairs of t.Sample(s, ...) first (in the
-// order the shader first samples them), then the declared samplers in
-// declaration order. Inputs are checked here too, once the passes have said
-// which are read.
+// registers the same way, largest first, and among those of one size the
+// texture and sampler pairs of t.Sample(s, ...) (in the order the shader first
+// samples them) before the declared samplers (in declaration order). Inputs
+// are checked here too, once the passes have said which are read.
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -160,11 +160,14 @@ void PlaceSamplers(ir::Program* program, Diagnostics* diagnostics) {
     for (ir::Sampler& sampler : samplers) sampler.assigned_register = -1;
     GivePairsTheirSamplersRegisters(&samplers);
     RegisterFile file('s', kSamplerRegisters);
-    std::vector<size_t> order = InDeclarationOrder(samplers);
+    const auto count = [](const ir::Sampler& s) { return std::max(s.count, 1u); };
+    const std::vector<size_t> declared = InDeclarationOrder(samplers);
+    PlaceExplicit(&samplers, declared, &file, count, count, diagnostics);
+    std::vector<size_t> order = declared;
     std::stable_partition(order.begin(), order.end(),
                           [&](size_t i) { return samplers[i].paired_with >= 0; });
-    const auto count = [](const ir::Sampler& s) { return std::max(s.count, 1u); };
-    PlaceExplicit(&samplers, order, &file, count, count, diagnostics);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return count(samplers[a]) > count(samplers[b]); });
     for (size_t i : order) {
         ir::Sampler& sampler = samplers[i];
         if (sampler.used && sampler.unbound) {

@@ -171,16 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
                              b.Op(Op::kAdd, Float(4),
                                   {sum, b.Sample(pair, ir::SampleKind::kPlain, {p})}));
                  },
-                 {"uniform sampler2D fx_sampler_3;", "uniform samplerCube fx_sampler_0;",
-                  "uniform sampler2D fx_sampler_1[2];", "texture(fx_sampler_3, t",
-                  "textureLod(fx_sampler_0, t"},
+                 // The array, larger, is placed before sky.
+                 {"uniform sampler2D fx_sampler_3;", "uniform samplerCube fx_sampler_2;",
+                  "uniform sampler2D fx_sampler_0[2];", "texture(fx_sampler_3, t",
+                  "textureLod(fx_sampler_2, t"},
                  {},
                  [](const EmittedShader& s) {
                      ASSERT_EQ(s.samplers.size(), 3u);
                      EXPECT_EQ(s.samplers[0].first, 3u);
-                     EXPECT_EQ(s.samplers[1].first, 0u);
+                     EXPECT_EQ(s.samplers[1].first, 2u);
                      EXPECT_EQ(s.samplers[1].dim, EmittedSampler::Dim::kCube);
-                     EXPECT_EQ(s.samplers[2].first, 1u);
+                     EXPECT_EQ(s.samplers[2].first, 0u);
                      EXPECT_EQ(s.samplers[2].count, 2u);
                  }},
         EmitCase{"colour_outputs_and_depth",
