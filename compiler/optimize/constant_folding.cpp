@@ -156,7 +156,13 @@ bool InstructionFolder::ReadThroughIntegerConversion(Instruction* instruction) {
     const auto integer = [](ir::Scalar s) {
         return s == ir::Scalar::kInt || s == ir::Scalar::kUint;
     };
-    if (!integer(TypeOf(inner->result).scalar) || !integer(TypeOf(inner->operands[0]).scalar))
+    const ir::Scalar source = TypeOf(inner->operands[0]).scalar;
+    // A float made a uint and then an int is the int of the float: a uint
+    // register holding -2.0 reads as -2 through (int), as the float it is.
+    const bool float_through_uint = source == ir::Scalar::kFloat &&
+                                    TypeOf(inner->result).scalar == ir::Scalar::kUint &&
+                                    TypeOf(instruction->result).scalar == ir::Scalar::kInt;
+    if (!integer(TypeOf(inner->result).scalar) || !(integer(source) || float_through_uint))
         return false;
     instruction->operands[0] = inner->operands[0];
     return true;

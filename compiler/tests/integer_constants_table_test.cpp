@@ -139,6 +139,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {2147483647.0f, -2147483648.0f, 0, 1705032704.0f}},
         ValueRow{"division_truncates", "", "7 / 2, -7 / 2, -7 % 3, 7 % -3", {3, -3, -1, 1}}));
 
+// Registers hold floats: a uint uniform holding -2.0 is -2 once made an int,
+// and a positive one keeps its value.
+TEST(IntegerRegisterTest, UintUniformReadsAsTheFloatItHoldsThroughInt) {
+    const Compiled compiled = CompileMain(
+        "uniform uint2 u : register(c0);\n"
+        "float4 main() : COLOR { return float4((int)u.x, (float)(int)u.x + 2.5, (int)u.y, 0); }\n");
+    ASSERT_TRUE(compiled.ok) << compiled.messages;
+    testing::PixelRun run;
+    run.registers[0] = {-2, 7, 0, 0};
+    testing::Evaluator(compiled.program).Run(&run);
+    ASSERT_TRUE(run.ok) << run.problem;
+    EXPECT_EQ(run.colors[0], (Float4{-2, 0.5f, 7, 0})) << ir::PrintProgram(compiled.program);
+}
+
 struct ErrorRow {
     const char* name;
     const char* body;  // of main
