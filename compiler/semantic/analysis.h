@@ -290,6 +290,14 @@ private:
     void CheckReturn(ReturnStmt& stmt);
     bool AlwaysReturns(const Stmt& stmt) const;
 
+    // switch_rules.cpp: what a ps_3_0 switch may hold, checked after its cases.
+    void CheckSwitchRules(const SwitchStmt& stmt, const Type* selector);
+    // Whether control can run past the end of `stmt` (constant conditions
+    // leave their taken branch only).
+    bool ReachesEnd(const Stmt& stmt) const;
+    // The return and continue a ps_3_0 switch cannot take, below `stmt`.
+    void RefuseSwitchJumps(const Stmt& stmt, bool in_loop, bool in_inner_loop);
+
     // declaration_rules.cpp: false, with a message naming the modifier and
     // `name`, when the written modifiers cannot apply at `place`.
     bool CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place, std::string_view name);

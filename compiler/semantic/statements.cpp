@@ -176,8 +176,9 @@ void Analysis::CheckFor(ForStmt& stmt) {
 
 void Analysis::CheckSwitch(SwitchStmt& stmt) {
     const Type* selector = Check(*stmt.selector);
+    const bool scalar_selector = selector->IsNumeric() && selector->rows * selector->cols == 1;
     if (selector->cls != TypeClass::kError) {
-        if (!selector->IsNumeric() || selector->rows * selector->cols != 1)
+        if (!scalar_selector)
             Error(stmt.selector->where,
                   "a switch needs a scalar selector, not '" + TypeName(selector) + "'");
         else
@@ -203,6 +204,7 @@ void Analysis::CheckSwitch(SwitchStmt& stmt) {
     }
     PopScope();
     --function_.breakables;
+    if (scalar_selector) CheckSwitchRules(stmt, selector);
 }
 
 void Analysis::CheckReturn(ReturnStmt& stmt) {

@@ -639,16 +639,17 @@ float4 main() : COLOR {
 )",
                   {},
                   {7, 5, 0, 0}},
-        // walk(10) returns from case 5 with 2 + 100 + 4 + 5; walk(2) breaks after i = 2.
-        PixelCase{"SwitchInsideALoopWithContinueBreakAndReturn",
+        // A continue before the switch skips i = 7; the switch's breaks leave only the switch.
+        PixelCase{"SwitchInsideALoopWithBreaks",
                   R"(
 float walk(int limit) {
     float s = 0;
     for (int i = 0; i < 10; i++) {
+        if (i == 7) continue;
         switch (i) {
-            case 1: continue;
+            case 1: s += 1000; break;
             case 3: s += 100; break;
-            case 5: return s + i;
+            case 5: s += 50; break;
             default: s += i; break;
         }
         if (i >= limit) break;
@@ -658,7 +659,7 @@ float walk(int limit) {
 float4 main() : COLOR { return float4(walk(10), walk(2), 0, 0); }
 )",
                   {},
-                  {111, 2, 0, 0}},
+                  {1179, 1002, 0, 0}},
         // Windows runs an [unroll(n)] loop at most n times.
         PixelCase{"UnrollCountLimitsTheIterations",
                   R"(
@@ -678,31 +679,32 @@ float4 main() : COLOR { return float4(classify(x.x), classify(x.y), classify(x.z
 )",
                   {{0, {0, 2, 5, 1}}},
                   {10, 20, 30, 20}},
-        // 0 falls into 1; 2 falls into default.
-        PixelCase{"SwitchWithFallthrough",
+        // Labels with no statements share the case after them, default among them.
+        PixelCase{"SwitchLabelsSharingACase",
                   R"(
 float4 x : register(c0);
 float fall(int s) {
     float r = 0;
-    switch (s) { case 0: r += 1; case 1: r += 10; break; case 2: r += 100; default: r += 1000; }
+    switch (s) { case 0: r += 1; break; case 2: default: case 4: r += 1000; break; case 1: r += 10; break; }
     return r;
 }
 float4 main() : COLOR { return float4(fall(x.x), fall(x.y), fall(x.z), fall(x.w)); }
 )",
                   {{0, {0, 1, 2, 7}}},
-                  {11, 10, 1100, 1000}},
+                  {1, 10, 1000, 1000}},
+        // The code after `if (true) break;` never runs.
         PixelCase{"SwitchBreakInsideAnIf",
                   R"(
 float4 x : register(c0);
 float mid(int s, float c) {
     float r = 1;
-    switch (s) { case 0: if (c > 0) break; r = 5; default: r += 10; }
+    switch (s) { case 0: if (c > 0) break; r = 5; if (true) break; r = 9; default: r += 10; break; }
     return r;
 }
 float4 main() : COLOR { return float4(mid(x.x, 1), mid(x.x, -1), mid(x.y, 1), 0); }
 )",
                   {{0, {0, 3, 0, 0}}},
-                  {1, 15, 11, 0}},
+                  {1, 5, 11, 0}},
         PixelCase{"ReturnFromTheEntryInsideALoop",
                   R"(
 float4 x : register(c0);
