@@ -24,6 +24,34 @@ std::string StringContents(std::string_view literal) {
 
 }  // namespace
 
+void Driver::RunDirective(OpenFile& file, const PpToken& hash) {
+    Directive(file, hash);
+    if (!open_.empty()) file.lexer.set_quiet(!file.conditionals.active());
+}
+
+// Windows runs a directive inside a call's arguments as anywhere else; lines
+// it leads to skip are skipped here, so the call reads on at live text.
+void Driver::DirectiveInCall(const PpToken& hash) {
+    OpenFile& file = *open_.back();  // no #include opens a file inside a call
+    ++calls_open_;
+    macros_.set_keep_replaced(true);
+    RunDirective(file, hash);
+    PpToken token;
+    while (!file.conditionals.active() && !reporter_.stopped()) {
+        file.source.NextRaw(&token);
+        if (token.kind == PpKind::kEof) {
+            file.source.Unget(token);
+            break;
+        }
+        if ((token.flags & kAtLineStart) && token.Is("#")) {
+            RunDirective(file, token);
+        } else if (token.kind != PpKind::kNewline) {
+            SkipLine(file);
+        }
+    }
+    macros_.set_keep_replaced(--calls_open_ > 0);
+}
+
 void Driver::Directive(OpenFile& file, const PpToken& hash) {
     PpToken name;
     file.source.NextRaw(&name);
@@ -105,9 +133,7 @@ void Driver::Ifdef(OpenFile& file, const PpToken& hash, std::string_view directi
 void Driver::Elif(OpenFile& file, const PpToken& hash) {
     ConditionalStack& conditionals = file.conditionals;
     if (conditionals.empty() || conditionals.top().in_else) {
-        reporter_.Error(hash.where,
-                        conditionals.empty() ? "#elif without #if" : "#elif after #else");
-        SkipLine(file);
+        IgnoreStray(file, hash, conditionals.empty() ? "#elif without #if" : "#elif after #else");
         return;
     }
     if (!conditionals.BranchCanBeTaken()) {
@@ -128,9 +154,7 @@ void Driver::Elif(OpenFile& file, const PpToken& hash) {
 void Driver::Else(OpenFile& file, const PpToken& hash) {
     ConditionalStack& conditionals = file.conditionals;
     if (conditionals.empty() || conditionals.top().in_else) {
-        reporter_.Error(hash.where,
-                        conditionals.empty() ? "#else without #if" : "#else after #else");
-        SkipLine(file);
+        IgnoreStray(file, hash, conditionals.empty() ? "#else without #if" : "#else after #else");
         return;
     }
     bool dead = conditionals.top().dead;
@@ -143,14 +167,19 @@ void Driver::Else(OpenFile& file, const PpToken& hash) {
 void Driver::Endif(OpenFile& file, const PpToken& hash) {
     ConditionalStack& conditionals = file.conditionals;
     if (conditionals.empty()) {
-        reporter_.Error(hash.where, "#endif without #if");
-        SkipLine(file);
+        IgnoreStray(file, hash, "#endif without #if");
         return;
     }
     bool dead = conditionals.top().dead;
     ReadLine(file, &line_);
     if (!dead) WarnExtra(line_, 0, "#endif");
     conditionals.Close();
+}
+
+// Windows lets these through and leaves the groups as they were.
+void Driver::IgnoreStray(OpenFile& file, const PpToken& hash, std::string_view what) {
+    reporter_.Warning(hash.where, std::string(what) + " ignored");
+    SkipLine(file);
 }
 
 bool Driver::ExpandDirectiveLine(bool if_mode) {
@@ -185,11 +214,10 @@ void Driver::Define(OpenFile& file, const PpToken& hash) {
     Macro macro;
     if (!ParseMacroDefinition(line_, hash.where, &reporter_, &macro)) return;
     const Macro* old = macros_.Find(macro.name);
+    // Windows lets __LINE__ and __FILE__ be redefined like any other macro.
     if (old != nullptr && old->builtin != Macro::Builtin::kNone) {
-        reporter_.Error(macro.where, "cannot redefine built-in macro " + Quoted(macro.name));
-        return;
-    }
-    if (old != nullptr && !SameDefinition(*old, macro)) {
+        reporter_.Warning(macro.where, "built-in macro " + Quoted(macro.name) + " redefined");
+    } else if (old != nullptr && !SameDefinition(*old, macro)) {
         reporter_.Warning(macro.where, "macro " + Quoted(macro.name) + " redefined");
     }
     macros_.Define(std::move(macro));
@@ -202,13 +230,17 @@ void Driver::Undef(OpenFile& file, const PpToken& hash) {
     WarnExtra(line_, 1, "#undef");
     const Macro* old = macros_.Find(name->text);
     if (old != nullptr && old->builtin != Macro::Builtin::kNone) {
-        reporter_.Error(name->where, "cannot undefine built-in macro " + Quoted(name->text));
-        return;
+        reporter_.Warning(name->where, "built-in macro " + Quoted(name->text) + " undefined");
     }
     macros_.Undefine(name->text);
 }
 
 void Driver::Include(OpenFile& file, const PpToken& hash) {
+    if (calls_open_ > 0) {
+        reporter_.Error(hash.where, "#include inside the arguments of a macro call");
+        SkipLine(file);
+        return;
+    }
     PpToken header;
     if (file.lexer.NextHeaderName(&header)) {
         ReadLine(file, &line_);
@@ -273,7 +305,8 @@ void Driver::OpenInclude(OpenFile& file, const std::string& name, SourceLocation
     }
     uint32_t index = file_table_.Intern(path);
     std::string_view kept = file_table_.Keep(index, std::move(text));
-    open_.push_back(std::make_unique<OpenFile>(path, kept, index, arena_.get(), &reporter_));
+    open_.push_back(
+        std::make_unique<OpenFile>(path, kept, index, arena_.get(), &reporter_, CallHandler()));
 }
 
 void Driver::Line(OpenFile& file, const PpToken& hash) {
@@ -327,11 +360,10 @@ void Driver::Pragma(OpenFile& file, const PpToken& hash) {
         reporter_.Warning(line_.empty() ? hash.where : line_[0].where, "unknown pragma ignored");
         return;
     }
-    // The arguments are macro-expanded, as for every pragma the compiler knows.
+    // Taken as written: for ps_2_0..ps_3_0 Windows expands no macro in a pragma.
     SourceLocation name = line_[0].where;
     line_.erase(line_.begin());
-    if (!ExpandDirectiveLine(false)) return;
-    const std::vector<PpToken>& a = expanded_;
+    const std::vector<PpToken>& a = line_;
     if (word == "message") {
         size_t i = !a.empty() && a[0].Is("(") ? 1 : 0;
         if (i < a.size() && a[i].kind == PpKind::kString) {

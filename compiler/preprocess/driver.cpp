@@ -17,7 +17,8 @@ PreprocessOutput Driver::Run(const std::string& main_path, std::string main_text
     tokens_.reserve(std::min<size_t>(main_text.size() / 3 + 16, 1 << 20));
     std::string_view text = file_table_.Keep(index, std::move(main_text));
     Predefine(predefined);
-    open_.push_back(std::make_unique<OpenFile>(main_path, text, index, arena_.get(), &reporter_));
+    open_.push_back(std::make_unique<OpenFile>(main_path, text, index, arena_.get(), &reporter_,
+                                               CallHandler()));
     ProcessFiles();
     open_.clear();
     output_.Finish(end_);
@@ -61,8 +62,7 @@ void Driver::ProcessFiles() {
         } else if (token.kind == PpKind::kNewline) {
             continue;
         } else if ((token.flags & kAtLineStart) && token.Is("#")) {
-            Directive(file, token);
-            if (!open_.empty()) file.lexer.set_quiet(!file.conditionals.active());
+            RunDirective(file, token);
         } else if (!file.conditionals.active()) {
             SkipLine(file);
         } else if (token.kind == PpKind::kIdentifier && macros_.MaybeDefined(token.text)) {
@@ -76,16 +76,18 @@ void Driver::ProcessFiles() {
 
 void Driver::CloseFile() {
     OpenFile& file = *open_.back();
+    // Windows closes them at the end of the file.
     for (const ConditionalStack::Group& group : file.conditionals.groups()) {
-        reporter_.Error(group.where, "unterminated " + std::string(group.directive));
+        reporter_.Warning(group.where, "unterminated " + std::string(group.directive) +
+                                           " closed at the end of the file");
     }
     open_.pop_back();
 }
 
 void Driver::EmitExpanded(OpenFile& file, const PpToken& token) {
-    expanded_.clear();
-    expander_.Expand(token, &file.source, &expanded_);
-    for (const PpToken& t : expanded_) output_.Emit(t);
+    emitted_.clear();
+    expander_.Expand(token, &file.source, &emitted_);
+    for (const PpToken& t : emitted_) output_.Emit(t);
 }
 
 void Driver::ReadLine(OpenFile& file, std::vector<PpToken>* line) {

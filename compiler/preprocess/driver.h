@@ -20,7 +20,7 @@
 
 namespace hlsl {
 
-class Driver {
+class Driver : private CallDirectives {
 public:
     Driver(const FileReader& read, Diagnostics* diagnostics);
 
@@ -30,8 +30,10 @@ public:
 private:
     struct OpenFile {
         OpenFile(std::string path, std::string_view text, uint32_t index, TextArena* arena,
-                 Reporter* reporter)
-            : path(std::move(path)), lexer(text, index, arena, reporter), source(&lexer) {}
+                 Reporter* reporter, CallDirectives* directives)
+            : path(std::move(path)),
+              lexer(text, index, arena, reporter),
+              source(&lexer, directives) {}
         OpenFile(const OpenFile&) = delete;
         OpenFile& operator=(const OpenFile&) = delete;
 
@@ -51,6 +53,10 @@ private:
     void SkipLine(OpenFile& file);
 
     // directives.cpp
+    // A directive, then the lexer told whether what follows is skipped.
+    void RunDirective(OpenFile& file, const PpToken& hash);
+    void DirectiveInCall(const PpToken& hash) override;
+    CallDirectives* CallHandler() { return this; }
     void Directive(OpenFile& file, const PpToken& hash);
     bool ConditionalDirective(OpenFile& file, const PpToken& hash, const PpToken& name);
     void If(OpenFile& file, const PpToken& hash, std::string_view directive);
@@ -58,6 +64,8 @@ private:
     void Elif(OpenFile& file, const PpToken& hash);
     void Else(OpenFile& file, const PpToken& hash);
     void Endif(OpenFile& file, const PpToken& hash);
+    // An #elif, #else or #endif that fits no open group.
+    void IgnoreStray(OpenFile& file, const PpToken& hash, std::string_view what);
     void Define(OpenFile& file, const PpToken& hash);
     void Undef(OpenFile& file, const PpToken& hash);
     void Include(OpenFile& file, const PpToken& hash);
@@ -85,8 +93,10 @@ private:
     size_t includes_ = 0;
     size_t included_bytes_ = 0;
     SourceLocation end_;
-    std::vector<PpToken> line_;  // buffers reused by every directive and expansion
+    size_t calls_open_ = 0;      // directives being run inside macro calls
+    std::vector<PpToken> line_;  // buffers reused by every directive
     std::vector<PpToken> expanded_;
+    std::vector<PpToken> emitted_;  // a macro use's expansion, on its way out
 };
 
 }  // namespace hlsl

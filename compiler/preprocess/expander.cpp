@@ -78,8 +78,6 @@ void Expander::Process(Run& run, PpToken token) {
         run.out->push_back(Builtin(*macro, token));
     } else if (macro->function_like) {
         ExpandFunctionLike(run, macro, token);
-    } else if (macro->has_paste) {
-        PushOwned(run, macro, Substitute(*macro, {}, token.where), token.where);
     } else {
         PushBody(run, macro, token.where);
     }
@@ -160,7 +158,9 @@ void Expander::ExpandFunctionLike(Run& run, Macro* macro, const PpToken& name) {
         run.out->push_back(name);
         return;
     }
-    if (!next.Is("(")) {
+    // On Windows a '(' on the next line does not make a call.
+    bool call = next.Is("(") && !(from == From::kSource && (next.flags & kAtLineStart));
+    if (!call) {
         // Not a call: the name stays, the token goes back where it came from.
         if (from == From::kContext) {
             --run.contexts.back().pos;
@@ -171,7 +171,12 @@ void Expander::ExpandFunctionLike(Run& run, Macro* macro, const PpToken& name) {
         return;
     }
     Arguments args;
-    if (!CollectArguments(run, *macro, name, &args)) return;
+    if (!CollectArguments(run, *macro, name, &args)) {
+        // Windows keeps just the name of a call it cannot make; what the
+        // call held is gone.
+        if (!reporter_->stopped()) run.out->push_back(name);
+        return;
+    }
     PushOwned(run, macro, Substitute(*macro, args, name.where), name.where);
 }
 
@@ -181,13 +186,14 @@ bool Expander::CollectArguments(Run& run, const Macro& macro, const PpToken& nam
     size_t count = 1;
     args->reserve(std::max<size_t>(want, 1));
     args->emplace_back();
-    size_t depth = 0;
+    size_t depth = 0;     // of ( ): the call ends at a ')' outside them
+    size_t grouping = 0;  // of [ ] and { }, which Windows lets hold commas too
     for (;;) {
         PpToken token;
         From from;
         if (!Pull(run, &token, &from)) {
-            reporter_->Error(name.where,
-                             "unterminated call to macro '" + std::string(name.text) + "'");
+            reporter_->Warning(name.where, "unterminated call to macro '" + std::string(name.text) +
+                                               "': only its name is kept");
             return false;
         }
         if (!CountWork(1, name.where)) return false;
@@ -196,7 +202,12 @@ bool Expander::CollectArguments(Run& run, const Macro& macro, const PpToken& nam
         } else if (token.Is(")")) {
             if (depth == 0) break;
             --depth;
-        } else if (token.Is(",") && depth == 0 && !(macro.variadic && count >= want)) {
+        } else if (token.Is("[") || token.Is("{")) {
+            ++grouping;
+        } else if ((token.Is("]") || token.Is("}")) && grouping > 0) {
+            --grouping;
+        } else if (token.Is(",") && depth == 0 && grouping == 0 &&
+                   !(macro.variadic && count >= want)) {
             // Past the expected count only the number matters, for the message.
             if (++count <= want) args->emplace_back();
             continue;
@@ -211,129 +222,98 @@ bool Expander::CollectArguments(Run& run, const Macro& macro, const PpToken& nam
         ++count;
     }
     if (count != want) {
-        reporter_->Error(name.where, "macro '" + std::string(name.text) + "' takes " +
-                                         std::to_string(want) +
-                                         (want == 1 ? " argument" : " arguments") + ", " +
-                                         std::to_string(count) + " given");
+        reporter_->Warning(name.where, "macro '" + std::string(name.text) + "' takes " +
+                                           std::to_string(want) +
+                                           (want == 1 ? " argument" : " arguments") + ", " +
+                                           std::to_string(count) + " given: only its name is kept");
         return false;
     }
     return true;
 }
 
-std::vector<PpToken> Expander::Substitute(Macro& macro, const Arguments& args,
+std::vector<PpToken> Expander::Substitute(const Macro& macro, const Arguments& args,
                                           SourceLocation where) {
     std::vector<PpToken> result = TakeVector();
-    std::vector<PpToken> operand;
-    std::vector<PpToken> operand_expanded;
     std::vector<std::vector<PpToken>> expanded(args.size());
     std::vector<const std::vector<PpToken>*> expanded_ready(args.size(), nullptr);
     const std::vector<PpToken>& body = macro.body;
-    bool paste_next = false;
-    bool left_empty = false;  // the operand before a ## was an empty argument
+    bool joins = false;  // a ## or an empty argument: the paste pass is needed
+    if (!CountWork(body.size(), where)) return result;
     for (size_t i = 0; i < body.size() && !reporter_->stopped(); ++i) {
         const PpToken& token = body[i];
-        if (token.Is("##")) {
-            paste_next = true;
-            continue;
-        }
-        PpToken single;
-        const PpToken* begin = &single;
-        const PpToken* end = &single + 1;
-        if (macro.function_like && token.Is("#")) {
-            if (!Stringify(args[body[i + 1].param - 1], where, &single)) break;
-            single.flags = (single.flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
+        if (token.Is("#")) {
+            PpToken string;
+            if (!Stringify(args[body[i + 1].param - 1], where, &string)) break;
+            string.flags = (string.flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
+            result.push_back(string);
             ++i;
-        } else if (token.param != 0) {
-            // Windows expands an argument next to ## too, before the paste.
-            size_t p = token.param - 1;
-            if (expanded_ready[p] == nullptr) {
-                expanded_ready[p] = &ExpandedArgument(args[p], &expanded[p]);
-            }
-            begin = expanded_ready[p]->data();
-            end = begin + expanded_ready[p]->size();
-        } else if (token.kind == PpKind::kIdentifier &&
-                   (paste_next || (i + 1 < body.size() && body[i + 1].Is("##")))) {
-            // So does it a macro named in the body itself as an operand of ##,
-            // with the macro being substituted disabled.
-            operand.assign(1, token);
-            macro.active = true;
-            const std::vector<PpToken>& expanded_operand =
-                ExpandedArgument(operand, &operand_expanded);
-            macro.active = false;
-            if (reporter_->stopped()) break;
-            begin = expanded_operand.data();
-            end = begin + expanded_operand.size();
-        } else {
-            single = token;
-        }
-        if (begin == end) {
-            if (!paste_next) left_empty = true;
-            paste_next = false;
             continue;
         }
-        bool from_argument = begin != &single;
-        if (paste_next && !left_empty && !result.empty()) {
-            PpToken pasted;
-            if (Paste(result.back(), *begin, where, &pasted)) {
-                result.back() = pasted;
-                ++begin;
-                from_argument = false;
-            } else if (reporter_->stopped()) {
-                break;
-            } else {
-                reporter_->Error(where, "pasting '" + std::string(result.back().text) + "' and '" +
-                                            std::string(begin->text) +
-                                            "' does not give a valid token");
-            }
+        if (token.param == 0) {
+            joins = joins || token.Is("##");
+            result.push_back(token);
+            continue;
         }
-        if (!CountWork(static_cast<size_t>(end - begin), where)) break;
+        // Windows expands an argument next to ## too, before the paste.
+        size_t p = token.param - 1;
+        if (expanded_ready[p] == nullptr) {
+            expanded_ready[p] = &ExpandedArgument(args[p], &expanded[p]);
+        }
+        const std::vector<PpToken>& arg = *expanded_ready[p];
+        if (!CountWork(arg.size(), where)) break;
+        if (arg.empty()) {
+            PpToken& placemarker = result.emplace_back();
+            placemarker.kind = PpKind::kPlacemarker;
+            joins = true;
+            continue;
+        }
         size_t first = result.size();
-        result.insert(result.end(), begin, end);
-        if (from_argument) {
-            // An argument is spaced as its parameter was, for a later #.
-            result[first].flags =
-                (result[first].flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
-        }
-        paste_next = false;
-        left_empty = false;
+        result.insert(result.end(), arg.begin(), arg.end());
+        // An argument is spaced as its parameter was, for a later #.
+        result[first].flags = (result[first].flags & ~kSpaceBefore) | (token.flags & kSpaceBefore);
+        for (size_t k = first; k < result.size() && !joins; ++k) joins = result[k].Is("##");
     }
     for (std::vector<PpToken>& v : expanded) {
         if (v.capacity() > 0) GiveVector(std::move(v));
     }
-    if (operand_expanded.capacity() > 0) GiveVector(std::move(operand_expanded));
-    PasteWithinArguments(&result, where);
+    if (joins && !reporter_->stopped()) PasteAll(&result, where);
     return result;
 }
 
-// Windows also pastes at a ## written in a macro's argument, once the
-// argument is expanded: F(name##N) with N defined as 1 gives name1.
-void Expander::PasteWithinArguments(std::vector<PpToken>* tokens, SourceLocation where) {
-    const auto first = std::find_if(tokens->begin(), tokens->end(),
-                                    [](const PpToken& token) { return token.Is("##"); });
-    if (first == tokens->end()) return;
-    size_t out = static_cast<size_t>(first - tokens->begin());
-    for (size_t i = out; i < tokens->size() && !reporter_->stopped(); ++i) {
-        PpToken& token = (*tokens)[i];
-        if (!token.Is("##")) {
-            (*tokens)[out++] = token;
+// Windows pastes after substitution: a ## an argument brought joins its
+// neighbours as one written in the body does. Placemarkers (empty arguments)
+// leave the other operand as it is, and go.
+void Expander::PasteAll(std::vector<PpToken>* tokens, SourceLocation where) {
+    std::vector<PpToken>& t = *tokens;
+    size_t kept = 0;
+    for (size_t i = 0; i < t.size() && !reporter_->stopped(); ++i) {
+        if (!t[i].Is("##")) {
+            t[kept++] = t[i];
             continue;
         }
-        // The ## goes in any case, so that it is reported once.
-        if (out == 0 || i + 1 == tokens->size()) {
+        // Only an argument can bring a ## to either end: the body's are refused.
+        if (kept == 0 || i + 1 == t.size()) {
             reporter_->Error(where, "'##' in a macro argument has nothing to paste to");
             continue;
         }
+        PpToken& left = t[kept - 1];
+        const PpToken& right = t[++i];
         PpToken pasted;
-        const PpToken& right = (*tokens)[i + 1];
-        if (Paste((*tokens)[out - 1], right, where, &pasted)) {
-            (*tokens)[out - 1] = pasted;
-            ++i;
+        if (right.kind == PpKind::kPlacemarker) continue;
+        if (left.kind == PpKind::kPlacemarker) {
+            left = right;
+        } else if (Paste(left, right, where, &pasted)) {
+            left = pasted;
         } else if (!reporter_->stopped()) {
-            reporter_->Error(where, "pasting '" + std::string((*tokens)[out - 1].text) + "' and '" +
+            reporter_->Error(where, "pasting '" + std::string(left.text) + "' and '" +
                                         std::string(right.text) + "' does not give a valid token");
+            t[kept++] = right;
         }
     }
-    tokens->resize(out);
+    t.resize(kept);
+    t.erase(std::remove_if(t.begin(), t.end(),
+                           [](const PpToken& x) { return x.kind == PpKind::kPlacemarker; }),
+            t.end());
 }
 
 bool Expander::NeedsExpansion(const std::vector<PpToken>& tokens) const {

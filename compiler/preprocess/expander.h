@@ -1,7 +1,6 @@
 // Macro expansion by the C rules as Windows has them: arguments expanded
-// before substitution (except next to #; next to ## too, unlike C, and so are
-// macros named in the body next to ##; a ## written in an argument pastes as
-// well), the result rescanned with the macro disabled.
+// before substitution (except next to #; next to ## too, unlike C), the result
+// rescanned with the macro disabled. Only function-like macros paste with ##.
 // Expanded tokens are placed at the outermost macro use.
 #pragma once
 
@@ -52,8 +51,9 @@ private:
 
     void ExpandFunctionLike(Run& run, Macro* macro, const PpToken& name);
     bool CollectArguments(Run& run, const Macro& macro, const PpToken& name, Arguments* args);
-    std::vector<PpToken> Substitute(Macro& macro, const Arguments& args, SourceLocation where);
-    void PasteWithinArguments(std::vector<PpToken>* tokens, SourceLocation where);
+    std::vector<PpToken> Substitute(const Macro& macro, const Arguments& args,
+                                    SourceLocation where);
+    void PasteAll(std::vector<PpToken>* tokens, SourceLocation where);
     // `arg` fully expanded on its own; `storage` holds it unless nothing changes.
     const std::vector<PpToken>& ExpandedArgument(const std::vector<PpToken>& arg,
                                                  std::vector<PpToken>* storage);

@@ -1,5 +1,6 @@
-// A file's tokens as macro calls see them: line ends are spaces, and an
-// argument list stops at a directive or the end of the file.
+// A file's tokens as macro calls see them: line ends are spaces, directives
+// are carried out where they stand (as Windows does inside a call's
+// arguments), and an argument list stops at the end of the file.
 #pragma once
 
 #include "preprocess/lexer.h"
@@ -7,9 +8,18 @@
 
 namespace hlsl {
 
+// Carries out a directive met inside a macro call, and any lines it skips.
+class CallDirectives {
+public:
+    virtual void DirectiveInCall(const PpToken& hash) = 0;
+
+protected:
+    ~CallDirectives() = default;
+};
+
 class FileSource : public TokenSource {
 public:
-    explicit FileSource(Lexer* lexer) : lexer_(lexer) {}
+    FileSource(Lexer* lexer, CallDirectives* directives) : lexer_(lexer), directives_(directives) {}
 
     // Every token, line ends and directive starts included.
     void NextRaw(PpToken* token) {
@@ -25,9 +35,13 @@ public:
         for (;;) {
             NextRaw(token);
             if (token->kind == PpKind::kNewline) continue;
-            if (token->kind == PpKind::kEof || (token->Is("#") && (token->flags & kAtLineStart))) {
+            if (token->kind == PpKind::kEof) {
                 Unget(*token);
                 return false;
+            }
+            if (token->Is("#") && (token->flags & kAtLineStart)) {
+                directives_->DirectiveInCall(*token);
+                continue;
             }
             return true;
         }
@@ -40,6 +54,7 @@ public:
 
 private:
     Lexer* lexer_;
+    CallDirectives* directives_;
     PpToken pushed_;
     bool has_pushed_ = false;
 };

@@ -9,15 +9,15 @@
 namespace hlsl {
 namespace {
 
+// Windows evaluates #if in 32-bit unsigned integers: -1 == 0xffffffff,
+// 8 / -3 == 0, and literals keep their low 32 bits whatever their suffix.
 struct Value {
-    uint64_t bits = 0;
-    bool is_unsigned = false;
+    uint32_t bits = 0;
 
-    int64_t Signed() const { return static_cast<int64_t>(bits); }
     bool IsTrue() const { return bits != 0; }
 };
 
-Value Bool(bool b) { return {b ? 1u : 0u, false}; }
+Value Bool(bool b) { return {b ? 1u : 0u}; }
 
 int Precedence(const PpToken& t) {
     if (t.kind != PpKind::kPunctuator) return 0;
@@ -36,22 +36,15 @@ int Precedence(const PpToken& t) {
 }
 
 Value Shift(Value a, Value b, bool left) {
-    bool out_of_range = b.is_unsigned ? b.bits >= 64 : (b.Signed() < 0 || b.Signed() >= 64);
-    unsigned count = out_of_range ? 0 : static_cast<unsigned>(b.bits);
-    bool negative = !a.is_unsigned && a.Signed() < 0;
-    if (left) return {out_of_range ? 0 : a.bits << count, a.is_unsigned};
-    if (out_of_range) return {negative ? ~uint64_t{0} : 0, a.is_unsigned};
-    // Arithmetic shift for negative signed values, without relying on the host's.
-    return {negative ? ~(~a.bits >> count) : a.bits >> count, a.is_unsigned};
+    if (b.bits >= 32) return {0};
+    return {left ? a.bits << b.bits : a.bits >> b.bits};
 }
 
 Value Compare(std::string_view op, Value a, Value b) {
-    bool uns = a.is_unsigned || b.is_unsigned;
-    auto less = [&](Value x, Value y) { return uns ? x.bits < y.bits : x.Signed() < y.Signed(); };
-    if (op == "<") return Bool(less(a, b));
-    if (op == ">") return Bool(less(b, a));
-    if (op == "<=") return Bool(!less(b, a));
-    if (op == ">=") return Bool(!less(a, b));
+    if (op == "<") return Bool(a.bits < b.bits);
+    if (op == ">") return Bool(a.bits > b.bits);
+    if (op == "<=") return Bool(a.bits <= b.bits);
+    if (op == ">=") return Bool(a.bits >= b.bits);
     if (op == "==") return Bool(a.bits == b.bits);
     return Bool(a.bits != b.bits);
 }
@@ -124,8 +117,7 @@ private:
         }
         ++pos_;
         Value b = Conditional(eval && !condition.IsTrue());
-        bool uns = a.is_unsigned || b.is_unsigned;
-        return {condition.IsTrue() ? a.bits : b.bits, uns};
+        return condition.IsTrue() ? a : b;
     }
 
     Value Binary(int min_precedence, bool eval) {
@@ -151,26 +143,21 @@ private:
 
     Value Apply(const PpToken& op, Value a, Value b, bool eval) {
         std::string_view o = op.text;
-        bool uns = a.is_unsigned || b.is_unsigned;
         if (o == "<<" || o == ">>") return Shift(a, b, o == "<<");
         if (Precedence(op) == 6 || Precedence(op) == 7) return Compare(o, a, b);
-        if (o == "+") return {a.bits + b.bits, uns};
-        if (o == "-") return {a.bits - b.bits, uns};
-        if (o == "*") return {a.bits * b.bits, uns};
-        if (o == "&") return {a.bits & b.bits, uns};
-        if (o == "^") return {a.bits ^ b.bits, uns};
-        if (o == "|") return {a.bits | b.bits, uns};
+        if (o == "+") return {a.bits + b.bits};
+        if (o == "-") return {a.bits - b.bits};
+        if (o == "*") return {a.bits * b.bits};
+        if (o == "&") return {a.bits & b.bits};
+        if (o == "^") return {a.bits ^ b.bits};
+        if (o == "|") return {a.bits | b.bits};
         // / and %
         if (b.bits == 0) {
             if (eval)
                 Fail(op.where, "division by zero in " + std::string(directive_) + " expression");
-            return {0, uns};
+            return {0};
         }
-        bool divide = o == "/";
-        if (uns) return {divide ? a.bits / b.bits : a.bits % b.bits, true};
-        if (a.Signed() == INT64_MIN && b.Signed() == -1) return {divide ? a.bits : 0, false};
-        int64_t r = divide ? a.Signed() / b.Signed() : a.Signed() % b.Signed();
-        return {static_cast<uint64_t>(r), false};
+        return {o == "/" ? a.bits / b.bits : a.bits % b.bits};
     }
 
     Value Unary(bool eval) {
@@ -184,8 +171,8 @@ private:
         if (t->Is("+") || t->Is("-") || t->Is("~") || t->Is("!")) {
             ++pos_;
             Value v = Unary(eval);
-            if (t->Is("-")) return {0 - v.bits, v.is_unsigned};
-            if (t->Is("~")) return {~v.bits, v.is_unsigned};
+            if (t->Is("-")) return {0u - v.bits};
+            if (t->Is("~")) return {~v.bits};
             if (t->Is("!")) return Bool(!v.IsTrue());
             return v;
         }
@@ -228,12 +215,9 @@ private:
                               std::string(directive_) + " expression");
             return {};
         }
-        IntegerValue v = ParseInteger(t.text);
-        if (v.overflow) {
-            Fail(t.where, "integer '" + std::string(t.text) + "' is too large");
-            return {};
-        }
-        return {v.value, v.is_unsigned};
+        // The value is exact modulo 2^64 even when it overflows, so its low
+        // 32 bits are right.
+        return {static_cast<uint32_t>(ParseInteger(t.text).value)};
     }
 
     Value Defined(const PpToken& t) {

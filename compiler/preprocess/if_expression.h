@@ -1,5 +1,6 @@
 // The integer constant expression of #if and #elif, after macro expansion:
-// C operators and precedence, `defined`, unknown identifiers read as 0.
+// C operators and precedence in 32-bit unsigned arithmetic, `defined`,
+// unknown identifiers read as 0.
 #pragma once
 
 #include <string_view>

@@ -18,7 +18,7 @@ bool IsInvalid(int c) {
     if (c < 0) return false;
     if (c >= 0x80 || c == 0x7F) return true;
     if (c < 0x20) return !IsHorizontalSpace(c) && !IsNewline(c);
-    return c == '@' || c == '$' || c == '`' || c == '\\';
+    return c == '@' || c == '$' || c == '`';
 }
 
 // What a token's first byte says about it: one dispatch per token.
@@ -47,7 +47,8 @@ constexpr std::array<Start, 256> MakeStartTable() {
             table[c] = Start::kNewline;
         }
     }
-    for (char c : std::string_view("{}[]();,?:~!+-*%<>=&|^#")) {
+    // A backslash not ending its line is a token of its own, as on Windows.
+    for (char c : std::string_view("{}[]();,?:~!+-*%<>=&|^#\\")) {
         table[static_cast<unsigned char>(c)] = Start::kPunctuator;
     }
     table['.'] = Start::kDot;
@@ -125,8 +126,9 @@ void Lexer::SkipBlockComment() {
     for (;;) {
         int c = Cur();
         if (c < 0) {
-            // Reported even in skipped code: it swallowed the rest of the file.
-            reporter_->Error(start, "unterminated comment");
+            // Windows ends it with the file; said even in skipped code, as it
+            // swallowed the rest of the file.
+            reporter_->Warning(start, "unterminated comment ends at the end of the file");
             return;
         }
         if (IsNewline(c)) {
@@ -243,8 +245,16 @@ void Lexer::LexNumber() {
 void Lexer::LexQuoted(int quote) {
     SourceLocation start = Here();
     Advance();
+    bool spans_lines = false;
     for (;;) {
         int c = Cur();
+        // Windows lets a "..." string run on over line ends; skipped code is
+        // read a line at a time, so there the line end closes it.
+        if (IsNewline(c) && quote == '"' && !quiet_) {
+            spans_lines = true;
+            ConsumeNewline();
+            continue;
+        }
         if (c < 0 || IsNewline(c)) {
             if (!quiet_) {
                 reporter_->Error(start, quote == '"' ? "unterminated string literal"
@@ -253,7 +263,10 @@ void Lexer::LexQuoted(int quote) {
             return;
         }
         Advance();
-        if (c == quote) return;
+        if (c == quote) {
+            if (spans_lines) reporter_->Warning(start, "string literal spans lines");
+            return;
+        }
         if (c == '\\' && Cur() >= 0 && !IsNewline(Cur())) Advance();
     }
 }
@@ -273,6 +286,7 @@ bool Lexer::LexPunctuator() {
         case ',':
         case '?':
         case '~': length = 1; break;
+        case '\\': LexBackslash(); return true;
         case '.': length = (c1 == '.' && Peek(2) == '.') ? 3 : 1; break;
         case '<':
         case '>':
@@ -295,6 +309,15 @@ bool Lexer::LexPunctuator() {
     }
     for (size_t i = 0; i < length; ++i) Advance();
     return true;
+}
+
+void Lexer::LexBackslash() {
+    size_t p = pos_ + 1;
+    while (p < text_.size() && IsHorizontalSpace(static_cast<unsigned char>(text_[p]))) ++p;
+    if (!quiet_ && (p == text_.size() || IsNewline(static_cast<unsigned char>(text_[p])))) {
+        reporter_->Warning(Here(), "backslash followed by spaces does not continue the line");
+    }
+    Advance();
 }
 
 void Lexer::SkipInvalid() {

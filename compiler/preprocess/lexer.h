@@ -80,6 +80,7 @@ private:
     void LexNumber();
     void LexQuoted(int quote);
     bool LexPunctuator();
+    void LexBackslash();
     void SkipInvalid();
 
     std::string_view TokenText(size_t start) const {

@@ -29,8 +29,9 @@ bool ParseParameters(const std::vector<PpToken>& line, size_t* i, Reporter* repo
         } else if (t.kind == PpKind::kIdentifier && t.text != kVaArgs) {
             if (std::find(macro->params.begin(), macro->params.end(), t.text) !=
                 macro->params.end()) {
-                reporter->Error(t.where, "duplicate macro parameter '" + std::string(t.text) + "'");
-                return false;
+                // Windows takes it; the first of the name is the one the body sees.
+                reporter->Warning(t.where,
+                                  "duplicate macro parameter '" + std::string(t.text) + "'");
             }
             macro->params.push_back(t.text);
         } else {
@@ -56,14 +57,16 @@ bool ParseParameters(const std::vector<PpToken>& line, size_t* i, Reporter* repo
     }
 }
 
+// Only a function-like macro has # and ## operators: in an object-like
+// one Windows keeps them as text.
 bool CheckOperators(const Macro& macro, Reporter* reporter) {
+    if (!macro.function_like) return true;
     const std::vector<PpToken>& body = macro.body;
     if (!body.empty() && (body.front().Is("##") || body.back().Is("##"))) {
         const PpToken& at = body.front().Is("##") ? body.front() : body.back();
         reporter->Error(at.where, "'##' cannot be at either end of a macro body");
         return false;
     }
-    if (!macro.function_like) return true;
     for (size_t i = 0; i < body.size(); ++i) {
         if (body[i].Is("#") && (i + 1 >= body.size() || body[i + 1].param == 0)) {
             reporter->Error(body[i].where, "'#' is not followed by a macro parameter");
@@ -101,7 +104,6 @@ bool ParseMacroDefinition(const std::vector<PpToken>& line, SourceLocation where
     macro->body.assign(line.begin() + i, line.end());
     for (PpToken& t : macro->body) {
         t.flags &= ~kAtLineStart;
-        if (t.Is("##")) macro->has_paste = true;
         if (t.kind != PpKind::kIdentifier) continue;
         auto p = std::find(macro->params.begin(), macro->params.end(), t.text);
         if (p != macro->params.end())

@@ -19,7 +19,7 @@ MacroTable::MacroTable() {
 const Macro* MacroTable::Find(std::string_view name) const {
     if (!MaybeDefined(name)) return nullptr;
     auto it = macros_.find(name);
-    return it == macros_.end() ? nullptr : &it->second;
+    return it == macros_.end() ? nullptr : it->second.get();
 }
 
 Macro* MacroTable::Find(std::string_view name) {
@@ -29,9 +29,21 @@ Macro* MacroTable::Find(std::string_view name) {
 Macro* MacroTable::Define(Macro macro) {
     first_chars_.set(static_cast<unsigned char>(macro.name[0]));
     std::string_view name = macro.name;
-    Macro& slot = macros_[name];
-    slot = std::move(macro);
-    return &slot;
+    std::unique_ptr<Macro>& slot = macros_[name];
+    Retire(std::move(slot));
+    slot = std::make_unique<Macro>(std::move(macro));
+    return slot.get();
+}
+
+void MacroTable::Undefine(std::string_view name) {
+    auto it = macros_.find(name);
+    if (it == macros_.end()) return;
+    Retire(std::move(it->second));
+    macros_.erase(it);
+}
+
+void MacroTable::Retire(std::unique_ptr<Macro> old) {
+    if (old != nullptr && keep_replaced_) retired_.push_back(std::move(old));
 }
 
 bool SameDefinition(const Macro& a, const Macro& b) {

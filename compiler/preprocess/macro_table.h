@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -18,9 +19,8 @@ struct Macro {
     SourceLocation where;
     Builtin builtin = Builtin::kNone;
     bool function_like = false;
-    bool variadic = false;   // the last parameter is __VA_ARGS__
-    bool has_paste = false;  // body holds ##: needs substitution even object-like
-    bool active = false;     // being expanded: its name is not expanded again
+    bool variadic = false;  // the last parameter is __VA_ARGS__
+    bool active = false;    // being expanded: its name is not expanded again
     std::vector<std::string_view> params;
     std::vector<PpToken> body;  // '#'/'##' operators kept; parameters marked in `param`
 };
@@ -38,11 +38,19 @@ public:
 
     // Replaces any macro of that name; the name must view stable storage.
     Macro* Define(Macro macro);
-    void Undefine(std::string_view name) { macros_.erase(name); }
+    void Undefine(std::string_view name);
+
+    // While a macro call is being read a directive may replace a macro in
+    // use; the old definition then lives on to the end of the run.
+    void set_keep_replaced(bool keep) { keep_replaced_ = keep; }
 
 private:
-    std::unordered_map<std::string_view, Macro> macros_;
+    void Retire(std::unique_ptr<Macro> old);
+
+    std::unordered_map<std::string_view, std::unique_ptr<Macro>> macros_;
+    std::vector<std::unique_ptr<Macro>> retired_;
     std::bitset<256> first_chars_;
+    bool keep_replaced_ = false;
 };
 
 // Whether two definitions are the same, as a harmless redefinition needs.

@@ -20,7 +20,7 @@ struct NumberScan {
 NumberScan ScanNumber(std::string_view text);
 
 struct IntegerValue {
-    uint64_t value = 0;
+    uint64_t value = 0;        // modulo 2^64 when it overflows
     bool is_unsigned = false;  // suffixed u, or too large for a signed value
     bool overflow = false;     // does not fit in 64 bits
 };

@@ -18,6 +18,7 @@ enum class PpKind : uint8_t {
     kHeaderName,  // <file> or "file" right after #include, delimiters kept
     kNewline,
     kEof,
+    kPlacemarker,  // an empty argument, while a macro's ## are pasted
 };
 
 enum PpFlag : uint8_t {

@@ -32,15 +32,16 @@ void TokenOutput::Emit(const PpToken& token) {
         case PpKind::kHeaderName: Push(TokenKind::kStringLiteral, token.text, token.where); return;
         case PpKind::kChar: Refuse(token); return;
         case PpKind::kPunctuator:
-            // # and ## are the only punctuators that start with '#'.
-            if (token.text[0] == '#' || token.text == "...") {
+            // A stray # or ## reaches the parser, as on Windows, which refuses it there.
+            if (token.text == "...") {
                 Refuse(token);
                 return;
             }
             Push(TokenKind::kPunctuator, token.text, token.where);
             return;
         case PpKind::kNewline:
-        case PpKind::kEof: return;
+        case PpKind::kEof:
+        case PpKind::kPlacemarker: return;
     }
 }
 

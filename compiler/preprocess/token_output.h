@@ -1,5 +1,5 @@
 // Pp-tokens to the parser's tokens: numbers classified, what HLSL has no
-// use for (stray #, character literals) reported, the size of it bounded.
+// use for (character literals, ...) reported, the size of it bounded.
 #pragma once
 
 #include <string_view>
@@ -35,7 +35,7 @@ private:
     }
     // The messages, apart so that the paths above stay short.
     void StopAtBound(SourceLocation where);
-    void Refuse(const PpToken& token);  // a character literal, a stray # or ...
+    void Refuse(const PpToken& token);  // a character literal or ...
     void EmitNumber(const PpToken& token);
     bool SplitNumber(const PpToken& token);
 

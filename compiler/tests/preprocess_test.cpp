@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"#define F(x) (x)\nF(F(1))", "( ( 1 ) )"},
                     Case{"#define F(x) x\nF + 1", "F + 1"}, Case{"#define F(x) x\nF", "F"},
                     Case{"#define F(x) <x>\nF()", "< >"}, Case{"#define Z() z\nZ()", "z"},
-                    Case{"#define F(x) x\nF\n(3)", "3"},
+                    Case{"#define F(x) x\nF\n(3)", "F ( 3 )"},
                     Case{"#define F(x) x\n#define G F(\nG 1)", "1"},
                     Case{"#define V(a, ...) a: __VA_ARGS__\nV(1, 2, 3)", "1 : 2 , 3"},
                     Case{"#define A 1\n#undef A\nA", "A"},
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"#define C(a, b) a##b\nC(x, 1) C(+, =) C(, y) C(y, ) C(1, .5f)", "x1 += y y 1.5f"},
         Case{"#define C(a, b) a ## b\n#define xy 7\nC(x, y)", "7"},
         Case{"#define C(a, b, c) a ## b ## c\nC(p, , q) C(, , r)", "pq r"},
-        Case{"#define P a ## b\nP", "ab"}));
+        Case{"#define P a ## b\nP", "a ## b"}));
 
 INSTANTIATE_TEST_SUITE_P(
     SelfReference, Macros,
@@ -256,12 +256,12 @@ INSTANTIATE_TEST_SUITE_P(
     Operators, Expressions,
     testing::Values(
         Condition{"1 + 2 * 3 == 7", true}, Condition{"(1 + 2) * 3 == 9", true},
-        Condition{"10 / 3 == 3", true}, Condition{"-7 / 2 == -3", true},
-        Condition{"-7 % 2 == -1", true}, Condition{"1 << 4 == 16", true},
-        Condition{"-1 >> 1 == -1", true}, Condition{"0x10 == 16 && 010 == 8", true},
+        Condition{"10 / 3 == 3", true}, Condition{"-7 / 2 == 2147483644", true},
+        Condition{"-7 % 2 == 1", true}, Condition{"1 << 4 == 16", true},
+        Condition{"-1 >> 1 == 0x7fffffff", true}, Condition{"0x10 == 16 && 010 == 8", true},
         Condition{"1 ? 2 : 3", true}, Condition{"0 ? 1 : 0", false},
         Condition{"1 ? 0 : 1 ? 1 : 1", false}, Condition{"!0 && ~0 == -1", true},
-        Condition{"-1 < 0", true}, Condition{"-1 < 0u", false},  // unsigned comparison
+        Condition{"-1 < 0", false}, Condition{"-1 < 0u", false},  // unsigned comparison
         Condition{"3 > 2 > 1", false}, Condition{"(2 & 3 | 4 ^ 1) == 7", true},
         Condition{"5 - 3 - 1 == 1", true}, Condition{"2 >= 2 && 2 <= 2 && 1 != 2", true},
         Condition{"UNKNOWN", false}, Condition{"UNKNOWN == 0", true},
@@ -269,8 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
         Condition{"0xFFFFFFFFFFFFFFFF == -1", true}, Condition{"18446744073709551615u > 0", true},
         // Unevaluated operands may divide by zero.
         Condition{"1 || 1 / 0", true}, Condition{"0 && 1 % 0", false},
-        Condition{"0 ? 1 / 0 : 1", true}, Condition{"-9223372036854775807 - 1 < 0", true},
-        Condition{"(-9223372036854775807 - 1) / -1 != 0", true}, Condition{"1 << 70 == 0", true}));
+        Condition{"0 ? 1 / 0 : 1", true}, Condition{"-2147483647 - 1 == 0x80000000", true},
+        Condition{"0x80000000 / -1 == 0", true}, Condition{"1 << 70 == 0", true},
+        Condition{"99999999999999999999 == 1661992959", true}));
 
 // --- Diagnostics ---
 
@@ -294,21 +295,24 @@ TEST_P(Errors, ExactMessages) {
 INSTANTIATE_TEST_SUITE_P(
     Lexical, Errors,
     testing::Values(
-        ErrorCase{"a /* open\n\n", "main.fx(1,3): error: unterminated comment\n"},
+        ErrorCase{"a /* open\n\n",
+                  "main.fx(1,3): warning: unterminated comment ends at the end of the file\n"},
         ErrorCase{"x = \"abc\ny", "main.fx(1,5): error: unterminated string literal\n"},
         ErrorCase{"float a; \xB1", "main.fx(1,10): error: invalid character in source\n"},
         ErrorCase{"a \xC3\xA9 b @ c",
                   "main.fx(1,3): error: invalid character in source\n"
                   "main.fx(1,8): error: invalid character in source\n"},
         ErrorCase{std::string("a\0b", 3), "main.fx(1,2): error: invalid character in source\n"},
-        ErrorCase{"a # b", "main.fx(1,3): error: unexpected '#'\n"},
+        ErrorCase{"a ... b", "main.fx(1,3): error: unexpected '...'\n"},
         ErrorCase{"x = 'c';", "main.fx(1,5): error: character literals are not supported\n"},
         ErrorCase{"09 1.2.3 0x",
                   "main.fx(1,1): error: invalid numeric literal '09'\n"
                   "main.fx(1,4): error: invalid numeric literal '1.2.3'\n"
                   "main.fx(1,10): error: invalid numeric literal '0x'\n"},
         ErrorCase{"#define M 1.2.3\nx M", "main.fx(2,3): error: invalid numeric literal '1.2.3'\n"},
-        ErrorCase{"a \\ b", "main.fx(1,3): error: invalid character in source\n"}));
+        ErrorCase{"#define K \\ \nK",
+                  "main.fx(1,11): warning: backslash followed by spaces does not continue the "
+                  "line\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Directives, Errors,
@@ -318,21 +322,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#error stop here /* c */ now // c\n",
                   "main.fx(1,1): error: #error: stop here now\n"},
         ErrorCase{"  #error don't \"//\"\n", "main.fx(1,3): error: #error: don't \"//\"\n"},
-        ErrorCase{"#if 1\nx", "main.fx(1,1): error: unterminated #if\n"},
-        ErrorCase{"x\n  #ifdef A\n", "main.fx(2,3): error: unterminated #ifdef\n"},
-        ErrorCase{"#endif", "main.fx(1,1): error: #endif without #if\n"},
-        ErrorCase{"#else\n", "main.fx(1,1): error: #else without #if\n"},
-        ErrorCase{"#elif 1\n", "main.fx(1,1): error: #elif without #if\n"},
-        ErrorCase{"#if 1\n#else\n#else\n#endif", "main.fx(3,1): error: #else after #else\n"},
-        ErrorCase{"#if 1\n#else\n#elif 1\n#endif", "main.fx(3,1): error: #elif after #else\n"},
+        ErrorCase{"#if 1\nx",
+                  "main.fx(1,1): warning: unterminated #if closed at the end of the file\n"},
+        ErrorCase{"x\n  #ifdef A\n",
+                  "main.fx(2,3): warning: unterminated #ifdef closed at the end of the file\n"},
+        ErrorCase{"#endif", "main.fx(1,1): warning: #endif without #if ignored\n"},
+        ErrorCase{"#else\n", "main.fx(1,1): warning: #else without #if ignored\n"},
+        ErrorCase{"#elif 1\n", "main.fx(1,1): warning: #elif without #if ignored\n"},
+        ErrorCase{"#if 1\n#else\n#else\n#endif",
+                  "main.fx(3,1): warning: #else after #else ignored\n"},
+        ErrorCase{"#if 1\n#else\n#elif 1\n#endif",
+                  "main.fx(3,1): warning: #elif after #else ignored\n"},
         ErrorCase{"#line 0", "main.fx(1,7): error: #line number out of range\n"},
         ErrorCase{"#line x", "main.fx(1,7): error: #line expects a line number\n"},
         ErrorCase{"#line 3 file", "main.fx(1,9): error: #line expects a file name in quotes\n"},
         ErrorCase{"#line 7 \"other.fx\"\n@", "other.fx(7,1): error: invalid character in source\n"},
         ErrorCase{"#undef __LINE__",
-                  "main.fx(1,8): error: cannot undefine built-in macro '__LINE__'\n"},
+                  "main.fx(1,8): warning: built-in macro '__LINE__' undefined\n"},
         ErrorCase{"#define __FILE__ 1",
-                  "main.fx(1,9): error: cannot redefine built-in macro '__FILE__'\n"},
+                  "main.fx(1,9): warning: built-in macro '__FILE__' redefined\n"},
         ErrorCase{"#ifdef\n#endif", "main.fx(1,1): error: macro name missing in #ifdef\n"},
         ErrorCase{"#ifdef 3\n#endif", "main.fx(1,8): error: macro name must be an identifier\n"}));
 
@@ -356,8 +364,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#if defined\n#endif",
                   "main.fx(1,5): error: macro name expected after 'defined'\n"},
         ErrorCase{"#if defined(A\n#endif", "main.fx(1,13): error: missing ')' after 'defined(A'\n"},
-        ErrorCase{"#if 99999999999999999999\n#endif",
-                  "main.fx(1,5): error: integer '99999999999999999999' is too large\n"},
         // The failed #if counts as false; nothing else is reported.
         ErrorCase{"#if 1/0\na\n#else\nb\n#endif",
                   "main.fx(1,6): error: division by zero in #if expression\n"}));
@@ -369,32 +375,36 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#define 1", "main.fx(1,9): error: macro name must be an identifier\n"},
         ErrorCase{"#define defined",
                   "main.fx(1,9): error: 'defined' cannot be used as a macro name\n"},
-        ErrorCase{"#define F(x, x) x", "main.fx(1,14): error: duplicate macro parameter 'x'\n"},
+        ErrorCase{"#define F(x, x) x", "main.fx(1,14): warning: duplicate macro parameter 'x'\n"},
         ErrorCase{"#define F(x",
                   "main.fx(1,10): error: expected ',' or ')' in macro parameter list\n"},
         ErrorCase{"#define F(1) x", "main.fx(1,11): error: expected a parameter name, found '1'\n"},
         ErrorCase{"#define S(x) #y",
                   "main.fx(1,14): error: '#' is not followed by a macro parameter\n"},
-        ErrorCase{"#define A ## b",
-                  "main.fx(1,11): error: '##' cannot be at either end of a macro body\n"},
+        ErrorCase{"#define A(x) ## x",
+                  "main.fx(1,14): error: '##' cannot be at either end of a macro body\n"},
         ErrorCase{"#define A 1\n#define A 2\nA", "main.fx(2,9): warning: macro 'A' redefined\n"},
-        ErrorCase{"#define F(x, y) x\nF(1)",
-                  "main.fx(2,1): error: macro 'F' takes 2 arguments, 1 given\n"},
-        ErrorCase{"#define F(x) x\n  F(1, (2, 3), 4)",
-                  "main.fx(2,3): error: macro 'F' takes 1 argument, 3 given\n"},
-        ErrorCase{"#define Z() z\nZ(1)",
-                  "main.fx(2,1): error: macro 'Z' takes 0 arguments, 1 given\n"},
-        ErrorCase{"#define F(x) x\nF(1", "main.fx(2,1): error: unterminated call to macro 'F'\n"},
-        ErrorCase{"#define F(x) x\nF(1\n#define G\n)",
-                  "main.fx(2,1): error: unterminated call to macro 'F'\n"},
+        ErrorCase{
+            "#define F(x, y) x\nF(1)",
+            "main.fx(2,1): warning: macro 'F' takes 2 arguments, 1 given: only its name is kept\n"},
+        ErrorCase{
+            "#define F(x) x\n  F(1, (2, 3), 4)",
+            "main.fx(2,3): warning: macro 'F' takes 1 argument, 3 given: only its name is kept\n"},
+        ErrorCase{
+            "#define Z() z\nZ(1)",
+            "main.fx(2,1): warning: macro 'Z' takes 0 arguments, 1 given: only its name is kept\n"},
+        ErrorCase{"#define F(x) x\nF(1",
+                  "main.fx(2,1): warning: unterminated call to macro 'F': only its name is kept\n"},
+        ErrorCase{"#define F(x) x\nF(1\n#include \"a.h\"\n)",
+                  "main.fx(3,1): error: #include inside the arguments of a macro call\n"},
         ErrorCase{"#define C(a, b) a##b\nC(+, -)",
                   "main.fx(2,1): error: pasting '+' and '-' does not give a valid token\n"},
-        ErrorCase{"#define H #\nH", "main.fx(2,1): error: unexpected '#'\n"},
-        // A broken call in a directive is the one error reported for it.
+        // A broken call in a directive leaves the name, which the directive reads.
         ErrorCase{"#define F(x) x\n#if F(1\n#endif",
-                  "main.fx(2,5): error: unterminated call to macro 'F'\n"},
+                  "main.fx(2,5): warning: unterminated call to macro 'F': only its name is kept\n"},
         ErrorCase{"#define F(x) x\n#include F(",
-                  "main.fx(2,10): error: unterminated call to macro 'F'\n"}));
+                  "main.fx(2,10): warning: unterminated call to macro 'F': only its name is kept\n"
+                  "main.fx(2,10): error: #include expects \"file\" or <file>\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     IncludesAndPragmas, Errors,
@@ -405,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#include <>", "main.fx(1,1): error: empty file name in #include\n"},
         ErrorCase{"#include \"inc.h\"\n", "inc.h(2,1): error: invalid character in source\n",
                   Files{{"inc.h", "ok\n$"}}},
-        ErrorCase{"#include \"inc.h\"\n", "inc.h(1,1): error: unterminated #if\n",
+        ErrorCase{"#include \"inc.h\"\n",
+                  "inc.h(1,1): warning: unterminated #if closed at the end of the file\n",
                   Files{{"inc.h", "#if 1\n"}}},
         ErrorCase{"#pragma foo(1)\n", "main.fx(1,9): warning: unknown pragma ignored\n"},
         ErrorCase{"#pragma warning(disable : 3571)\n#pragma def(ps_3_0, c0, 0, 0, 0, 0)\n", ""},
@@ -429,12 +440,15 @@ TEST(PackMatrix, TokenAtThePragma) {
         "float4x4@1:1 a@1:10 ;@1:11 row_major@2:1 float4x4@3:1 b@3:10 ;@3:11 column_major@4:3");
 }
 
-TEST(PackMatrix, ArgumentIsMacroExpanded) {
+// Windows expands no macro in a pragma before shader model 6.
+TEST(PackMatrix, ArgumentIsTakenAsWritten) {
     Result r = PreprocessText(
         "#define MAJ row_major\n#pragma pack_matrix(MAJ)\n#if 0\n#pragma "
         "pack_matrix(column_major)\n#endif");
-    EXPECT_EQ(r.Messages(), "");
-    EXPECT_EQ(r.Kinds(), "pack:row_major");
+    EXPECT_EQ(r.Messages(),
+              "main.fx(2,9): warning: #pragma pack_matrix expects (row_major) or (column_major); "
+              "ignored\n");
+    EXPECT_EQ(r.Kinds(), "");
 }
 
 // --- Source bytes ---
@@ -612,6 +626,7 @@ struct Hostile {
     std::string source;
     std::string message;  // a part of the first error
     Files files = {};
+    bool error = true;  // false: Windows takes it, with a warning here
 };
 
 std::ostream& operator<<(std::ostream& os, const Hostile& h) { return os << h.name; }
@@ -656,7 +671,7 @@ class Robustness : public testing::TestWithParam<Hostile> {};
 
 TEST_P(Robustness, ErrorNotCrash) {
     Result r = PreprocessText(GetParam().source, GetParam().files);
-    ASSERT_TRUE(r.diagnostics.HasError());
+    ASSERT_EQ(r.diagnostics.HasError(), GetParam().error);
     EXPECT_NE(r.Messages().find(GetParam().message), std::string::npos)
         << r.Messages().substr(0, 500);
     ASSERT_FALSE(r.out.tokens.empty());
@@ -680,8 +695,11 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"DeepLongArguments",
                 "#define F(x) x\n" + Repeat("F(", 100000) + Repeat(")", 100000),
                 "macro expansion too large"},
-        Hostile{"UnclosedArguments", "#define F(x) x\n" + Repeat("F(", 100000),
-                "unterminated call to macro 'F'"},
+        Hostile{"UnclosedArguments",
+                "#define F(x) x\n" + Repeat("F(", 100000),
+                "unterminated call to macro 'F'",
+                {},
+                false},
         Hostile{"DeepParentheses",
                 "#if " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + "\n#endif",
                 "#if expression nested too deeply"},
@@ -701,8 +719,12 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"BodyUsesArgumentOften",
                 "#define F(x) " + Repeat("x ", 5000) + "\nF(" + Repeat("y ", 5000) + ")",
                 "macro expansion too large"},
-        Hostile{"UnterminatedEverything", "#define F(x) x\n#if 1\n/* F(", "unterminated comment"},
-        Hostile{"LoneBackslashAtEnd", "a \\", "invalid character in source"},
+        Hostile{"UnterminatedEverything",
+                "#define F(x) x\n#if 1\n/* F(",
+                "unterminated comment",
+                {},
+                false},
+        Hostile{"LoneBackslashAtEnd", "a \\", "backslash", {}, false},
         Hostile{"DefineAtEnd", "#define F(", "macro parameter list"},
         Hostile{"ManyParameters", "#define F(" + Parameters(70000) + ") q\nF()",
                 "too many macro parameters"},

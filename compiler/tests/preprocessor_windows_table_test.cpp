@@ -38,7 +38,7 @@ TEST_P(WindowsPreprocessor, Expands) {
 }
 
 // C pastes an argument as written; Windows expands it fully first, then
-// pastes, then rescans the result.
+// pastes, then rescans the result (the MPDN colour-space macros rely on it).
 INSTANTIATE_TEST_SUITE_P(
     PasteOperandsExpandedFirst, WindowsPreprocessor,
     testing::Values(Row{"#define C(a, b) a ## b\n#define N 5\nC(N, 1)", "51"},
@@ -60,14 +60,116 @@ INSTANTIATE_TEST_SUITE_P(
                     // Without ##, nothing changes: # still takes the argument as written.
                     Row{"#define S(x) #x\n#define V 42\nS(V)", "\"V\""}));
 
-// A macro named in the body next to ## is expanded too, the macro being
-// substituted excepted.
-INSTANTIATE_TEST_SUITE_P(PasteBodyOperandsExpandedFirst, WindowsPreprocessor,
-                         testing::Values(Row{"#define C 4\n#define A4 float4\n#define T A##C\nT",
-                                             "float4"},
-                                         Row{"#define W 2\n#define T(x) x##W\nT(v)", "v2"},
-                                         Row{"#define X X##1\nX", "X1"},
-                                         Row{"#define Y Z##1\n#define Z Y##2\nY", "Y21"}));
+// Only a function-like macro pastes: in an object-like macro, and outside
+// any macro, ## is text (which the parser then refuses).
+INSTANTIATE_TEST_SUITE_P(
+    PasteOnlyInFunctionLikeMacros, WindowsPreprocessor,
+    testing::Values(Row{"#define P a ## b\nP", "a ## b"},
+                    Row{"#define C 4\n#define A4 float4\n#define T A##C\nT", "A ## 4"},
+                    Row{"#define X X##1\nX", "X ## 1"}, Row{"a ## b", "a ## b"},
+                    // Pasting follows substitution, so a ## an argument brings pastes too.
+                    Row{"#define F(x) x\nF(a ## b)", "ab"},
+                    Row{"#define P a ## b\n#define F(x) [x]\nF(P)", "[ ab ]"},
+                    Row{"#define F(x, y) x y\nF(p ##, q)", "pq"},
+                    // A name written in the body is pasted as written.
+                    Row{"#define W 2\n#define T(x) x##W\nT(v)", "vW"},
+                    Row{"#define C(a, b, c) a ## b ## c\nC(p, , q) C(, , r) x C(, , )", "pq r x"}));
+
+// #if computes in 32-bit unsigned integers, literals cut to their low 32 bits.
+INSTANTIATE_TEST_SUITE_P(
+    IfArithmeticIsUnsigned32Bit, WindowsPreprocessor,
+    testing::Values(
+        Row{"#if -1 == 0xffffffff\ny\n#endif", "y"},
+        Row{"#if 8 / -3 == 0 && -8 / 3 == 1431655762\ny\n#endif", "y"},
+        Row{"#if -2 % 3 == 2\ny\n#endif", "y"}, Row{"#if -1 > 0 && !(-1 < 0)\ny\n#endif", "y"},
+        Row{"#if (1 << 31) * 2 == 0 && -1 >> 31 == 1\ny\n#endif", "y"},
+        Row{"#if ~0 == 4294967295 && 0x100000001 == 1\ny\n#endif", "y"},
+        Row{"#if 4294967296l == 0 && 8589934591ul == -1 && 4294967297lu == 1\ny\n#endif", "y"},
+        Row{"#if 36893488147419103233 == 1\ny\n#endif", "y"}));
+
+// Calls: commas inside [ ] and { } do not split arguments; a '(' on the next
+// line makes no call; directives inside the arguments are carried out.
+INSTANTIATE_TEST_SUITE_P(
+    MacroCalls, WindowsPreprocessor,
+    testing::Values(Row{"#define S(a, b) b\nS([1, 2], {3, 4})", "{ 3 , 4 }"},
+                    Row{"#define S(a, b) a\nS({[1, 2], (3, 4)}, 5)", "{ [ 1 , 2 ] , ( 3 , 4 ) }"},
+                    Row{"#define F(x) x\nF\n(3) F (4) F(\n5\n)", "F ( 3 ) 4 5"},
+                    Row{"#define G F\n#define F(x) x\nG\n(3)", "F ( 3 )"},
+                    // Arguments are expanded once the call is read, with the macros then.
+                    Row{"#define F(x) x\nF(a\n#define a b\n)", "b"},
+                    Row{"#define F(x) [x]\nF(1\n#if 0\n2\n#else\n3\n#endif\n)", "[ 1 3 ]"},
+                    Row{"#define F(x) x\nF(q\n#ifdef F\n#define K k\n#endif\n) K", "q k"},
+                    // The call takes the definition it started with.
+                    Row{"#define F(x) x\nF(\n#undef F\n#define F(y) y y\nq) F(r)", "q r r"},
+                    // A stray # is text too.
+                    Row{"a # b", "a # b"}, Row{"#define H #\nH", "#"}));
+
+// What Windows takes though it is likely a mistake: the output it gives, and
+// a warning at the line.
+struct WarnedRow {
+    const char* source;
+    const char* expected;
+    const char* messages;
+};
+
+class WindowsPreprocessorWarns : public testing::TestWithParam<WarnedRow> {};
+
+TEST_P(WindowsPreprocessorWarns, ExpandsAndWarns) {
+    Diagnostics diagnostics;
+    const auto no_files = [](const std::string&, std::string*, std::string* problem) {
+        *problem = "no such file";
+        return false;
+    };
+    const PreprocessOutput out = Preprocess("main.fx", GetParam().source, no_files, &diagnostics);
+    EXPECT_FALSE(diagnostics.HasError());
+    EXPECT_EQ(diagnostics.Format({"main.fx"}), GetParam().messages);
+    EXPECT_EQ(Texts(out), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditionals, WindowsPreprocessorWarns,
+    testing::Values(
+        WarnedRow{"#if 1\na", "a",
+                  "main.fx(1,1): warning: unterminated #if closed at the end of the file\n"},
+        WarnedRow{"a\n#ifdef A\nb", "a",
+                  "main.fx(2,1): warning: unterminated #ifdef closed at the end of the file\n"},
+        WarnedRow{"#endif\na", "a", "main.fx(1,1): warning: #endif without #if ignored\n"},
+        WarnedRow{"#if 0\nf\n#else\n#elif 1\np\n#endif", "p",
+                  "main.fx(4,1): warning: #elif after #else ignored\n"},
+        WarnedRow{"#if 0\nf\n#else\n#else\np\n#endif", "p",
+                  "main.fx(4,1): warning: #else after #else ignored\n"},
+        WarnedRow{"#if 1\np\n#else\n#else\nf\n#endif", "p",
+                  "main.fx(4,1): warning: #else after #else ignored\n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Macros, WindowsPreprocessorWarns,
+    testing::Values(
+        // A call that cannot be made leaves its name alone; its arguments go.
+        WarnedRow{"#define F(a, b) a b\nF(x, y\nz", "F",
+                  "main.fx(2,1): warning: unterminated call to macro 'F': only its name is kept\n"},
+        WarnedRow{"#define F(a, b) a\nF(x, y, z) w", "F w",
+                  "main.fx(2,1): warning: macro 'F' takes 2 arguments, 3 given: only its name is "
+                  "kept\n"},
+        WarnedRow{"#define F(a, a) a\nF(1, 2)", "1",
+                  "main.fx(1,14): warning: duplicate macro parameter 'a'\n"},
+        WarnedRow{"#define __LINE__ 7\n__LINE__", "7",
+                  "main.fx(1,9): warning: built-in macro '__LINE__' redefined\n"},
+        WarnedRow{"#undef __FILE__\n__FILE__", "__FILE__",
+                  "main.fx(1,8): warning: built-in macro '__FILE__' undefined\n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexical, WindowsPreprocessorWarns,
+    testing::Values(
+        WarnedRow{"s = \"a\nb\";\nt", "s = \"a\nb\" ; t",
+                  "main.fx(1,5): warning: string literal spans lines\n"},
+        WarnedRow{"a /* b\n", "a",
+                  "main.fx(1,3): warning: unterminated comment ends at the end of the file\n"},
+        // A backslash with spaces after it continues nothing; it is a token.
+        WarnedRow{"#define K \\ \nK p", "\\ p",
+                  "main.fx(1,11): warning: backslash followed by spaces does not continue the "
+                  "line\n"},
+        // In skipped code a string ends with its line, and nothing is said.
+        WarnedRow{"#if 0\n\"a\n#else\nb\n#endif", "b", ""}));
 
 // A ## written in an argument pastes too, once the argument is expanded.
 INSTANTIATE_TEST_SUITE_P(
