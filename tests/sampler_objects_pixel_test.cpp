@@ -143,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "    return float4(10 * t[2].Sample(s, uv).r + t[0].Sample(s, uv).r, 0, 0, 1);\n"
                   "}",
                   12},
+        // The loop, unrolled, reads s[0] (1), s[1] (2) and s[2] (3): 1 + 10 * 2 + 100 * 3.
+        PixelCase{"LoopOverASamplerArray",
+                  "sampler2D s[3];\n"
+                  "static const float weight[3] = {1, 10, 100};\n"
+                  "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                  "    float sum = 0;\n"
+                  "    for (int i = 0; i < 3; i++) sum += tex2D(s[i], uv).r * weight[i];\n"
+                  "    return float4(sum, 0, 0, 1);\n}",
+                  321},
         // The constant condition picks b, at s5 (6).
         PixelCase{"LocalChosenByAConstantCondition",
                   "sampler2D a : register(s4); sampler2D b : register(s5);\n"

@@ -2,96 +2,35 @@
 
 #include <algorithm>
 
+#include "lower/syntax_walker.h"
 #include "semantic/intrinsics.h"
 
 namespace hlsl::lower {
 
 namespace {
 
-class FactsScanner {
+class FactsScanner : public SyntaxWalker {
 public:
     explicit FactsScanner(FunctionFacts* facts) : facts_(facts) {}
 
-    void Statement(const Stmt* stmt) {
-        if (!stmt) return;
-        switch (stmt->kind) {
-            case StmtKind::kBlock:
-                for (const StmtPtr& s : static_cast<const BlockStmt*>(stmt)->statements)
-                    Statement(s.get());
-                return;
-            case StmtKind::kExpr:
-                Expression(static_cast<const ExprStmt*>(stmt)->expr.get());
-                return;
-            case StmtKind::kDecl:
-                for (const auto& var : static_cast<const DeclStmt*>(stmt)->vars)
-                    Expression(var->initializer.get());
-                return;
-            case StmtKind::kIf: {
-                const auto* s = static_cast<const IfStmt*>(stmt);
-                Expression(s->condition.get());
-                Statement(s->then_branch.get());
-                Statement(s->else_branch.get());
-                return;
-            }
-            case StmtKind::kFor: {
-                const auto* s = static_cast<const ForStmt*>(stmt);
-                Statement(s->init.get());
-                Expression(s->condition.get());
-                Expression(s->step.get());
-                Statement(s->body.get());
-                return;
-            }
-            case StmtKind::kWhile: {
-                const auto* s = static_cast<const WhileStmt*>(stmt);
-                Expression(s->condition.get());
-                Statement(s->body.get());
-                return;
-            }
-            case StmtKind::kDoWhile: {
-                const auto* s = static_cast<const DoWhileStmt*>(stmt);
-                Statement(s->body.get());
-                Expression(s->condition.get());
-                return;
-            }
-            case StmtKind::kSwitch: {
-                const auto* s = static_cast<const SwitchStmt*>(stmt);
-                Expression(s->selector.get());
-                for (const SwitchStmt::Case& c : s->cases)
-                    for (const StmtPtr& inner : c.statements) Statement(inner.get());
-                return;
-            }
-            case StmtKind::kReturn:
-                ++facts_->returns;
-                Expression(static_cast<const ReturnStmt*>(stmt)->value.get());
-                return;
-            default: return;
-        }
+private:
+    void OnStatement(const Stmt* stmt) override {
+        if (stmt->kind == StmtKind::kReturn) ++facts_->returns;
     }
 
-    void Expression(const Expr* expr) {
-        if (!expr) return;
+    void OnExpression(const Expr* expr) override {
         switch (expr->kind) {
             case ExprKind::kUnary: {
                 const auto* e = static_cast<const UnaryExpr*>(expr);
                 if (e->op == UnaryOp::kPreInc || e->op == UnaryOp::kPreDec ||
                     e->op == UnaryOp::kPostInc || e->op == UnaryOp::kPostDec)
                     Written(e->operand.get());
-                Expression(e->operand.get());
                 return;
             }
             case ExprKind::kBinary: {
                 const auto* e = static_cast<const BinaryExpr*>(expr);
                 if (e->op >= BinaryOp::kAssign && e->op <= BinaryOp::kShiftRightAssign)
                     Written(e->left.get());
-                Expression(e->left.get());
-                Expression(e->right.get());
-                return;
-            }
-            case ExprKind::kConditional: {
-                const auto* e = static_cast<const ConditionalExpr*>(expr);
-                Expression(e->condition.get());
-                Expression(e->if_true.get());
-                Expression(e->if_false.get());
                 return;
             }
             case ExprKind::kCall: {
@@ -105,31 +44,13 @@ public:
                     if (e->target == CallExpr::Target::kIntrinsic)
                         out = IsIntrinsicTarget(e->intrinsic, i);
                     if (out) Written(e->arguments[i].get());
-                    Expression(e->arguments[i].get());
                 }
                 return;
             }
-            case ExprKind::kCast:
-                Expression(static_cast<const CastExpr*>(expr)->operand.get());
-                return;
-            case ExprKind::kMember:
-                Expression(static_cast<const MemberExpr*>(expr)->object.get());
-                return;
-            case ExprKind::kIndex: {
-                const auto* e = static_cast<const IndexExpr*>(expr);
-                Expression(e->object.get());
-                Expression(e->index.get());
-                return;
-            }
-            case ExprKind::kInitList:
-                for (const ExprPtr& element : static_cast<const InitListExpr*>(expr)->elements)
-                    Expression(element.get());
-                return;
             default: return;
         }
     }
 
-private:
     void Written(const Expr* target) {
         if (const VarDecl* decl = RootDecl(target)) facts_->written.push_back(decl);
     }
@@ -140,6 +61,13 @@ private:
 
 bool FunctionFacts::Writes(const VarDecl* decl) const {
     return std::binary_search(written.begin(), written.end(), decl);
+}
+
+FunctionFacts FactsOfStatement(const Stmt* stmt) {
+    FunctionFacts facts;
+    FactsScanner(&facts).Statement(stmt);
+    std::sort(facts.written.begin(), facts.written.end());
+    return facts;
 }
 
 const FunctionFacts& FactsCache::Of(const FunctionDecl* function) {

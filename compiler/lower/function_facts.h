@@ -18,6 +18,9 @@ struct FunctionFacts {
     bool Writes(const VarDecl* decl) const;
 };
 
+// The facts of one statement, a loop's body.
+FunctionFacts FactsOfStatement(const Stmt* stmt);
+
 class FactsCache {
 public:
     const FunctionFacts& Of(const FunctionDecl* function);

@@ -39,6 +39,15 @@ struct ObjectRef {
     uint32_t index = 0;
     uint32_t element = 0;
     SourceLocation where;
+    static ObjectRef Invalid() { return Of(Kind::kInvalid, 0, 0); }
+    static ObjectRef Of(Kind kind, uint32_t index, uint32_t element, SourceLocation where = {}) {
+        ObjectRef made;
+        made.kind = kind;
+        made.index = index;
+        made.element = element;
+        made.where = where;
+        return made;
+    }
     bool operator==(const ObjectRef& other) const {
         return kind == other.kind && index == other.index && element == other.element;
     }
@@ -378,6 +387,14 @@ public:
     // Writes each ir sampler's dimension from the lookups that use it.
     void FinishSamplerDims();
 
+    // ---- object_loops.cpp ----
+    // Unrolls a loop whose counter indexes samplers or textures; false, with nothing
+    // lowered that matters, when the loop is not one Windows unrolls so.
+    bool UnrollForObjects(const ForStmt* loop);
+    bool CounterIndexesObjects(const ForStmt* loop, const VarDecl* counter);
+    // The counter after the step, when the step adds a constant.
+    bool NextCount(const ForStmt* loop, const VarDecl* counter, RValue* value);
+
     // ---- calls_and_inlining.cpp ----
     RValue LowerCall(const CallExpr* call);
     const FunctionFacts& FactsOf(const FunctionDecl* function);
@@ -472,10 +489,12 @@ public:
     std::vector<ObjectWrite> object_writes_;  // inside branches and loops, to merge after
     uint32_t branch_depth_ = 0;               // object regions around what is lowered
     uint32_t object_births_ = 0;              // bindings with objects made so far
-    uint32_t object_events_ = 0;     // object writes and reads of mutable ones: no call templates
-    ObjectList call_objects_;        // the objects the call just lowered returned
-    uint32_t nesting_ = 0;           // statements, lists and inlined calls being lowered
-    bool inlined_too_much_ = false;  // the program passed kMaxInlinedValues
+    uint32_t object_events_ = 0;  // object writes and reads of mutable ones: no call templates
+    ObjectList call_objects_;     // the objects the call just lowered returned
+    // Functions that index samplers or textures by anything but a literal.
+    std::unordered_map<const FunctionDecl*, bool> indexing_functions_;
+    uint32_t nesting_ = 0;                     // statements, lists and inlined calls being lowered
+    bool inlined_too_much_ = false;            // the program passed kMaxInlinedValues
     std::deque<CallTemplate> call_templates_;  // a deque: the indexes below point into it
     std::unordered_map<const FunctionDecl*, std::vector<CallTemplate*>> templates_of_function_;
     std::unordered_map<const ir::Block*, std::vector<CallTemplate*>> templates_in_block_;

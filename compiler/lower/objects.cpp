@@ -20,8 +20,7 @@ const Type* Innermost(const Type* type) {
 }
 
 ObjectList Slice(const ObjectList& whole, uint64_t first, uint32_t count) {
-    if (first + count > whole.size())
-        return ObjectList(count, ObjectRef{ObjectRef::Kind::kInvalid});
+    if (first + count > whole.size()) return ObjectList(count, ObjectRef::Invalid());
     return ObjectList(whole.begin() + static_cast<std::ptrdiff_t>(first),
                       whole.begin() + static_cast<std::ptrdiff_t>(first + count));
 }
@@ -120,9 +119,15 @@ ObjectList Lowerer::ResolveObjects(const Expr* expr) {
             if (!array || array->cls != TypeClass::kArray) break;
             int64_t position = 0;
             if (!b_.IsConstantScalarInt(Single(LowerExpr(index->index.get())), &position)) {
-                Error(index->index->where, std::string("an array of ") + KindWord(array) +
-                                               " needs a constant index in ps_3_0");
-                return ObjectList(count, ObjectRef{ObjectRef::Kind::kInvalid});
+                Error(index->index->where,
+                      std::string("an array of ") + KindWord(array) +
+                          " needs a constant index in ps_3_0" +
+                          (loop_depth_ > 0 ? "; a for loop that indexes it by its counter is "
+                                             "unrolled when it is not marked [loop], its counter "
+                                             "starts, is tested and steps by constants, and it "
+                                             "neither breaks nor continues"
+                                           : ""));
+                return ObjectList(count, ObjectRef::Invalid());
             }
             const ObjectList whole = ResolveObjects(index->object.get());
             if (position < 0 || position >= array->array_length) {
@@ -130,7 +135,7 @@ ObjectList Lowerer::ResolveObjects(const Expr* expr) {
                 Error(index->index->where, "index " + std::to_string(position) + " is outside '" +
                                                (root ? root->name : "") + "', which has " +
                                                std::to_string(array->array_length));
-                return ObjectList(count, ObjectRef{ObjectRef::Kind::kInvalid});
+                return ObjectList(count, ObjectRef::Invalid());
             }
             return Slice(whole, static_cast<uint64_t>(position) * count, count);
         }
@@ -161,7 +166,7 @@ ObjectList Lowerer::ResolveObjects(const Expr* expr) {
             ObjectList chosen = if_true;
             for (size_t i = 0; i < chosen.size() && i < if_false.size(); ++i)
                 if (chosen[i] != if_false[i])
-                    chosen[i] = ObjectRef{ObjectRef::Kind::kUnresolved, 0, 0, expr->where};
+                    chosen[i] = ObjectRef::Of(ObjectRef::Kind::kUnresolved, 0, 0, expr->where);
             return chosen;
         }
         case ExprKind::kCall: {
@@ -173,7 +178,7 @@ ObjectList Lowerer::ResolveObjects(const Expr* expr) {
     }
     Error(expr->where, std::string("which ") + (count > 1 ? "objects" : KindWord(expr->type)) +
                            " this names cannot be told at compile time");
-    return ObjectList(count, ObjectRef{ObjectRef::Kind::kInvalid});
+    return ObjectList(count, ObjectRef::Invalid());
 }
 
 RValue Lowerer::LowerWithObjects(const Expr* expr, ObjectList* objects) {
@@ -184,7 +189,7 @@ RValue Lowerer::LowerWithObjects(const Expr* expr, ObjectList* objects) {
         const RValue value = LowerExpr(expr);
         objects->swap(call_objects_);
         call_objects_.clear();
-        if (objects->size() != count) objects->assign(count, ObjectRef{ObjectRef::Kind::kInvalid});
+        if (objects->size() != count) objects->assign(count, ObjectRef::Invalid());
         return value;
     }
     *objects = ResolveObjects(expr);
@@ -313,7 +318,7 @@ void Lowerer::MergeObjectWrites(const std::vector<ObjectOutcome>& first,
             if (test)
                 merged = test->bits[0] != 0 ? a : b;
             else
-                merged = {ObjectRef::Kind::kUnresolved, 0, 0, condition};
+                merged = ObjectRef::Of(ObjectRef::Kind::kUnresolved, 0, 0, condition);
         }
         SetObjects(outcome.list, outcome.born, outcome.slot, ObjectList{merged}, outcome.where);
     };

@@ -260,6 +260,9 @@ void Lowerer::AllowLoopCount(const Expr* condition) {
 }
 
 void Lowerer::LowerLoop(const Stmt* stmt) {
+    if (stmt->kind == StmtKind::kFor && !FindAttribute(stmt, "loop") &&
+        UnrollForObjects(static_cast<const ForStmt*>(stmt)))
+        return;
     const Expr* condition = nullptr;
     const Expr* step = nullptr;
     const Stmt* body = nullptr;

@@ -60,7 +60,7 @@ bool Lowerer::LookupSampler(const CallExpr* call, ir::SamplerDim dim, uint32_t* 
     if (call->object) {
         const ObjectRef texture = ResolveObjects(call->object.get()).front();
         if (!CheckObject(texture, call->object.get())) return false;
-        used = {ObjectRef::Kind::kSampler, PairedSampler(texture, named), 0, {}};
+        used = ObjectRef::Of(ObjectRef::Kind::kSampler, PairedSampler(texture, named), 0);
     }
     // A plain sampler (and each element of a plain array) takes its dimension from its lookups.
     int8_t& known = element_dims_[used.index][used.element];

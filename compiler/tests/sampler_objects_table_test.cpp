@@ -189,6 +189,45 @@ INSTANTIATE_TEST_SUITE_P(
             "float4 look(sampler2D all[3], int i, float2 uv) { return tex2D(all[i], uv); }\n"
             "float4 main(float2 uv : TEXCOORD0) : COLOR { return look(s, 2, uv); }",
             "s0[3]", "s2"},
+        // ---- loops that index them by their counter, unrolled ----
+        AcceptedCase{"LoopCounterIndexesASamplerArray",
+                     "sampler2D s[3];\n"
+                     "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                     "    float4 sum = 0;\n"
+                     "    for (int i = 0; i < 3; i++) sum += tex2D(s[i], uv) * (i + 1);\n"
+                     "    return sum;\n}",
+                     "s0[3]", "s0 s1 s2"},
+        AcceptedCase{"LoopCounterDownByTwoThroughAFunction",
+                     "sampler2D s[4];\n"
+                     "float4 look(int k, float2 uv) { return tex2D(s[k], uv); }\n"
+                     "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                     "    float4 sum = 0;\n"
+                     "    for (int i = 3; i >= 0; i -= 2) sum += look(i, uv);\n"
+                     "    return sum;\n}",
+                     "s0[4]", "s3 s1"},
+        AcceptedCase{
+            "NestedLoopsOverTwoArrays",
+            "sampler2D a[2]; sampler2D b[2];\n"
+            "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+            "    float4 sum = 0;\n"
+            "    for (int i = 0; i < 2; i++)\n"
+            "        for (int j = 1; j < 2; ++j) sum += tex2D(a[i], uv) * tex2D(b[j], uv);\n"
+            "    return sum;\n}",
+            "s0[2] s2[2]", "s0 s3 s1 s3"},
+        AcceptedCase{"LoopOverTexturesWithOneSampler",
+                     "Texture2D t[2]; SamplerState s;\n"
+                     "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                     "    float4 sum = 0;\n"
+                     "    for (int i = 1; i >= 0; i--) sum += t[i].Sample(s, uv);\n"
+                     "    return sum;\n}",
+                     "s0 s1", "s0 s1"},
+        AcceptedCase{"UnrolledLoopThatReturns",
+                     "sampler2D s[3];\n"
+                     "float4 first(float2 uv) {\n"
+                     "    for (int i = 0; i < 3; i++) if (uv.x < i * 0.5) return tex2D(s[i], uv);\n"
+                     "    return 0;\n}\n"
+                     "float4 main(float2 uv : TEXCOORD0) : COLOR { return first(uv); }",
+                     "s0[3]", "s0 s1 s2"},
         // ---- samplers in locals, chosen at compile time ----
         AcceptedCase{"LocalGivenAGlobal",
                      "sampler2D a : register(s4); sampler2D b : register(s5);\n"
@@ -337,6 +376,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "sampler2D s[3]; int i;\n"
                     "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s[i], uv); }",
                     "main.fx(2,61): error: an array of samplers needs a constant index in ps_3_0"},
+        RefusedCase{"LoopToAUniformCount",
+                    "sampler2D s[4]; int n;\n"
+                    "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                    "    float4 sum = 0;\n"
+                    "    for (int i = 0; i < n; i++) sum += tex2D(s[i], uv);\n"
+                    "    return sum;\n}",
+                    "main.fx(4,48): error: an array of samplers needs a constant index in ps_3_0; "
+                    "a for loop that indexes it by its counter is unrolled when it is not marked "
+                    "[loop], its counter starts, is tested and steps by constants, and it neither "
+                    "breaks nor continues"},
+        RefusedCase{"LoopMarkedLoop",
+                    "sampler2D s[4];\n"
+                    "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                    "    float4 sum = 0;\n"
+                    "    [loop] for (int i = 0; i < 4; i++) sum += tex2D(s[i], uv);\n"
+                    "    return sum;\n}",
+                    "main.fx(4,55): error: an array of samplers needs a constant index in ps_3_0; "
+                    "a for loop that indexes it by its counter is unrolled when it is not marked "
+                    "[loop], its counter starts, is tested and steps by constants, and it neither "
+                    "breaks nor continues"},
+        RefusedCase{
+            "LoopThatBreaks",
+            "sampler2D s[4];\n"
+            "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+            "    float4 sum = 0;\n"
+            "    for (int i = 0; i < 4; i++) { if (uv.x > 0.5) break; sum += tex2D(s[i], uv); }\n"
+            "    return sum;\n}",
+            "main.fx(4,73): error: an array of samplers needs a constant index in ps_3_0; "
+            "a for loop that indexes it by its counter is unrolled when it is not marked "
+            "[loop], its counter starts, is tested and steps by constants, and it neither "
+            "breaks nor continues"},
         RefusedCase{"TextureArrayByAnInput",
                     "Texture2D t[2]; SamplerState s;\n"
                     "float4 main(float2 uv : TEXCOORD0) : COLOR { return t[uv.x].Sample(s, uv); }",
