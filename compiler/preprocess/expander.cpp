@@ -159,8 +159,12 @@ void Expander::ExpandFunctionLike(Run& run, Macro* macro, const PpToken& name) {
         return;
     }
     // On Windows a '(' on the next line does not make a call.
-    bool call = next.Is("(") && !(from == From::kSource && (next.flags & kAtLineStart));
-    if (!call) {
+    bool on_next_line = from == From::kSource && (next.flags & kAtLineStart);
+    if (next.Is("(") && on_next_line) {
+        reporter_->Warning(name.where, "macro '" + std::string(name.text) +
+                                           "' is not called: its '(' is on the next line");
+    }
+    if (!next.Is("(") || on_next_line) {
         // Not a call: the name stays, the token goes back where it came from.
         if (from == From::kContext) {
             --run.contexts.back().pos;

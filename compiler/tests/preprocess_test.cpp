@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"#define F(x) (x)\nF(F(1))", "( ( 1 ) )"},
                     Case{"#define F(x) x\nF + 1", "F + 1"}, Case{"#define F(x) x\nF", "F"},
                     Case{"#define F(x) <x>\nF()", "< >"}, Case{"#define Z() z\nZ()", "z"},
-                    Case{"#define F(x) x\nF\n(3)", "F ( 3 )"},
+                    Case{"#define F(x) x\nF /* c */ (3)", "3"},
                     Case{"#define F(x) x\n#define G F(\nG 1)", "1"},
                     Case{"#define V(a, ...) a: __VA_ARGS__\nV(1, 2, 3)", "1 : 2 , 3"},
                     Case{"#define A 1\n#undef A\nA", "A"},

@@ -93,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     MacroCalls, WindowsPreprocessor,
     testing::Values(Row{"#define S(a, b) b\nS([1, 2], {3, 4})", "{ 3 , 4 }"},
                     Row{"#define S(a, b) a\nS({[1, 2], (3, 4)}, 5)", "{ [ 1 , 2 ] , ( 3 , 4 ) }"},
-                    Row{"#define F(x) x\nF\n(3) F (4) F(\n5\n)", "F ( 3 ) 4 5"},
-                    Row{"#define G F\n#define F(x) x\nG\n(3)", "F ( 3 )"},
+                    Row{"#define F(x) x\nF (4) F(\n5\n)", "4 5"},
                     // Arguments are expanded once the call is read, with the macros then.
                     Row{"#define F(x) x\nF(a\n#define a b\n)", "b"},
                     Row{"#define F(x) [x]\nF(1\n#if 0\n2\n#else\n3\n#endif\n)", "[ 1 3 ]"},
@@ -150,6 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         WarnedRow{"#define F(a, b) a\nF(x, y, z) w", "F w",
                   "main.fx(2,1): warning: macro 'F' takes 2 arguments, 3 given: only its name is "
                   "kept\n"},
+        // A '(' on the next line makes no call.
+        WarnedRow{"#define F(x) x\nF\n(3)", "F ( 3 )",
+                  "main.fx(2,1): warning: macro 'F' is not called: its '(' is on the next line\n"},
+        WarnedRow{"#define G F\n#define F(x) x\nG\n(3)", "F ( 3 )",
+                  "main.fx(3,1): warning: macro 'F' is not called: its '(' is on the next line\n"},
         WarnedRow{"#define F(a, a) a\nF(1, 2)", "1",
                   "main.fx(1,14): warning: duplicate macro parameter 'a'\n"},
         WarnedRow{"#define __LINE__ 7\n__LINE__", "7",
