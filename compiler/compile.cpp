@@ -29,6 +29,12 @@ bool IsSupportedProfile(const std::string& profile) {
 CompileResult Compile(const std::string& main_path, std::string main_text,
                       const CompileOptions& options, const FileReader& read,
                       FrontEndCache* front_end) {
+    return Compile(main_path, std::move(main_text), options, IncludeBeside(read), front_end);
+}
+
+CompileResult Compile(const std::string& main_path, std::string main_text,
+                      const CompileOptions& options, const IncludeHandler& include,
+                      FrontEndCache* front_end) {
     CompileResult result;
     Diagnostics diagnostics;
     const auto finish = [&](const std::vector<SourceText>& files) {
@@ -44,9 +50,10 @@ CompileResult Compile(const std::string& main_path, std::string main_text,
 
     // The stages, in order; each stops the compile on an error.
     const std::shared_ptr<const PreprocessOutput> preprocessed =
-        front_end ? front_end->Preprocess(main_path, std::move(main_text), read, &diagnostics)
-                  : std::make_shared<const PreprocessOutput>(
-                        Preprocess(main_path, std::move(main_text), read, &diagnostics));
+        front_end ? front_end->Preprocess(main_path, std::move(main_text), include, options.defines,
+                                          &diagnostics)
+                  : std::make_shared<const PreprocessOutput>(Preprocess(
+                        main_path, std::move(main_text), include, options.defines, &diagnostics));
     result.files = preprocessed->files;
     if (diagnostics.HasError()) return finish(result.files);
 

@@ -14,6 +14,7 @@ namespace hlsl {
 struct CompileOptions {
     std::string entry;  // "ps_main"
     std::string profile = "ps_3_0";
+    std::vector<PredefinedMacro> defines = {};  // as D3DX's macro array gives them
 };
 
 struct CompileResult {
@@ -31,6 +32,11 @@ bool IsSupportedProfile(const std::string& profile);
 // point of the file) takes their preprocessed tokens from it.
 CompileResult Compile(const std::string& main_path, std::string main_text,
                       const CompileOptions& options, const FileReader& read,
+                      FrontEndCache* front_end = nullptr);
+
+// The same with #include opened by `include`.
+CompileResult Compile(const std::string& main_path, std::string main_text,
+                      const CompileOptions& options, const IncludeHandler& include,
                       FrontEndCache* front_end = nullptr);
 
 }  // namespace hlsl

@@ -1,19 +1,37 @@
 #include "front_end_cache.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace hlsl {
+
+namespace {
+
+bool SameMacros(const std::vector<PredefinedMacro>& a, const std::vector<PredefinedMacro>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const PredefinedMacro& x, const PredefinedMacro& y) {
+                          return x.name == y.name && x.value == y.value;
+                      });
+}
+
+}  // namespace
 
 std::shared_ptr<const PreprocessOutput> FrontEndCache::Preprocess(const std::string& main_path,
                                                                   std::string main_text,
                                                                   const FileReader& read,
                                                                   Diagnostics* diagnostics) {
+    return Preprocess(main_path, std::move(main_text), IncludeBeside(read), {}, diagnostics);
+}
+
+std::shared_ptr<const PreprocessOutput> FrontEndCache::Preprocess(
+    const std::string& main_path, std::string main_text, const IncludeHandler& include,
+    const std::vector<PredefinedMacro>& predefined, Diagnostics* diagnostics) {
     std::shared_ptr<const Run> last;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         last = last_;
     }
-    if (last && StillHolds(*last, main_path, main_text, read)) {
+    if (last && StillHolds(*last, main_path, main_text, include, predefined)) {
         for (const Diagnostic& warning : last->diagnostics) {
             diagnostics->Warning(warning.where, warning.text);
         }
@@ -23,11 +41,16 @@ std::shared_ptr<const PreprocessOutput> FrontEndCache::Preprocess(const std::str
     auto run = std::make_shared<Run>();
     run->main_path = main_path;
     run->main_text = main_text;
-    const FileReader recording = [&](const std::string& path, std::string* text,
-                                     std::string* problem) {
-        Read answer{path, read && read(path, text, problem), {}, {}};
+    run->predefined = predefined;
+    const IncludeHandler recording = [&](const IncludeRequest& request, SourceText* file,
+                                         std::string* problem) {
+        Read answer;
+        answer.including = request.including;
+        answer.name = request.name;
+        answer.system = request.system;
+        answer.ok = include && include(request, file, problem);
         if (answer.ok) {
-            answer.text = *text;
+            answer.file = *file;
         } else {
             answer.problem = *problem;
         }
@@ -36,7 +59,7 @@ std::shared_ptr<const PreprocessOutput> FrontEndCache::Preprocess(const std::str
     };
     Diagnostics own;
     run->output = std::make_shared<const PreprocessOutput>(
-        hlsl::Preprocess(main_path, std::move(main_text), recording, &own));
+        hlsl::Preprocess(main_path, std::move(main_text), recording, predefined, &own));
     for (const Diagnostic& d : own.list()) {
         if (d.severity == Diagnostic::Severity::kError) {
             diagnostics->Error(d.where, d.text);
@@ -53,13 +76,22 @@ std::shared_ptr<const PreprocessOutput> FrontEndCache::Preprocess(const std::str
 }
 
 bool FrontEndCache::StillHolds(const Run& run, const std::string& main_path,
-                               const std::string& main_text, const FileReader& read) {
-    if (run.main_path != main_path || run.main_text != main_text) return false;
+                               const std::string& main_text, const IncludeHandler& include,
+                               const std::vector<PredefinedMacro>& predefined) {
+    if (run.main_path != main_path || run.main_text != main_text ||
+        !SameMacros(run.predefined, predefined)) {
+        return false;
+    }
     for (const Read& made : run.reads) {
-        std::string text;
+        SourceText file;
         std::string problem;
-        const bool ok = read && read(made.path, &text, &problem);
-        if (ok != made.ok || (ok ? text != made.text : problem != made.problem)) return false;
+        const bool ok =
+            include && include({made.including, made.name, made.system}, &file, &problem);
+        if (ok != made.ok) return false;
+        if (ok ? file.path != made.file.path || file.text != made.file.text
+               : problem != made.problem) {
+            return false;
+        }
     }
     return true;
 }

@@ -24,24 +24,34 @@ public:
                                                        const FileReader& read,
                                                        Diagnostics* diagnostics);
 
+    // The same with #include opened by `include` and the macros predefined;
+    // the kept run holds for the same macros only.
+    std::shared_ptr<const PreprocessOutput> Preprocess(
+        const std::string& main_path, std::string main_text, const IncludeHandler& include,
+        const std::vector<PredefinedMacro>& predefined, Diagnostics* diagnostics);
+
 private:
-    // One call of the reader, as it answered.
+    // One #include opened, as the handler answered.
     struct Read {
-        std::string path;
+        std::string including;
+        std::string name;
+        bool system = false;
         bool ok = false;
-        std::string text;
+        SourceText file;
         std::string problem;
     };
     struct Run {
         std::string main_path;
         std::string main_text;
+        std::vector<PredefinedMacro> predefined;
         std::vector<Read> reads;              // in the order made
         std::vector<Diagnostic> diagnostics;  // warnings only
         std::shared_ptr<const PreprocessOutput> output;
     };
 
     static bool StillHolds(const Run& run, const std::string& main_path,
-                           const std::string& main_text, const FileReader& read);
+                           const std::string& main_text, const IncludeHandler& include,
+                           const std::vector<PredefinedMacro>& predefined);
 
     std::mutex mutex_;
     std::shared_ptr<const Run> last_;

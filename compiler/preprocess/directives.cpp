@@ -4,7 +4,6 @@
 #include "preprocess/bounds.h"
 #include "preprocess/driver.h"
 #include "preprocess/if_expression.h"
-#include "preprocess/include_path.h"
 #include "preprocess/macro_definition.h"
 
 namespace hlsl {
@@ -245,7 +244,8 @@ void Driver::Include(OpenFile& file, const PpToken& hash) {
     if (file.lexer.NextHeaderName(&header)) {
         ReadLine(file, &line_);
         WarnExtra(line_, 0, "#include");
-        OpenInclude(file, std::string(header.text.substr(1, header.text.size() - 2)), hash.where);
+        OpenInclude(file, std::string(header.text.substr(1, header.text.size() - 2)),
+                    header.text[0] == '<', hash.where);
         return;
     }
     // #include MACRO: the expansion must spell "file" or <file>.
@@ -254,7 +254,7 @@ void Driver::Include(OpenFile& file, const PpToken& hash) {
     if (!expanded_.empty() && expanded_[0].kind == PpKind::kString) {
         WarnExtra(expanded_, 1, "#include");
         std::string_view text = expanded_[0].text;
-        OpenInclude(file, std::string(text.substr(1, text.size() - 2)), hash.where);
+        OpenInclude(file, std::string(text.substr(1, text.size() - 2)), false, hash.where);
         return;
     }
     if (!expanded_.empty() && expanded_[0].Is("<")) {
@@ -262,7 +262,7 @@ void Driver::Include(OpenFile& file, const PpToken& hash) {
         for (size_t i = 1; i < expanded_.size(); ++i) {
             if (expanded_[i].Is(">")) {
                 WarnExtra(expanded_, i + 1, "#include");
-                OpenInclude(file, name, hash.where);
+                OpenInclude(file, name, true, hash.where);
                 return;
             }
             if (i > 1 && (expanded_[i].flags & kSpaceBefore)) name += ' ';
@@ -273,7 +273,8 @@ void Driver::Include(OpenFile& file, const PpToken& hash) {
                     "#include expects \"file\" or <file>");
 }
 
-void Driver::OpenInclude(OpenFile& file, const std::string& name, SourceLocation where) {
+void Driver::OpenInclude(OpenFile& file, const std::string& name, bool system,
+                         SourceLocation where) {
     if (name.empty()) {
         reporter_.Error(where, "empty file name in #include");
         return;
@@ -289,24 +290,23 @@ void Driver::OpenInclude(OpenFile& file, const std::string& name, SourceLocation
                                    std::to_string(bounds::kMaxIncludes) + ")");
         return;
     }
-    std::string path = ResolveInclude(file.path, name);
-    if (once_.count(path) > 0) return;
-    std::string text;
+    SourceText opened;
     std::string problem;
-    if (!read_ || !read_(path, &text, &problem)) {
+    if (!include_ || !include_({file.path, name, system}, &opened, &problem)) {
         reporter_.Error(where, "cannot open include file " + Quoted(name) + ": " +
                                    (problem.empty() ? "cannot be read" : problem));
         return;
     }
-    included_bytes_ += text.size();
+    if (once_.count(opened.path) > 0) return;
+    included_bytes_ += opened.text.size();
     if (included_bytes_ > bounds::kMaxSourceBytes) {
         reporter_.Fatal(where, "too much source included");
         return;
     }
-    uint32_t index = file_table_.Intern(path);
-    std::string_view kept = file_table_.Keep(index, std::move(text));
-    open_.push_back(
-        std::make_unique<OpenFile>(path, kept, index, arena_.get(), &reporter_, CallHandler()));
+    uint32_t index = file_table_.Intern(opened.path);
+    std::string_view kept = file_table_.Keep(index, std::move(opened.text));
+    open_.push_back(std::make_unique<OpenFile>(std::move(opened.path), kept, index, arena_.get(),
+                                               &reporter_, CallHandler()));
 }
 
 void Driver::Line(OpenFile& file, const PpToken& hash) {

@@ -4,8 +4,8 @@
 
 namespace hlsl {
 
-Driver::Driver(const FileReader& read, Diagnostics* diagnostics)
-    : read_(read),
+Driver::Driver(const IncludeHandler& include, Diagnostics* diagnostics)
+    : include_(include),
       reporter_(diagnostics),
       file_table_(arena_.get()),
       expander_(&macros_, arena_.get(), &reporter_, &file_table_.names()),

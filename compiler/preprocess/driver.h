@@ -22,7 +22,7 @@ namespace hlsl {
 
 class Driver : private CallDirectives {
 public:
-    Driver(const FileReader& read, Diagnostics* diagnostics);
+    Driver(const IncludeHandler& include, Diagnostics* diagnostics);
 
     PreprocessOutput Run(const std::string& main_path, std::string main_text,
                          const std::vector<PredefinedMacro>& predefined);
@@ -69,7 +69,7 @@ private:
     void Define(OpenFile& file, const PpToken& hash);
     void Undef(OpenFile& file, const PpToken& hash);
     void Include(OpenFile& file, const PpToken& hash);
-    void OpenInclude(OpenFile& file, const std::string& name, SourceLocation where);
+    void OpenInclude(OpenFile& file, const std::string& name, bool system, SourceLocation where);
     void Line(OpenFile& file, const PpToken& hash);
     void Error(OpenFile& file, const PpToken& hash);
     void Pragma(OpenFile& file, const PpToken& hash);
@@ -80,7 +80,7 @@ private:
                              std::string_view directive);
     void WarnExtra(const std::vector<PpToken>& line, size_t used, std::string_view directive);
 
-    const FileReader& read_;
+    const IncludeHandler& include_;
     Reporter reporter_;
     std::unique_ptr<TextArena> arena_ = std::make_unique<TextArena>();
     FileTable file_table_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics.h"
@@ -22,6 +23,23 @@ struct SourceText {
     std::string path;  // as opened, and as messages name it
     std::string text;
 };
+
+// An #include as an include handler is asked for it, the way the Windows
+// compiler asks its include interface: the name as written and who includes it.
+struct IncludeRequest {
+    std::string_view including;  // the including file's path as opened
+    std::string_view name;       // between the quotes or the angle brackets
+    bool system = false;         // written <name>
+};
+
+// Opens an #include into `file`, whose path then names it in messages and for
+// #pragma once; false with a one-line `problem` when it cannot.
+using IncludeHandler =
+    std::function<bool(const IncludeRequest& request, SourceText* file, std::string* problem)>;
+
+// The default handler: the file beside the including one (or the absolute
+// name), read through `read`.
+IncludeHandler IncludeBeside(FileReader read);
 
 struct PreprocessOutput {
     std::vector<Token> tokens;  // ends with one kEnd token
@@ -45,6 +63,12 @@ struct PredefinedMacro {
 
 PreprocessOutput Preprocess(const std::string& main_path, std::string main_text,
                             const FileReader& read, const std::vector<PredefinedMacro>& predefined,
+                            Diagnostics* diagnostics);
+
+// The same with #include opened by `include`.
+PreprocessOutput Preprocess(const std::string& main_path, std::string main_text,
+                            const IncludeHandler& include,
+                            const std::vector<PredefinedMacro>& predefined,
                             Diagnostics* diagnostics);
 
 }  // namespace hlsl

@@ -57,7 +57,8 @@ CompileOutput Compile(const CompileRequest& request, std::string* current_direct
         }
         *current_directory = request.working_directory;
     }
-    return stand_in::CompileHlslFile(request.path, request.entry, request.profile, request.flags);
+    return stand_in::CompileHlslFile(request.path, request.entry, request.profile, request.flags,
+                                     {request.defines, {}});
 }
 
 struct Session {

@@ -157,7 +157,8 @@ std::optional<CompileOutput> Answer(ClientState& state, const CompileRequest& re
 }  // namespace
 
 CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string& entry,
-                                      const std::string& profile, uint32_t flags) {
+                                      const std::string& profile, uint32_t flags,
+                                      const std::vector<CompileMacro>& defines) {
     CompileRequest request;
     char directory[PATH_MAX];
     const int cwd_error = getcwd(directory, sizeof directory) ? 0 : errno;
@@ -166,6 +167,7 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
     request.entry = entry;
     request.profile = profile;
     request.flags = flags;
+    request.defines = defines;
 
     ClientState& state = State();
     const std::lock_guard<std::mutex> lock(state.mutex);
@@ -191,7 +193,7 @@ CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string
                      "the compiler ends the host\n",
                      state.worker.problem().c_str());
     }
-    return CompileHlslFile(path, entry, profile, flags);
+    return CompileHlslFile(path, entry, profile, flags, {defines, {}});
 }
 
 std::optional<CompileOutput> CompileAheadInWorker(const CompileRequest& request) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "d3dx9/compile_protocol.h"
 #include "d3dx9/hlsl_compiler.h"
@@ -17,7 +18,8 @@ namespace stand_in {
 // the compile fails with a message saying so; the next call starts a new one.
 // Without a worker executable it compiles in this process.
 CompileOutput CompileHlslFileInWorker(const std::string& path, const std::string& entry,
-                                      const std::string& profile, uint32_t flags);
+                                      const std::string& profile, uint32_t flags,
+                                      const std::vector<CompileMacro>& defines = {});
 
 // The same compile for a request made again in the background: never in
 // this process, no fault injected; nullopt when no worker can run it.

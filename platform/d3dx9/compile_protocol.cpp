@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -78,11 +79,11 @@ ReceiveStatus ReceiveExactly(int socket, uint8_t* into, size_t size, bool has_de
     size_t got = 0;
     while (got < size) {
         if (has_deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             pollfd watch{socket, POLLIN, 0};
-            const int ready = left.count() > 0 ? poll(&watch, 1, static_cast<int>(left.count()))
-                                               : 0;
+            const int ready =
+                left.count() > 0 ? poll(&watch, 1, static_cast<int>(left.count())) : 0;
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0) return ReceiveStatus::kClosed;
             if (ready == 0) return ReceiveStatus::kTimedOut;
@@ -98,8 +99,13 @@ ReceiveStatus ReceiveExactly(int socket, uint8_t* into, size_t size, bool has_de
 }  // namespace
 
 bool SameFile(const CompileRequest& a, const CompileRequest& b) {
+    const auto same_macro = [](const CompileMacro& x, const CompileMacro& y) {
+        return x.name == y.name && x.value == y.value;
+    };
     return a.working_directory == b.working_directory && a.path == b.path &&
-           a.profile == b.profile && a.flags == b.flags;
+           a.profile == b.profile && a.flags == b.flags &&
+           std::equal(a.defines.begin(), a.defines.end(), b.defines.begin(), b.defines.end(),
+                      same_macro);
 }
 
 bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
@@ -113,16 +119,28 @@ std::vector<uint8_t> EncodeRequest(const CompileRequest& request) {
     out.String(request.entry);
     out.String(request.profile);
     out.U32(request.flags);
+    out.U32(static_cast<uint32_t>(request.defines.size()));
+    for (const CompileMacro& define : request.defines) {
+        out.String(define.name);
+        out.String(define.value);
+    }
     out.U32(static_cast<uint32_t>(request.fault));
     return out.Take();
 }
 
 bool DecodeRequest(const std::vector<uint8_t>& bytes, CompileRequest* request) {
     Reader in(bytes);
+    uint32_t define_count = 0;
+    if (!in.String(&request->working_directory) || !in.String(&request->path) ||
+        !in.String(&request->entry) || !in.String(&request->profile) || !in.U32(&request->flags) ||
+        !in.U32(&define_count) || define_count > bytes.size()) {
+        return false;
+    }
+    request->defines.resize(define_count);
+    for (CompileMacro& define : request->defines)
+        if (!in.String(&define.name) || !in.String(&define.value)) return false;
     uint32_t fault = 0;
-    const bool read = in.String(&request->working_directory) && in.String(&request->path) &&
-                      in.String(&request->entry) && in.String(&request->profile) &&
-                      in.U32(&request->flags) && in.U32(&fault) && in.Done();
+    const bool read = in.U32(&fault) && in.Done();
     if (!read || fault > static_cast<uint32_t>(WorkerFault::kCrashAhead)) return false;
     request->fault = static_cast<WorkerFault>(fault);
     return true;

@@ -21,12 +21,13 @@ struct CompileRequest {
     std::string entry;
     std::string profile;
     uint32_t flags = 0;
+    std::vector<CompileMacro> defines;
     WorkerFault fault = WorkerFault::kNone;
 };
 
 // The same compile, whatever fault a test injects into either.
 bool SameRequest(const CompileRequest& a, const CompileRequest& b);
-// The same file, profile and flags; perhaps another entry point.
+// The same file, profile, flags and macros; perhaps another entry point.
 bool SameFile(const CompileRequest& a, const CompileRequest& b);
 
 // Another entry point of the requested file, compiled and ready when the

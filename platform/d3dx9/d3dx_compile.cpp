@@ -39,6 +39,54 @@ ID3DXBuffer* WordBuffer(const std::vector<uint32_t>& words) {
     return new Buffer(std::move(bytes));
 }
 
+std::vector<stand_in::CompileMacro> Macros(const D3DXMACRO* defines) {
+    std::vector<stand_in::CompileMacro> macros;
+    for (; defines && defines->Name; ++defines)
+        macros.push_back({defines->Name, defines->Definition ? defines->Definition : ""});
+    return macros;
+}
+
+// The caller's include interface as the compile's include opener. Every file
+// it opened stays open until the compile is done, so that a parent's data
+// still means that file when its own #includes are opened.
+class CallerIncludes {
+public:
+    explicit CallerIncludes(ID3DXInclude* include) : include_(include) {}
+    ~CallerIncludes() {
+        for (const Opened& file : opened_) include_->Close(file.data);
+    }
+    CallerIncludes(const CallerIncludes&) = delete;
+    CallerIncludes& operator=(const CallerIncludes&) = delete;
+
+    // Files opened here are named in messages as their #include names them.
+    bool Open(const std::string& including, const std::string& name, bool system, std::string* path,
+              std::string* text, std::string* problem) {
+        LPCVOID parent = nullptr;
+        for (const Opened& file : opened_)
+            if (file.path == including) parent = file.data;
+        LPCVOID data = nullptr;
+        UINT bytes = 0;
+        if (include_->Open(system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, name.c_str(), parent, &data,
+                           &bytes) != S_OK) {
+            *problem = "the include interface could not open it";
+            return false;
+        }
+        opened_.push_back({name, data});
+        *path = name;
+        text->assign(static_cast<const char*>(data), bytes);
+        return true;
+    }
+
+private:
+    struct Opened {
+        std::string path;
+        LPCVOID data;
+    };
+
+    ID3DXInclude* include_;
+    std::vector<Opened> opened_;
+};
+
 }  // namespace
 
 HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines,
@@ -51,14 +99,26 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDef
     if (ppConstantTable) *ppConstantTable = nullptr;
     if (!pSrcFile || !pFunctionName || !pProfile || !ppShader) {
         if (ppErrorMsgs) {
-            *ppErrorMsgs = TextBuffer("error: a file name, an entry point, a profile and an "
-                                      "output buffer are required\n");
+            *ppErrorMsgs = TextBuffer(
+                "error: a file name, an entry point, a profile and an "
+                "output buffer are required\n");
         }
         return D3DERR_INVALIDCALL;
     }
-    // Macros and custom includers are not used by the host; #include reads files.
-    const stand_in::CompileOutput compiled =
-        stand_in::CompileHlslFileInWorker(pSrcFile, pFunctionName, pProfile, Flags);
+    stand_in::CompileOutput compiled;
+    if (pInclude) {
+        CallerIncludes includes(pInclude);
+        compiled = stand_in::CompileHlslFile(
+            pSrcFile, pFunctionName, pProfile, Flags,
+            {Macros(pDefines),
+             [&](const std::string& including, const std::string& name, bool system,
+                 std::string* path, std::string* text, std::string* problem) {
+                 return includes.Open(including, name, system, path, text, problem);
+             }});
+    } else {
+        compiled = stand_in::CompileHlslFileInWorker(pSrcFile, pFunctionName, pProfile, Flags,
+                                                     Macros(pDefines));
+    }
     if (ppErrorMsgs && !compiled.messages.empty()) *ppErrorMsgs = TextBuffer(compiled.messages);
     if (!compiled.ok) return E_FAIL;
     *ppShader = WordBuffer(compiled.blob);

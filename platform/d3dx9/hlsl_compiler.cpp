@@ -38,6 +38,24 @@ hlsl::FrontEndCache& FrontEnds() {
     return cache;
 }
 
+hlsl::IncludeHandler IncludeHandlerFor(const IncludeOpener& open) {
+    if (!open) return hlsl::IncludeBeside(ReadInclude);
+    return
+        [&open](const hlsl::IncludeRequest& request, hlsl::SourceText* file, std::string* problem) {
+            if (!open(std::string(request.including), std::string(request.name), request.system,
+                      &file->path, &file->text, problem)) {
+                return false;
+            }
+            SourceFile checked = CheckSourceText(file->path, std::move(file->text));
+            if (!checked.ok) {
+                *problem = checked.problem.text;
+                return false;
+            }
+            file->text = std::move(checked.text);
+            return true;
+        };
+}
+
 VaryingInput::Base InputBase(hlsl::EmittedInput::Base base) {
     switch (base) {
         case hlsl::EmittedInput::Base::kInt: return VaryingInput::Base::kInt;
@@ -65,11 +83,13 @@ std::vector<uint32_t> PackBlob(const hlsl::EmittedShader& shader) {
 
 template <class Read>
 CompileOutput Compile(const std::string& path, const std::string& entry, const std::string& profile,
-                      Read read, bool main_is_file) {
+                      const PreprocessorSettings& settings, Read read, bool main_is_file) {
     CompileOutput out;
     hlsl::CompileOptions options;
     options.entry = entry;
     options.profile = profile;
+    for (const CompileMacro& define : settings.defines)
+        options.defines.push_back({define.name, define.value});
     // A wrong profile is the first thing to fix: reported before the file is read.
     if (!hlsl::IsSupportedProfile(profile)) {
         out.messages = hlsl::Compile(path, std::string(), options, ReadInclude).messages;
@@ -80,8 +100,8 @@ CompileOutput Compile(const std::string& path, const std::string& entry, const s
         out.messages = FormatDiagnostics({source.problem});
         return out;
     }
-    hlsl::CompileResult result =
-        hlsl::Compile(path, std::move(source.text), options, ReadInclude, &FrontEnds());
+    hlsl::CompileResult result = hlsl::Compile(path, std::move(source.text), options,
+                                               IncludeHandlerFor(settings.include), &FrontEnds());
     out.messages = std::move(result.messages);
     for (size_t i = main_is_file ? 0 : 1; i < result.files.size(); ++i)
         out.inputs.push_back({result.files[i].path, std::move(result.files[i].text)});
@@ -94,15 +114,16 @@ CompileOutput Compile(const std::string& path, const std::string& entry, const s
 }  // namespace
 
 CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
-                              const std::string& profile, uint32_t /*flags*/) {
+                              const std::string& profile, uint32_t /*flags*/,
+                              const PreprocessorSettings& settings) {
     return Compile(
-        path, entry, profile, [&] { return ReadSourceFile(path); }, true);
+        path, entry, profile, settings, [&] { return ReadSourceFile(path); }, true);
 }
 
 CompileOutput CompileHlslSource(const std::string& path, std::string text, const std::string& entry,
                                 const std::string& profile) {
     return Compile(
-        path, entry, profile, [&] { return CheckSourceText(path, std::move(text)); }, false);
+        path, entry, profile, {}, [&] { return CheckSourceText(path, std::move(text)); }, false);
 }
 
 }  // namespace stand_in

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,39 @@ struct CompileOutput {
     std::string messages;        // "file(LINE,COL): error: ..." lines
     // Every file read, the main one first: the output holds while they read the same.
     std::vector<SourceInput> inputs;
-    bool compiled_ahead = false;  // prepared before it was asked for
+    bool compiled_ahead = false;       // prepared before it was asked for
     uint32_t worker_microseconds = 0;  // from the request's arrival to the answer's leaving
 };
 
-// Reads the file afresh on every call; never throws or aborts on bad input.
+// A macro of D3DX's macro array: `name` may carry a parameter list ("F(x)").
+struct CompileMacro {
+    std::string name;
+    std::string value;
+};
+
+// Opens an #include in place of the default (the file beside the including
+// one), as D3DX's include interface does: `including` is the including file's
+// path as the compile opened it, `name` as written. Fills `path`, which names
+// the file in messages, and `text`; false with a one-line `problem`.
+using IncludeOpener =
+    std::function<bool(const std::string& including, const std::string& name, bool system,
+                       std::string* path, std::string* text, std::string* problem)>;
+
+// What D3DXCompileShaderFromFileA's macros and include interface carry.
+struct PreprocessorSettings {
+    std::vector<CompileMacro> defines;
+    IncludeOpener include;  // empty: the default
+};
+
+// Reads the file afresh on every call; never throws or aborts on bad input. An
+// included file passes the main file's checks, whoever opened it.
 CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
-                              const std::string& profile, uint32_t flags);
+                              const std::string& profile, uint32_t flags,
+                              const PreprocessorSettings& settings = {});
 
 // The same for text already in memory, reported under `path`; #include still
 // reads files relative to it.
-CompileOutput CompileHlslSource(const std::string& path, std::string text,
-                                const std::string& entry, const std::string& profile);
+CompileOutput CompileHlslSource(const std::string& path, std::string text, const std::string& entry,
+                                const std::string& profile);
 
 }  // namespace stand_in

@@ -11,7 +11,17 @@ struct D3DXMACRO {
     LPCSTR Definition;
 };
 
-struct ID3DXInclude;
+enum D3DXINCLUDE_TYPE { D3DXINC_LOCAL = 0, D3DXINC_SYSTEM = 1 };
+
+// A caller's way to open #include files: Open hands over a file's bytes, which
+// stay valid until Close. pParentData is the including file's data as Open
+// gave it, or null for the file being compiled.
+struct ID3DXInclude {
+    virtual HRESULT WINAPI Open(D3DXINCLUDE_TYPE IncludeType, LPCSTR pFileName, LPCVOID pParentData,
+                                LPCVOID* ppData, UINT* pBytes) = 0;
+    virtual HRESULT WINAPI Close(LPCVOID pData) = 0;
+};
+
 struct ID3DXConstantTable;
 typedef ID3DXInclude* LPD3DXINCLUDE;
 typedef ID3DXConstantTable* LPD3DXCONSTANTTABLE;
@@ -23,6 +33,8 @@ struct ID3DXBuffer : IUnknown {
 typedef ID3DXBuffer* LPD3DXBUFFER;
 
 // On failure *ppErrorMsgs, when given, receives a zero-terminated message text.
+// pDefines ends with a null Name. With pInclude the compile runs in the
+// caller's process, where the include interface lives.
 HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines,
                                           LPD3DXINCLUDE pInclude, LPCSTR pFunctionName,
                                           LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,

@@ -1,0 +1,85 @@
+#include "command_line.h"
+
+namespace fxcompile {
+
+namespace {
+
+// -D's operand: fxc's NAME=VALUE, and NAME alone defined as 1.
+bool AddDefine(const std::string& text, CommandLine* line, std::string* problem) {
+    const size_t equals = text.find('=');
+    std::string name = text.substr(0, equals);
+    if (name.empty()) {
+        *problem = "-D needs a macro name: -D NAME or -D NAME=VALUE";
+        return false;
+    }
+    std::string value = equals == std::string::npos ? "1" : text.substr(equals + 1);
+    line->defines.push_back({std::move(name), std::move(value)});
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
+                      std::string* problem) {
+    *line = CommandLine{};
+    std::vector<std::string> operands;
+    bool options_ended = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help" || argument == "-h") {
+            line->help = true;
+            return true;
+        } else if (argument == "--glsl") {
+            line->print_glsl = true;
+        } else if (argument[1] == 'D' || argument[1] == 'I') {
+            std::string value = argument.substr(2);
+            if (value.empty()) {
+                if (i + 1 == arguments.size()) {
+                    *problem = argument + " needs a value";
+                    return false;
+                }
+                value = arguments[++i];
+            }
+            if (argument[1] == 'I') {
+                if (value.empty()) {
+                    *problem = "-I needs a directory";
+                    return false;
+                }
+                line->include_directories.push_back(std::move(value));
+            } else if (!AddDefine(value, line, problem)) {
+                return false;
+            }
+        } else {
+            *problem = "unknown option '" + argument + "'";
+            return false;
+        }
+    }
+    if (operands.size() != 2) {
+        *problem = operands.size() < 2 ? "a file and an entry point are needed"
+                                       : "unexpected argument '" + operands[2] + "'";
+        return false;
+    }
+    line->file = std::move(operands[0]);
+    line->entry = std::move(operands[1]);
+    return true;
+}
+
+const char* Usage() {
+    return "usage: fxcompile [options] FILE ENTRY\n"
+           "Compiles ENTRY of FILE as the host does (ps_3_0) and prints its messages;\n"
+           "exits 1 when the compile fails.\n"
+           "  -D NAME[=VALUE]  defines a macro (VALUE is 1 when left out); also -DNAME=VALUE\n"
+           "  -I DIR           looks for #include files in DIR after the including file's\n"
+           "                   directory; also -IDIR; may be repeated\n"
+           "  --glsl           also prints the GLSL translation\n"
+           "  -h, --help       prints this text\n"
+           "  --               ends the options\n";
+}
+
+}  // namespace fxcompile

@@ -1,0 +1,193 @@
+// fxcompile's command line: the table of what it accepts and refuses, and the
+// binary itself, where -D reaches the preprocessor and -I finds an include.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "command_line.h"
+#include "host_fixture.h"
+
+namespace {
+
+using fxcompile::CommandLine;
+using fxcompile::ParseCommandLine;
+
+struct Define {
+    std::string name;
+    std::string value;
+};
+
+struct Accepted {
+    std::vector<std::string> arguments;
+    std::string file;
+    std::string entry;
+    bool print_glsl;
+    std::vector<Define> defines;
+    std::vector<std::string> include_directories;
+};
+
+TEST(FxcompileCommandLine, AcceptsOptionsAnywhereAroundTheOperands) {
+    const Accepted cases[] = {
+        {{"main.fx", "ps_main"}, "main.fx", "ps_main", false, {}, {}},
+        {{"main.fx", "ps_main", "--glsl"}, "main.fx", "ps_main", true, {}, {}},
+        {{"--glsl", "main.fx", "ps_main"}, "main.fx", "ps_main", true, {}, {}},
+        {{"main.fx", "--glsl", "ps_main"}, "main.fx", "ps_main", true, {}, {}},
+        // -D apart from and joined to its value; NAME alone is 1, an empty value stays empty.
+        {{"-D", "LOBES=2", "a.hlsl", "main"}, "a.hlsl", "main", false, {{"LOBES", "2"}}, {}},
+        {{"a.hlsl", "main", "-DAR=1"}, "a.hlsl", "main", false, {{"AR", "1"}}, {}},
+        {{"-DFAST", "a.hlsl", "main"}, "a.hlsl", "main", false, {{"FAST", "1"}}, {}},
+        {{"-D", "EMPTY=", "a.hlsl", "main"}, "a.hlsl", "main", false, {{"EMPTY", ""}}, {}},
+        {{"-DF(x)=x*2", "a.hlsl", "main"}, "a.hlsl", "main", false, {{"F(x)", "x*2"}}, {}},
+        {{"-DA=1", "-D", "B=x=y", "a.hlsl", "main"},
+         "a.hlsl",
+         "main",
+         false,
+         {{"A", "1"}, {"B", "x=y"}},
+         {}},
+        // -I apart and joined, in the order given.
+        {{"-I", "inc", "-Iother/dir", "a.hlsl", "main"},
+         "a.hlsl",
+         "main",
+         false,
+         {},
+         {"inc", "other/dir"}},
+        // After -- everything is an operand, even what looks like an option.
+        {{"--glsl", "--", "-odd.fx", "-h"}, "-odd.fx", "-h", true, {}, {}},
+        // A lone - is an operand, as it is for most tools.
+        {{"-", "main"}, "-", "main", false, {}, {}},
+    };
+    for (const Accepted& expected : cases) {
+        SCOPED_TRACE(::testing::PrintToString(expected.arguments));
+        CommandLine line;
+        std::string problem;
+        ASSERT_TRUE(ParseCommandLine(expected.arguments, &line, &problem)) << problem;
+        EXPECT_FALSE(line.help);
+        EXPECT_EQ(line.file, expected.file);
+        EXPECT_EQ(line.entry, expected.entry);
+        EXPECT_EQ(line.print_glsl, expected.print_glsl);
+        ASSERT_EQ(line.defines.size(), expected.defines.size());
+        for (size_t i = 0; i < expected.defines.size(); ++i) {
+            EXPECT_EQ(line.defines[i].name, expected.defines[i].name);
+            EXPECT_EQ(line.defines[i].value, expected.defines[i].value);
+        }
+        EXPECT_EQ(line.include_directories, expected.include_directories);
+    }
+}
+
+TEST(FxcompileCommandLine, HelpNeedsNothingElse) {
+    const std::vector<std::string> cases[] = {
+        {"--help"}, {"-h"}, {"main.fx", "-h"}, {"--glsl", "--help", "--bogus"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        CommandLine line;
+        std::string problem;
+        ASSERT_TRUE(ParseCommandLine(arguments, &line, &problem)) << problem;
+        EXPECT_TRUE(line.help);
+    }
+}
+
+TEST(FxcompileCommandLine, RefusesWhatMakesNoCommandAndNamesIt) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } cases[] = {
+        {{}, "a file and an entry point are needed"},
+        {{"main.fx"}, "a file and an entry point are needed"},
+        {{"main.fx", "ps_main", "extra"}, "unexpected argument 'extra'"},
+        {{"main.fx", "ps_main", "--glsl=yes"}, "unknown option '--glsl=yes'"},
+        {{"-x", "main.fx", "ps_main"}, "unknown option '-x'"},
+        {{"main.fx", "ps_main", "-D"}, "-D needs a value"},
+        {{"main.fx", "ps_main", "-I"}, "-I needs a value"},
+        {{"-D", "=1", "main.fx", "ps_main"}, "-D needs a macro name: -D NAME or -D NAME=VALUE"},
+        {{"-I", "", "main.fx", "ps_main"}, "-I needs a directory"},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(::testing::PrintToString(expected.arguments));
+        CommandLine line;
+        std::string problem;
+        EXPECT_FALSE(ParseCommandLine(expected.arguments, &line, &problem));
+        EXPECT_EQ(problem, expected.problem);
+    }
+}
+
+// The binary in a scratch directory: exit codes, where the usage goes, and
+// the compile the options change.
+class FxcompileBinaryTest : public ::testing::Test {
+protected:
+    struct Run {
+        int exit_code;
+        std::string out;
+        std::string errors;
+    };
+    Run Fxcompile(const std::vector<std::string>& arguments) {
+        fixture::ChildProcess tool(FXCOMPILE_BINARY, arguments, directory.path());
+        const int exit_code = tool.Wait(30);
+        return {exit_code, tool.Stdout(), tool.Stderr()};
+    }
+    fixture::WorkingDirectory directory;
+};
+
+TEST_F(FxcompileBinaryTest, UsageGoesToStandardOutputOnRequestAndToStandardErrorOnAMistake) {
+    const Run help = Fxcompile({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("usage: fxcompile"), std::string::npos);
+    EXPECT_EQ(help.errors, "");
+
+    const Run wrong = Fxcompile({"--bogus", "main.fx", "ps_main"});
+    EXPECT_EQ(wrong.exit_code, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_NE(wrong.errors.find("fxcompile: unknown option '--bogus'"), std::string::npos);
+    EXPECT_NE(wrong.errors.find("usage: fxcompile"), std::string::npos);
+}
+
+TEST_F(FxcompileBinaryTest, DefineChangesTheCompile) {
+    directory.Write("main.fx",
+                    "#ifndef GAIN\n"
+                    "#error GAIN is not defined\n"
+                    "#endif\n"
+                    "float4 main(float2 uv : TEXCOORD0) : COLOR { return uv.xyxy * GAIN; }\n");
+    const Run without = Fxcompile({"main.fx", "main"});
+    EXPECT_EQ(without.exit_code, 1);
+    EXPECT_NE(without.errors.find("main.fx(2,1): error: #error: GAIN is not defined"),
+              std::string::npos)
+        << without.errors;
+
+    const Run joined = Fxcompile({"-DGAIN=3.5", "main.fx", "main", "--glsl"});
+    EXPECT_EQ(joined.exit_code, 0) << joined.errors;
+    EXPECT_NE(joined.out.find("3.5"), std::string::npos) << joined.out;
+
+    // A bare name is 1, after the operands as well as before.
+    const Run bare = Fxcompile({"main.fx", "main", "-D", "GAIN"});
+    EXPECT_EQ(bare.exit_code, 0) << bare.errors;
+}
+
+TEST_F(FxcompileBinaryTest, IncludeDirectoryIsSearchedAfterTheIncludingFilesOwn) {
+    std::filesystem::create_directories(directory.path() + "/shaders");
+    std::filesystem::create_directories(directory.path() + "/common");
+    directory.Write("shaders/main.fx",
+                    "#include \"tint.h\"\n"
+                    "float4 main(float2 uv : TEXCOORD0) : COLOR { return TINT; }\n");
+    directory.Write("common/tint.h", "#define TINT float4(0.25, 0.5, 0.75, 1)\n");
+
+    const Run missing = Fxcompile({"shaders/main.fx", "main"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.errors.find("shaders/main.fx(1,1): error: cannot open include file"),
+              std::string::npos)
+        << missing.errors;
+
+    const Run found = Fxcompile({"-I", "common", "shaders/main.fx", "main", "--glsl"});
+    EXPECT_EQ(found.exit_code, 0) << found.errors;
+    EXPECT_NE(found.out.find("0.75"), std::string::npos) << found.out;
+
+    // The including file's own directory comes first; an error in the file
+    // found names it by where it was found.
+    directory.Write("shaders/tint.h", "#define TINT float4(1, 0, 0.125, 1)\nfloat oops = ;\n");
+    const Run beside = Fxcompile({"shaders/main.fx", "main", "-Icommon"});
+    EXPECT_EQ(beside.exit_code, 1);
+    EXPECT_NE(beside.errors.find("shaders/tint.h(2,"), std::string::npos) << beside.errors;
+}
+
+}  // namespace
