@@ -2,7 +2,7 @@ BUILD_DIR := build
 JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test install fresh-check bench conformance windows clean
+.PHONY: all deps build run test install fresh-check bench conformance realworld windows clean
 
 all: build
 
@@ -35,6 +35,10 @@ bench: build
 # The HLSL conformance files against the stand-ins; tracked, not gating.
 conformance: build
 	@$(BUILD_DIR)/fxconform $(CURDIR)/../shared/conformance
+
+# The published shaders in ../shared/realworld, compiled and drawn; tracked, not gating.
+realworld: build
+	@$(BUILD_DIR)/fxrealworld $(CURDIR)/../shared/realworld
 
 # The host as a Windows program (build-windows/fxhost.exe), cross-compiled with mingw-w64.
 windows:
