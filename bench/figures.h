@@ -17,11 +17,16 @@ void StartUp(Report& report);
 void AllocationFreeFrames(Report& report);
 void MemoryGrowth(Report& report);
 void Scaling(Report& report);
+void CompileCpu(Report& report);
 
 // Child: prints `fps: VALUE` for the shader's host loop.
 int RunFpsChild(const std::string& shader, double seconds, Report& report);
 // Child: runs the host's entry function under $DISPLAY up to its first
 // presented frame and prints the start-up stages.
 int RunStartUpChild(Report& report);
+// Child: compiles both entry points of the 200-line shader after an edit, again
+// and again, and prints the CPU time of each pair (`cold: SECONDS` for the
+// first, then `warm: SECONDS`).
+int RunCompileCpuChild();
 
 }  // namespace bench

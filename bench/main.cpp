@@ -36,6 +36,7 @@ const NamedFigure kFigures[] = {
     {"overhead", bench::FrameOverhead}, {"reload", bench::ReloadLatency},
     {"startup", bench::StartUp},        {"allocations", bench::AllocationFreeFrames},
     {"memory", bench::MemoryGrowth},    {"scaling", bench::Scaling},
+    {"compile", bench::CompileCpu},
 };
 
 bool Chosen(const char* figure, int argc, char* argv[]) {
@@ -54,6 +55,7 @@ int main(int argc, char* argv[]) {
         bench::Report report(stdout);
         return bench::RunStartUpChild(report);
     }
+    if (mode == "compile-child") return bench::RunCompileCpuChild();
     bench::Report report(ReportStream());
     if (mode == "raw-window" && argc == 3) return bench::RunRawWindowChild(argv[2]);
     if (mode == "fps" && argc == 4) return bench::RunFpsChild(argv[2], std::atof(argv[3]), report);
@@ -66,9 +68,11 @@ int main(int argc, char* argv[]) {
         }
     }
     if (measured == 0) {
-        std::fprintf(stderr,
-                     "usage: fxbench [overhead|reload|startup|allocations|memory|scaling]...\n"
-                     "       fxbench fps SHADER SECONDS | startup-child | raw-window GLSL-DIR\n");
+        std::fprintf(
+            stderr,
+            "usage: fxbench [overhead|reload|startup|allocations|memory|scaling|compile]...\n"
+            "       fxbench fps SHADER SECONDS | startup-child | compile-child |\n"
+            "               raw-window GLSL-DIR\n");
         return 2;
     }
     report.Figure("bench wall time", bench::Now() - start, "s");
