@@ -1,6 +1,7 @@
 // Compile CPU time: both entry points of the 200-line shader through the
 // compile call the worker makes (stand_in::CompileHlslFile on the file
-// relative to its directory), timed with the process's CPU clock. Each child
+// relative to its directory, with the worker's heap), timed with the
+// process's CPU clock. Each child
 // is a fresh process: its first pair is the cold figure, the pairs after it,
 // each on a newly edited file, the warm one.
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "d3dx9/compile_heap.h"
 #include "d3dx9/hlsl_compiler.h"
 #include "figures.h"
 #include "host_fixture.h"
@@ -56,12 +58,13 @@ std::string Milliseconds(double seconds) { return Format(seconds * 1e3, 3) + " m
 
 }  // namespace
 
-int RunCompileCpuChild() {
+int RunCompileCpuChild(int warm_pairs) {
     const std::string source = FileText(ShaderPath("reload200"));
     fixture::WorkingDirectory directory;  // and the compiles run in it, as the worker's do
+    stand_in::KeepHeapBetweenCompiles();  // as the worker keeps it
     // Serials from the process id: no two children compile the same text.
-    int serial = static_cast<int>(getpid()) * (kWarmPairsPerChild + 1);
-    for (int pair = 0; pair <= kWarmPairsPerChild; ++pair) {
+    int serial = static_cast<int>(getpid()) * (warm_pairs + 1);
+    for (int pair = 0; pair <= warm_pairs; ++pair) {
         directory.WriteShader(Edited(source, serial++));
         double seconds = 0;
         if (!CompilePair(&seconds)) {
@@ -77,7 +80,8 @@ void CompileCpu(Report& report) {
     std::vector<double> cold;
     std::vector<double> warm;
     for (int child = 0; child < kChildren; ++child) {
-        std::istringstream lines(RunSelf({"compile-child"}, {}));
+        std::istringstream lines(
+            RunSelf({"compile-child", std::to_string(kWarmPairsPerChild)}, {}));
         std::string kind;
         double seconds = 0;
         while (lines >> kind >> seconds) (kind == "cold:" ? cold : warm).push_back(seconds * 1e3);

@@ -24,9 +24,9 @@ int RunFpsChild(const std::string& shader, double seconds, Report& report);
 // Child: runs the host's entry function under $DISPLAY up to its first
 // presented frame and prints the start-up stages.
 int RunStartUpChild(Report& report);
-// Child: compiles both entry points of the 200-line shader after an edit, again
-// and again, and prints the CPU time of each pair (`cold: SECONDS` for the
-// first, then `warm: SECONDS`).
-int RunCompileCpuChild();
+// Child: compiles both entry points of the 200-line shader after an edit, once
+// and then `warm_pairs` times more, and prints the CPU time of each pair
+// (`cold: SECONDS` for the first, then `warm: SECONDS`).
+int RunCompileCpuChild(int warm_pairs);
 
 }  // namespace bench

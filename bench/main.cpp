@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
         bench::Report report(stdout);
         return bench::RunStartUpChild(report);
     }
-    if (mode == "compile-child") return bench::RunCompileCpuChild();
+    if (mode == "compile-child" && argc == 3) return bench::RunCompileCpuChild(std::atoi(argv[2]));
     bench::Report report(ReportStream());
     if (mode == "raw-window" && argc == 3) return bench::RunRawWindowChild(argv[2]);
     if (mode == "fps" && argc == 4) return bench::RunFpsChild(argv[2], std::atof(argv[3]), report);

@@ -4,7 +4,6 @@
 // (both the same socket) until the host closes it. With --helper it serves a
 // worker instead, compiling alongside it.
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "compiler_worker/ahead_compiles.h"
+#include "d3dx9/compile_heap.h"
 #include "d3dx9/compile_messages.h"
 #include "d3dx9/compile_protocol.h"
 #include "d3dx9/hlsl_compiler.h"
@@ -176,11 +176,7 @@ int main(int argc, char** argv) {
         close(nothing);
     }
 
-    // Each compile's memory stays for the next one: given back to the system
-    // at the end of a compile (large blocks, the top of the heap), it would be
-    // faulted in again, page by page, by every compile after it.
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    stand_in::KeepHeapBetweenCompiles();
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
