@@ -217,6 +217,7 @@ struct Instruction {
     SampleKind sample = SampleKind::kPlain;
     uint32_t sampler = 0;          // kSample: index into Program::samplers
     uint32_t sampler_element = 0;  // kSample: element of a sampler array (constant)
+    SamplerDim sample_dim = SamplerDim::k2D;  // kSample: the dimension it samples in
     SourceLocation where;
 };
 

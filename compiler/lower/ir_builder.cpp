@@ -413,10 +413,11 @@ ir::ValueId IrBuilder::LoadInput(uint32_t input, uint8_t width) {
     return Finish(instruction);
 }
 
-ir::ValueId IrBuilder::Sample(ir::SampleKind kind, uint32_t sampler, uint32_t element,
-                              std::initializer_list<ir::ValueId> operands) {
+ir::ValueId IrBuilder::Sample(ir::SampleKind kind, ir::SamplerDim dim, uint32_t sampler,
+                              uint32_t element, std::initializer_list<ir::ValueId> operands) {
     ir::Instruction& instruction = Begin(ir::Op::kSample, {ir::Scalar::kFloat, 4});
     instruction.sample = kind;
+    instruction.sample_dim = dim;
     instruction.sampler = sampler;
     instruction.sampler_element = element;
     instruction.operands = operands;

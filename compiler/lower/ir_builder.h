@@ -88,7 +88,7 @@ public:
                             uint32_t stride, uint32_t limit, const uint8_t* components,
                             uint8_t count);
     ir::ValueId LoadInput(uint32_t input, uint8_t width);
-    ir::ValueId Sample(ir::SampleKind kind, uint32_t sampler, uint32_t element,
+    ir::ValueId Sample(ir::SampleKind kind, ir::SamplerDim dim, uint32_t sampler, uint32_t element,
                        std::initializer_list<ir::ValueId> operands);
 
     // Nodes copied from ir built before (a call's template): their values come from

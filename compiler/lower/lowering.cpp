@@ -12,7 +12,6 @@ void Lowerer::LowerShader(const AnalyzedShader& shader) {
     sampler_dims_ = &shader.sampler_dims;
     DeclareGlobals(shader.globals);
     LowerEntry(shader.entry);
-    FinishSamplerDims();
     // Constants first (those some node uses: folding leaves others behind), then the
     // statics' initializers, then the entry.
     // Put in front of the entry's nodes, in the room reserved for them: no

@@ -350,8 +350,7 @@ public:
     // ---- textures.cpp ----
     RValue LowerTextureCall(const CallExpr* call);
     // The ir sampler (and element) a lookup reads; false, reported, when there is none.
-    bool LookupSampler(const CallExpr* call, ir::SamplerDim dim, uint32_t* sampler,
-                       uint32_t* element);
+    bool LookupSampler(const CallExpr* call, uint32_t* sampler, uint32_t* element);
     uint32_t PairedSampler(const ObjectRef& texture, const ObjectRef& sampler);
 
     // ---- objects.cpp: samplers and textures, resolved while lowering ----
@@ -384,8 +383,6 @@ public:
                            SourceLocation condition);
     // Leaves a loop's or a switch's region, where no object may change (`why` not).
     void LeaveFixedRegion(const ObjectRegion& region, const char* why);
-    // Writes each ir sampler's dimension from the lookups that use it.
-    void FinishSamplerDims();
 
     // ---- object_loops.cpp ----
     // Unrolls a loop whose counter indexes samplers or textures; false, with nothing
@@ -506,8 +503,6 @@ public:
     // Entry outputs.
     std::vector<OutputLeaf> return_outputs_;
     std::vector<EntryOutParameter> out_parameters_;
-    // Per ir sampler, per element: the dimension lookups gave it (-1: none yet).
-    std::vector<std::vector<int8_t>> element_dims_;
     const std::map<const VarDecl*, SamplerDim>* sampler_dims_ = nullptr;
 };
 

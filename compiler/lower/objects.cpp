@@ -54,8 +54,6 @@ uint32_t Lowerer::AddSampler(const std::string& name, SourceLocation where, Samp
     sampler.explicit_register = explicit_register;
     sampler.declaration_order = static_cast<uint32_t>(program_->samplers.size());
     program_->samplers.push_back(std::move(sampler));
-    const int8_t known = dim == SamplerDim::kAny ? -1 : static_cast<int8_t>(IrSamplerDim(dim));
-    element_dims_.emplace_back(count, known);
     return static_cast<uint32_t>(program_->samplers.size() - 1);
 }
 

@@ -15,16 +15,6 @@ struct TextureCall {
     bool method;  // t.Sample(s, ...): the lod or bias is an argument of its own
 };
 
-const char* DimName(ir::SamplerDim dim) {
-    switch (dim) {
-        case ir::SamplerDim::k1D: return "1D";
-        case ir::SamplerDim::k2D: return "2D";
-        case ir::SamplerDim::k3D: return "3D";
-        case ir::SamplerDim::kCube: return "CUBE";
-    }
-    return "2D";
-}
-
 TextureCall Describe(const CallExpr* call) {
     const IntrinsicId id = call->intrinsic;
     if (id >= IntrinsicId::kSample && id <= IntrinsicId::kSampleLevel) {
@@ -51,8 +41,7 @@ TextureCall Describe(const CallExpr* call) {
 
 }  // namespace
 
-bool Lowerer::LookupSampler(const CallExpr* call, ir::SamplerDim dim, uint32_t* sampler,
-                            uint32_t* element) {
+bool Lowerer::LookupSampler(const CallExpr* call, uint32_t* sampler, uint32_t* element) {
     const Expr* sampler_expr = call->arguments[0].get();
     const ObjectRef named = ResolveObjects(sampler_expr).front();
     if (!CheckObject(named, sampler_expr)) return false;
@@ -61,16 +50,6 @@ bool Lowerer::LookupSampler(const CallExpr* call, ir::SamplerDim dim, uint32_t* 
         const ObjectRef texture = ResolveObjects(call->object.get()).front();
         if (!CheckObject(texture, call->object.get())) return false;
         used = ObjectRef::Of(ObjectRef::Kind::kSampler, PairedSampler(texture, named), 0);
-    }
-    // A plain sampler (and each element of a plain array) takes its dimension from its lookups.
-    int8_t& known = element_dims_[used.index][used.element];
-    if (known < 0) {
-        known = static_cast<int8_t>(dim);
-    } else if (known != static_cast<int8_t>(dim)) {
-        Error(call->where, "'" + ObjectName(used) + "' is sampled both as " +
-                               DimName(static_cast<ir::SamplerDim>(known)) + " and as " +
-                               DimName(dim));
-        return false;
     }
     *sampler = used.index;
     *element = used.element;
@@ -94,31 +73,12 @@ uint32_t Lowerer::PairedSampler(const ObjectRef& texture, const ObjectRef& sampl
     return found->second;
 }
 
-void Lowerer::FinishSamplerDims() {
-    for (size_t i = 0; i < program_->samplers.size(); ++i) {
-        ir::Sampler& sampler = program_->samplers[i];
-        const std::vector<int8_t>& dims = element_dims_[i];
-        int8_t first = -1;
-        bool differ = false;
-        for (int8_t dim : dims) {
-            if (dim < 0) continue;
-            if (first < 0) first = dim;
-            differ = differ || dim != first;
-        }
-        if (first >= 0) sampler.dim = static_cast<ir::SamplerDim>(first);
-        if (!differ) continue;
-        for (int8_t dim : dims)
-            sampler.element_dims.push_back(dim < 0 ? sampler.dim
-                                                   : static_cast<ir::SamplerDim>(dim));
-    }
-}
-
 RValue Lowerer::LowerTextureCall(const CallExpr* call) {
     if (call->arguments.size() < 2) return ZeroValue(call->type);
     const TextureCall lookup = Describe(call);
     uint32_t sampler = 0;
     uint32_t element = 0;
-    if (!LookupSampler(call, lookup.dim, &sampler, &element)) return ZeroValue(call->type);
+    if (!LookupSampler(call, &sampler, &element)) return ZeroValue(call->type);
 
     ir::ValueId operands[3];
     size_t count = 0;
@@ -163,11 +123,12 @@ RValue Lowerer::LowerTextureCall(const CallExpr* call) {
     }
     ir::ValueId result;
     if (lookup.kind == ir::SampleKind::kGrad && count == 3)
-        result = b_.Sample(lookup.kind, sampler, element, {operands[0], operands[1], operands[2]});
+        result = b_.Sample(lookup.kind, lookup.dim, sampler, element,
+                           {operands[0], operands[1], operands[2]});
     else
         result =
             b_.Sample(lookup.kind == ir::SampleKind::kGrad ? ir::SampleKind::kPlain : lookup.kind,
-                      sampler, element, {operands[0]});
+                      lookup.dim, sampler, element, {operands[0]});
     return Convert(Scalar(VectorType(ScalarKind::kFloat, 4), result), call->type);
 }
 

@@ -21,6 +21,7 @@ void Optimize(ir::Program* program, Diagnostics* diagnostics) {
     opt::ReportConstantDivisions(*program, diagnostics);
     opt::CheckUnrollLimits(*program, diagnostics);
     opt::MarkUsage(program);
+    opt::DecideSamplerDims(program, diagnostics);
 }
 
 }  // namespace hlsl

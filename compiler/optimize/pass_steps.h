@@ -32,4 +32,8 @@ void CheckUnrollLimits(const ir::Program& program, Diagnostics* diagnostics);
 // the program still reads.
 void MarkUsage(ir::Program* program);
 
+// Each sampler's dimension (each element's, where they differ) from the
+// lookups that are left; an element sampled in two dimensions is an error.
+void DecideSamplerDims(ir::Program* program, Diagnostics* diagnostics);
+
 }  // namespace hlsl::opt

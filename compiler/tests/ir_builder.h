@@ -182,6 +182,7 @@ public:
         instruction.op = ir::Op::kSample;
         instruction.sampler = sampler;
         instruction.sample = kind;
+        instruction.sample_dim = program_.samplers[sampler].dim;
         instruction.operands = std::move(operands);
         return Emit(Float(4), instruction);
     }

@@ -172,6 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "float4 main(float3 p : TEXCOORD0) : COLOR {\n"
                      "    return tex2D(sam[0], p.xy) + tex3D(sam[1], p);\n}",
                      "s0 s1:3D", "s0 s1"},
+        AcceptedCase{"OnlyLookupsLeftAfterFoldingGiveTheDimension",
+                     "sampler sam[2];\n"
+                     "static int kinds[2] = {2, 3};\n"
+                     "float4 main(float3 p : TEXCOORD0) : COLOR {\n"
+                     "    float4 sum = 0;\n"
+                     "    for (int i = 0; i < 2; i++) {\n"
+                     "        if (kinds[i] == 2) sum += tex2D(sam[i], p.xy);\n"
+                     "        else sum += texCUBE(sam[i], p);\n"
+                     "    }\n"
+                     "    return sum;\n}",
+                     "s0 s1:CUBE", "s0 s1"},
         AcceptedCase{"OneAndTwoDimensionsAreOneUse",
                      "sampler sam[2]; sampler one;\n"
                      "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
