@@ -62,6 +62,12 @@ TEST(RealworldSources, RowsBecomeCompilesWithTheirEntryAndMacros) {
          std::string(kHeader) + Row("m/16-235 to 0-255 [SD].hlsl", "main"),
          {{"m/16-235 to 0-255 [SD].hlsl", "main", {}}}},
         {"a header alone", kHeader, {}},
+        {"a macros column: fxc's -D words, - for none",
+         "file\tentry\tmacros\n"
+         "One.fx\tps_main\t-DSIZE=float2(1.0/1920.0,1.0/1080.0) -DFAST -DEMPTY=\n"
+         "Two.fx\tPS\t-\n",
+         {{"One.fx", "ps_main", {"SIZE=float2(1.0/1920.0,1.0/1080.0)", "FAST=1", "EMPTY="}},
+          {"Two.fx", "PS", {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +95,10 @@ TEST(RealworldSources, RefusesATableItCannotReadAndNamesTheRow) {
          "row 3: 2 columns, fewer than the header's"},
         {"file\tentry\n\tmain\n", "row 2: no file or no entry"},
         {"file\tentry\nOne.hlsl\t\n", "row 2: no file or no entry"},
+        {"file\tentry\tmacros\nOne.fx\tmain\tFAST=1\n",
+         "row 2: macros are -DNAME or -DNAME=VALUE, not 'FAST=1'"},
+        {"file\tentry\tmacros\nOne.fx\tmain\t-D=1\n",
+         "row 2: macros are -DNAME or -DNAME=VALUE, not '-D=1'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

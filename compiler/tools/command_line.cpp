@@ -4,16 +4,13 @@ namespace fxcompile {
 
 namespace {
 
-// -D's operand: fxc's NAME=VALUE, and NAME alone defined as 1.
 bool AddDefine(const std::string& text, CommandLine* line, std::string* problem) {
-    const size_t equals = text.find('=');
-    std::string name = text.substr(0, equals);
-    if (name.empty()) {
+    stand_in::CompileMacro macro;
+    if (!stand_in::ParseDefine(text, &macro)) {
         *problem = "-D needs a macro name: -D NAME or -D NAME=VALUE";
         return false;
     }
-    std::string value = equals == std::string::npos ? "1" : text.substr(equals + 1);
-    line->defines.push_back({std::move(name), std::move(value)});
+    line->defines.push_back(std::move(macro));
     return true;
 }
 

@@ -113,6 +113,14 @@ CompileOutput Compile(const std::string& path, const std::string& entry, const s
 
 }  // namespace
 
+bool ParseDefine(const std::string& text, CompileMacro* macro) {
+    const size_t equals = text.find('=');
+    if (equals == 0 || text.empty()) return false;
+    macro->name = text.substr(0, equals);
+    macro->value = equals == std::string::npos ? "1" : text.substr(equals + 1);
+    return true;
+}
+
 CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
                               const std::string& profile, uint32_t /*flags*/,
                               const PreprocessorSettings& settings) {

@@ -30,6 +30,10 @@ struct CompileMacro {
     std::string value;
 };
 
+// A define as fxc's /D takes it, NAME or NAME=VALUE (then VALUE is 1); false
+// when there is no name.
+bool ParseDefine(const std::string& text, CompileMacro* macro);
+
 // Opens an #include in place of the default (the file beside the including
 // one), as D3DX's include interface does: `including` is the including file's
 // path as the compile opened it, `name` as written. Fills `path`, which names

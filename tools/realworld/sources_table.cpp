@@ -21,6 +21,19 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A macros column: `-` for none, else -DNAME[=VALUE] words apart by spaces.
+bool ReadMacros(const std::string& text, std::vector<stand_in::CompileMacro>* defines) {
+    if (text == "-") return true;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        stand_in::CompileMacro macro;
+        if (word.rfind("-D", 0) != 0 || !stand_in::ParseDefine(word.substr(2), &macro))
+            return false;
+        defines->push_back(std::move(macro));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadSourcesTable(const std::string& text, std::vector<CorpusEntry>* entries,
@@ -39,6 +52,7 @@ bool ReadSourcesTable(const std::string& text, std::vector<CorpusEntry>* entries
     };
     const size_t file_column = column("file");
     const size_t entry_column = column("entry");
+    const size_t macros_column = column("macros");  // optional
     if (file_column == header.size() || entry_column == header.size()) {
         *problem = "row 1: the header names no 'file' or no 'entry' column";
         return false;
@@ -59,7 +73,13 @@ bool ReadSourcesTable(const std::string& text, std::vector<CorpusEntry>* entries
             return false;
         }
         if (entry == "-") continue;
-        entries->push_back({file, entry, ProgramMacros(file)});
+        std::vector<stand_in::CompileMacro> defines = ProgramMacros(file);
+        if (macros_column < fields.size() && !ReadMacros(fields[macros_column], &defines)) {
+            *problem = "row " + std::to_string(row) + ": macros are -DNAME or -DNAME=VALUE, not '" +
+                       fields[macros_column] + "'";
+            return false;
+        }
+        entries->push_back({file, entry, std::move(defines)});
     }
     return true;
 }

@@ -18,8 +18,9 @@ struct CorpusEntry {
 // `text` as SOURCES.tsv holds it: a header row naming the columns (at least
 // `file` and `entry`), then a row per file; an entry of `-` marks a file that
 // is only included, and words after the entry's name are a note ("main
-// (defined in the included file)"). False with `problem` naming the row at
-// fault when the table cannot be read.
+// (defined in the included file)"). A `macros` column, where there is one,
+// gives a file's macros as -DNAME[=VALUE] words (`-` for none). False with
+// `problem` naming the row at fault when the table cannot be read.
 bool ReadSourcesTable(const std::string& text, std::vector<CorpusEntry>* entries,
                       std::string* problem);
 
