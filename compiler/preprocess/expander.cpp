@@ -44,8 +44,7 @@ void Expander::ExpandLine(const std::vector<PpToken>& line, bool if_mode,
     ListSource source(line);
     Run run(this, &source, out, if_mode);
     PpToken token;
-    From from;
-    while (!reporter_->stopped() && Pull(run, &token, &from)) Process(run, token);
+    while (!reporter_->stopped() && Pull(run, &token)) Process(run, token);
 }
 
 void Expander::Process(Run& run, PpToken token) {
@@ -103,12 +102,8 @@ bool Expander::PullFromContexts(Run& run, PpToken* token) {
     return false;
 }
 
-bool Expander::Pull(Run& run, PpToken* token, From* from) {
-    if (PullFromContexts(run, token)) {
-        *from = From::kContext;
-        return true;
-    }
-    *from = From::kSource;
+bool Expander::Pull(Run& run, PpToken* token) {
+    if (PullFromContexts(run, token)) return true;
     return run.bottom != nullptr && run.bottom->Next(token);
 }
 
@@ -152,25 +147,20 @@ void Expander::PushOwned(Run& run, Macro* macro, std::vector<PpToken> tokens,
 }
 
 void Expander::ExpandFunctionLike(Run& run, Macro* macro, const PpToken& name) {
+    bool call = false;
+    bool next_line = false;
     PpToken next;
-    From from;
-    if (!Pull(run, &next, &from)) {
-        run.out->push_back(name);
-        return;
+    if (PullFromContexts(run, &next)) {
+        call = next.Is("(");
+        if (!call) --run.contexts.back().pos;  // not a call: the token goes back
+    } else if (run.bottom != nullptr) {
+        call = run.bottom->TakeCallParen(&next_line);
     }
-    // On Windows a '(' on the next line does not make a call.
-    bool on_next_line = from == From::kSource && (next.flags & kAtLineStart);
-    if (next.Is("(") && on_next_line) {
+    if (next_line) {
         reporter_->Warning(name.where, "macro '" + std::string(name.text) +
                                            "' is not called: its '(' is on the next line");
     }
-    if (!next.Is("(") || on_next_line) {
-        // Not a call: the name stays, the token goes back where it came from.
-        if (from == From::kContext) {
-            --run.contexts.back().pos;
-        } else {
-            run.bottom->Unget(next);
-        }
+    if (!call) {
         run.out->push_back(name);
         return;
     }
@@ -194,8 +184,7 @@ bool Expander::CollectArguments(Run& run, const Macro& macro, const PpToken& nam
     size_t grouping = 0;  // of [ ] and { }, which Windows lets hold commas too
     for (;;) {
         PpToken token;
-        From from;
-        if (!Pull(run, &token, &from)) {
+        if (!Pull(run, &token)) {
             reporter_->Warning(name.where, "unterminated call to macro '" + std::string(name.text) +
                                                "': only its name is kept");
             return false;
@@ -344,8 +333,7 @@ const std::vector<PpToken>& Expander::ExpandedArgument(const std::vector<PpToken
     {
         Run run(this, &source, storage, false);
         PpToken token;
-        From from;
-        while (!reporter_->stopped() && Pull(run, &token, &from)) Process(run, token);
+        while (!reporter_->stopped() && Pull(run, &token)) Process(run, token);
     }
     --argument_nesting_;
     return *storage;

@@ -38,11 +38,10 @@ private:
         std::vector<PpToken> owned;  // the substituted body when not the macro's own
     };
     struct Run;
-    enum class From { kContext, kSource };
     using Arguments = std::vector<std::vector<PpToken>>;
 
     void Process(Run& run, PpToken token);
-    bool Pull(Run& run, PpToken* token, From* from);
+    bool Pull(Run& run, PpToken* token);
     bool PullFromContexts(Run& run, PpToken* token);
     void PopContext(Run& run);
     void PushBody(Run& run, Macro* macro, SourceLocation where);

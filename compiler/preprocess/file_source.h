@@ -47,7 +47,20 @@ public:
         }
     }
 
-    void Unget(const PpToken& token) override {
+    // Looks no further than the first token of the next line, so that no
+    // directive is run to learn that a name is not called.
+    bool TakeCallParen(bool* next_line) override {
+        PpToken token;
+        NextRaw(&token);
+        *next_line = token.kind == PpKind::kNewline;
+        if (*next_line) NextRaw(&token);
+        bool call = token.Is("(") && !*next_line;
+        *next_line = *next_line && token.Is("(");
+        if (!call) Unget(token);
+        return call;
+    }
+
+    void Unget(const PpToken& token) {
         pushed_ = token;
         has_pushed_ = true;
     }

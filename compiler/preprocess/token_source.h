@@ -13,8 +13,9 @@ public:
     virtual ~TokenSource() = default;
     // False at the end (nothing consumed).
     virtual bool Next(PpToken* token) = 0;
-    // Gives back the token Next just returned.
-    virtual void Unget(const PpToken& token) = 0;
+    // Takes the next token when it is a '(' on the line so far: on Windows a
+    // '(' on the next line makes no call. `next_line` says when one is there.
+    virtual bool TakeCallParen(bool* next_line) = 0;
 };
 
 class ListSource : public TokenSource {
@@ -28,7 +29,13 @@ public:
         *token = *pos_++;
         return true;
     }
-    void Unget(const PpToken&) override { --pos_; }
+    bool TakeCallParen(bool* next_line) override {
+        // Tokens of a call's arguments keep where their lines began.
+        *next_line = pos_ != end_ && pos_->Is("(") && (pos_->flags & kAtLineStart);
+        if (pos_ == end_ || !pos_->Is("(") || *next_line) return false;
+        ++pos_;
+        return true;
+    }
 
 private:
     const PpToken* pos_;

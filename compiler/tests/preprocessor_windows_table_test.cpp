@@ -98,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"#define F(x) x\nF(a\n#define a b\n)", "b"},
                     Row{"#define F(x) [x]\nF(1\n#if 0\n2\n#else\n3\n#endif\n)", "[ 1 3 ]"},
                     Row{"#define F(x) x\nF(q\n#ifdef F\n#define K k\n#endif\n) K", "q k"},
+                    // Nothing past the next line's first token is read to see that a
+                    // name ending its line is not called.
+                    Row{"#define F(x) x\nF\n#define Q q\n(Q)", "F ( q )"},
                     // The call takes the definition it started with.
                     Row{"#define F(x) x\nF(\n#undef F\n#define F(y) y y\nq) F(r)", "q r r"},
                     // A stray # is text too.
