@@ -39,12 +39,6 @@ void Lowerer::DeclareGlobals(const std::vector<VarDecl*>& globals) {
             Bind(decl, binding);
             continue;
         }
-        if (ObjectCount(decl->type) > 0 && (decl->type_syntax.modifiers & kModStatic)) {
-            // A static struct that holds objects: its numeric part is made now, not when met.
-            Binding& binding = DeclareStatic(decl);
-            DeclareGlobalObjects(decl, &binding);
-            continue;
-        }
         if (!decl->is_uniform || (!inner->IsNumeric() && inner->cls != TypeClass::kStruct))
             continue;
         const uint32_t uniform =
@@ -123,7 +117,6 @@ Binding& Lowerer::DeclareStatic(const VarDecl* decl) {
     const Type* inner = Innermost(decl->type);
     if (!inner || inner->IsObject()) return binding;
     if (decl->initializer && !CheckWhole(decl->type, decl->where)) return binding;
-    if (decl->initializer && ObjectCount(decl->type) > 0) return binding;  // no lists of objects
 
     // The initializer runs in the prologue, outside whatever is being lowered now.
     ir::Block* block = b_.SetBlock(&prologue_);

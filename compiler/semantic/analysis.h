@@ -241,6 +241,8 @@ private:
     // sampling.cpp
     const Type* CheckTextureIntrinsic(CallExpr& call, IntrinsicId id);
     const Type* CheckTextureMethod(CallExpr& call, IntrinsicId id);
+    // A static global struct may not hold samplers or textures: Windows refuses it.
+    void RefuseStaticStructOfObjects(const VarDecl& global);
     // t.Method(...) on an object: the texture methods, a refusal otherwise.
     const Type* CheckObjectMethod(CallExpr& call, const Type* object);
     void RecordSamplerUse(const Expr& sampler, SamplerDim dim, SourceLocation where,

@@ -83,6 +83,7 @@ void Analysis::DeclareGlobal(VarDecl* var) {
         RequireLiteralInitializer(*var->initializer);
     }
     if (is_static && (modifiers & kModConst)) RememberConstant(*var);
+    if (is_static) RefuseStaticStructOfObjects(*var);
     if (DeclareVariable(var)) global_order_.push_back(var);
 }
 

@@ -41,6 +41,29 @@ const char* SamplerTypeName(SamplerDim dim) {
 
 }  // namespace
 
+namespace {
+
+bool HoldsObjects(const Type* type) {
+    while (type && type->cls == TypeClass::kArray) type = type->element;
+    if (!type) return false;
+    if (type->cls == TypeClass::kSampler || type->cls == TypeClass::kTexture) return true;
+    if (type->cls != TypeClass::kStruct || !type->structure) return false;
+    for (const StructField& field : type->structure->fields)
+        if (HoldsObjects(field.type)) return true;
+    return false;
+}
+
+}  // namespace
+
+void Analysis::RefuseStaticStructOfObjects(const VarDecl& global) {
+    const Type* inner = global.type;
+    while (inner && inner->cls == TypeClass::kArray) inner = inner->element;
+    if (inner && inner->cls == TypeClass::kStruct && HoldsObjects(inner))
+        Error(global.where, "'" + global.name +
+                                "' is a static struct holding a sampler or texture, which ps_3_0 "
+                                "refuses; declare it without static");
+}
+
 SamplerRef Analysis::SamplerOf(const Expr& expr) const {
     const VarDecl* root = RootVariable(expr);
     SamplerRef ref;

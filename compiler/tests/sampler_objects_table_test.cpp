@@ -509,6 +509,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Texture2D t;\n"
                     "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(t, uv); }",
                     "main.fx(2,59): error: 'tex2D' needs a sampler, but 't' is a 'Texture2D'"},
+        RefusedCase{"StaticStructHoldingASampler",
+                    "struct Apple { sampler sam; float4 aa; };\nstatic Apple a;\n"
+                    "float4 main() : COLOR { return 1; }",
+                    "main.fx(2,14): error: 'a' is a static struct holding a sampler or texture, "
+                    "which ps_3_0 refuses; declare it without static"},
         RefusedCase{"GlobalSamplerIsReadOnly",
                     "sampler2D a; sampler2D b;\n"
                     "float4 main(float2 uv : TEXCOORD0) : COLOR { a = b; return tex2D(a, uv); }",
