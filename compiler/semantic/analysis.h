@@ -251,12 +251,14 @@ private:
 
     // initializers.cpp
     void CheckInitializer(VarDecl& var);
+    // state_values.cpp: what the value of an effect state cannot hold.
+    void RefuseInStateValue(Expr& value);
     // A global's initial value, or a leaf of its { } list, may be a shader
     // compiled for an effect; any other value is checked as an expression.
     void CheckInitialValue(Expr& value, const VarDecl& var);
     void CheckInitListLeaves(InitListExpr& list, const VarDecl& var);
     // compile ps_2_0 f(): a known profile and function make a shader object.
-    const Type* CheckShaderCompile(CallExpr& compile);
+    const Type* CheckShaderCompile(CallExpr& compile, bool in_state_block);
     // One anywhere but a global's initial value: refused in functions.
     const Type* CheckMisplacedShaderCompile(CallExpr& compile);
     uint64_t InitListSlots(const InitListExpr& list) const;

@@ -41,6 +41,12 @@ AnalyzedShader Analysis::Run(const std::string& entry) {
             case TopLevel::Kind::kFunction:
                 if (item.function) DeclareFunction(item.function.get());
                 break;
+            case TopLevel::Kind::kTechnique:
+                for (ExprPtr& pass : item.passes)
+                    for (SamplerStateExpr::State& state :
+                         static_cast<SamplerStateExpr&>(*pass).states)
+                        if (state.value) RefuseInStateValue(*state.value);
+                break;
         }
     }
     for (CallExpr* call : prototype_calls_)

@@ -70,18 +70,46 @@ void ForEachChild(const Expr& expr, Visit&& visit) {
 
 }  // namespace
 
-const Type* Analysis::CheckShaderCompile(CallExpr& compile) {
+const Type* Analysis::CheckShaderCompile(CallExpr& compile, bool in_state_block) {
     // The function is compiled on its own, not called: its arguments bind
     // to its uniform parameters there, and nothing of it is this shader's.
-    if (std::find(std::begin(kShaderProfiles), std::end(kShaderProfiles), compile.shader_profile) ==
-        std::end(kShaderProfiles)) {
+    // An effect's state block names what it likes (profiles, functions and
+    // arguments are the effect's business) but for the count of arguments.
+    const bool known_profile = std::find(std::begin(kShaderProfiles), std::end(kShaderProfiles),
+                                         compile.shader_profile) != std::end(kShaderProfiles);
+    if (!known_profile && !in_state_block) {
         Error(compile.profile_where, "'" + compile.shader_profile +
                                          "' is not a shader profile (vs_1_1 ... vs_3_0, "
                                          "ps_1_1 ... ps_3_0)");
         return compile.type = types_->Error();
     }
-    if (!FindFunctions(compile.callee)) {
+    const std::vector<FunctionDecl*>* overloads = FindFunctions(compile.callee);
+    if (!overloads) {
+        if (in_state_block) return compile.type = types_->String();
         Error(compile.callee_where, "'" + compile.callee + "' : unknown function");
+        return compile.type = types_->Error();
+    }
+    // Elsewhere the arguments are variables, though the shader reading this
+    // one does not use them.
+    if (!in_state_block) {
+        FunctionInfo* const reader = function_.info;
+        function_.info = nullptr;
+        bool known = true;
+        for (ExprPtr& argument : compile.arguments)
+            if (argument) known = Check(*argument)->cls != TypeClass::kError && known;
+        function_.info = reader;
+        if (!known) return compile.type = types_->Error();
+    }
+    const auto takes_all = [&](const FunctionDecl* function) {
+        size_t uniforms = 0;
+        for (const auto& parameter : function->parameters)
+            if (parameter->type_syntax.modifiers & kModUniform) ++uniforms;
+        return compile.arguments.size() <= uniforms;
+    };
+    if (std::none_of(overloads->begin(), overloads->end(), takes_all)) {
+        Error(compile.callee_where,
+              "'" + compile.callee + "' has fewer uniform parameters than the " +
+                  std::to_string(compile.arguments.size()) + " arguments it is compiled with");
         return compile.type = types_->Error();
     }
     return compile.type = types_->String();
@@ -97,7 +125,7 @@ const Type* Analysis::CheckMisplacedShaderCompile(CallExpr& compile) {
 
 void Analysis::CheckInitialValue(Expr& value, const VarDecl& var) {
     if (var.is_global && IsShaderCompile(value))
-        CheckShaderCompile(static_cast<CallExpr&>(value));
+        CheckShaderCompile(static_cast<CallExpr&>(value), false);
     else
         Check(value);
 }
@@ -204,12 +232,19 @@ void Analysis::CheckInitializer(VarDecl& var) {
         case ExprKind::kInitList:
             CheckInitListAgainst(static_cast<InitListExpr&>(*init), type, var);
             return;
-        case ExprKind::kSamplerState:
+        case ExprKind::kSamplerState: {
             init->type = type;
-            if (type->cls != TypeClass::kSampler)
+            auto& block = static_cast<SamplerStateExpr&>(*init);
+            for (const SamplerStateExpr::State& state : block.states)
+                if (state.value) RefuseInStateValue(*state.value);
+            if (type->cls == TypeClass::kSampler) return;
+            if (block.keyword)
                 Error(init->where,
                       "sampler_state can only initialize a sampler, not '" + TypeName(type) + "'");
+            // The state block of any other variable is an effect's, for no sampler.
+            var.initializer.reset();
             return;
+        }
         default: break;
     }
     if (IsNull(*init)) {
@@ -230,6 +265,8 @@ void Analysis::RequireLiteralInitializer(const Expr& expr) {
     uint32_t depth = 0;
     const std::function<bool(const Expr&)> literal = [&](const Expr& e) {
         if (depth > kMaxExpressionDepth) return true;  // too deep: reported when checked
+        // A compiled shader's arguments are the values of its uniforms, any expression.
+        if (IsShaderCompile(e)) return true;
         if (e.kind == ExprKind::kName) {
             const VarDecl* decl = static_cast<const NameExpr&>(e).decl;
             const uint32_t mods = decl ? decl->type_syntax.modifiers : 0;

@@ -288,6 +288,9 @@ struct SamplerStateExpr : Expr {
         std::string texture_name;
     };
     std::vector<State> states;
+    // `sampler_state { ... }`; a block written right after a declarator
+    // (`sampler s { ... };`, `float f { ... };`) has no keyword.
+    bool keyword = false;
 };
 
 // ---- Declarations ----
@@ -464,12 +467,20 @@ struct StructStmt : Stmt {
 // blocks and stray semicolons leave nothing; the members of a cbuffer or
 // tbuffer are items of their own; `typedef float a, b;` gives two items.
 struct TopLevel {
-    enum class Kind : uint8_t { kVariables, kFunction, kStruct, kTypedef, kPackMatrix } kind;
+    enum class Kind : uint8_t {
+        kVariables,
+        kFunction,
+        kStruct,
+        kTypedef,
+        kPackMatrix,
+        kTechnique
+    } kind;
     NodePtr<DeclStmt> variables;      // kVariables (one declaration, many declarators)
     NodePtr<FunctionDecl> function;   // kFunction
     StructDecl* structure = nullptr;  // kStruct (a definition on its own: struct S {...};)
     NodePtr<TypedefDecl> type_alias;  // kTypedef
     bool pack_row_major = false;      // kPackMatrix: #pragma pack_matrix from here on
+    std::vector<ExprPtr> passes;      // kTechnique: each pass's states, a SamplerStateExpr
     SourceLocation where;
 };
 

@@ -1,6 +1,6 @@
 // Top-level items and the parts of declarations: declarators with their
 // semantics, registers and annotations; functions; typedefs; cbuffers; and
-// the technique blocks that are read past.
+// the technique and fxgroup blocks that are read past.
 #include <cmath>
 #include <optional>
 
@@ -67,7 +67,8 @@ void Parser::ParseTopLevelItem(bool in_buffer) {
     const Token& token = Peek();
     if (cursor_.Accept(";")) return;
     if (token.kind == TokenKind::kIdentifier && !in_buffer) {
-        if (IsTechniqueKeyword(token.text)) return SkipTechnique();
+        if (IsTechniqueKeyword(token.text)) return ParseTechnique();
+        if (EqualsIgnoringCase(token.text, "fxgroup")) return SkipFxGroup();
         const Keyword keyword = cursor_.KeywordOf(token);
         if (keyword == Keyword::kCbuffer || keyword == Keyword::kTbuffer) return ParseBuffer();
     }
@@ -186,7 +187,8 @@ NodePtr<VarDecl> Parser::ParseDeclarator(TypeSyntax type, DeclaratorPlace place)
     if (place == DeclaratorPlace::kField) return var;
     if (cursor_.Accept("=")) {
         var->initializer = ParseInitializer();
-    } else if (place == DeclaratorPlace::kGlobal && cursor_.Is("{")) {
+    } else if ((place == DeclaratorPlace::kGlobal || place == DeclaratorPlace::kLocal) &&
+               cursor_.Is("{")) {
         var->initializer = ParseStateBlock(Peek().where);
     }
     return var;
@@ -318,16 +320,40 @@ void Parser::ParseBuffer() {
     cursor_.Accept(";");
 }
 
-void Parser::SkipTechnique() {
+void Parser::SkipFxGroup() {
     Advance();
     if (Peek().kind == TokenKind::kIdentifier) Advance();
     if (cursor_.Is("<")) SkipAnnotations();
     Expect("{");
-    for (size_t depth = 1; depth > 0; Advance()) {
+    while (!cursor_.Accept("}")) {
         if (cursor_.AtEnd()) FailExpected("}");
-        if (cursor_.Is("{")) ++depth;
-        if (cursor_.Is("}")) --depth;
+        // A group is of Direct3D 10 and 11 techniques only.
+        const Token& technique = Peek();
+        if (!EqualsIgnoringCase(technique.text, "technique10") &&
+            !EqualsIgnoringCase(technique.text, "technique11"))
+            Fail(technique.where, "an fxgroup holds technique10 and technique11 blocks only");
+        ParseTechnique();
     }
+    cursor_.Accept(";");
+}
+
+void Parser::ParseTechnique() {
+    TopLevel item = MakeItem(TopLevel::Kind::kTechnique, Peek().where);
+    Advance();
+    if (Peek().kind == TokenKind::kIdentifier) Advance();
+    if (cursor_.Is("<")) SkipAnnotations();
+    Expect("{");
+    while (!cursor_.Accept("}")) {
+        if (cursor_.AtEnd()) FailExpected("}");
+        if (cursor_.Accept(";")) continue;
+        const Token& pass = Peek();
+        if (!EqualsIgnoringCase(pass.text, "pass")) FailExpected("pass");
+        Advance();
+        if (Peek().kind == TokenKind::kIdentifier) Advance();
+        if (cursor_.Is("<")) SkipAnnotations();
+        item.passes.push_back(ParseStateBlock(pass.where));
+    }
+    unit_->items.push_back(std::move(item));
 }
 
 }  // namespace hlsl::parsing

@@ -405,7 +405,9 @@ ExprPtr Parser::ParseInitializer() {
         const SourceLocation where = Peek().where;
         if (in_function_) Fail(where, "sampler_state is not allowed inside a function");
         Advance();
-        return ParseStateBlock(where);
+        ExprPtr block = ParseStateBlock(where);
+        static_cast<SamplerStateExpr&>(*block).keyword = true;
+        return block;
     }
     if (!cursor_.Is("{")) return ParseAssignment();
     const Nesting nesting(this);
@@ -421,6 +423,16 @@ ExprPtr Parser::ParseInitializer() {
     return list;
 }
 
+void Parser::SkipAsmBlock() {
+    Advance();
+    for (size_t depth = 0;; Advance()) {
+        if (cursor_.AtEnd()) FailExpected("}");
+        if (cursor_.Is("{")) ++depth;
+        if (cursor_.Is("}") && --depth == 0) break;
+    }
+    Advance();
+}
+
 ExprPtr Parser::ParseStateBlock(SourceLocation where) {
     const Nesting nesting(this);
     auto block = Make<SamplerStateExpr>();
@@ -433,6 +445,10 @@ ExprPtr Parser::ParseStateBlock(SourceLocation where) {
         SamplerStateExpr::State state;
         const Token& name = Peek();
         if (name.kind != TokenKind::kIdentifier) FailExpected("identifier");
+        if (TokenCursor::IsPunctuator(cursor_.PeekAhead(1), "(")) {
+            ParseStateCall();
+            continue;
+        }
         state.where = name.where;
         state.name = name.text;
         Advance();
@@ -445,7 +461,17 @@ ExprPtr Parser::ParseStateBlock(SourceLocation where) {
         if (cursor_.Accept("<")) {
             state.texture_name = ExpectName().text;
             Expect(">");
+        } else if (EqualsIgnoringCase(Peek().text, "asm") &&
+                   TokenCursor::IsPunctuator(cursor_.PeekAhead(1), "{")) {
+            // PixelShader = asm { ... }: assembly the host never runs.
+            SkipAsmBlock();
         } else {
+            // SetPixelShader(ps) sets a state; it has no value to assign.
+            const Token& value = Peek();
+            if (value.kind == TokenKind::kIdentifier && IsStateCallName(value.text) &&
+                TokenCursor::IsPunctuator(cursor_.PeekAhead(1), "("))
+                Fail(value.where, "'" + std::string(value.text) +
+                                      "' is a statement of a state block, not a value");
             state.value = ParseInitializer();
             height = std::max(height, HeightOf(state.value));
         }

@@ -16,6 +16,9 @@
 
 namespace hlsl::parsing {
 
+// SetPixelShader, OMSetRenderTargets, ...: what an effect state block may call.
+bool IsStateCallName(std::string_view name);
+
 class Parser {
 public:
     Parser(const std::vector<Token>& tokens, Diagnostics* diagnostics)
@@ -126,6 +129,10 @@ private:
     // outside functions, sampler_state blocks.
     ExprPtr ParseInitializer();
     ExprPtr ParseStateBlock(SourceLocation where);
+    // At `asm` before `{`: the block, read past.
+    void SkipAsmBlock();
+    // effect_state_calls.cpp: SetBlendState(a, b, c); in a state block, at its name.
+    void ParseStateCall();
     ExprPtr Combine(BinaryOp op, SourceLocation operator_where, ExprPtr left, ExprPtr right);
     void SetHeight(Expr* expr, uint32_t operand_height);
 
@@ -168,7 +175,10 @@ private:
     void SkipAnnotations();
     std::vector<NodePtr<TypedefDecl>> ParseTypedef();
     void ParseBuffer();
-    void SkipTechnique();
+    // technique NAME { pass NAME { states } ... }
+    void ParseTechnique();
+    // fxgroup NAME { technique10 ... technique11 ... }
+    void SkipFxGroup();
     void TakePragmas();
 
     TokenCursor cursor_;

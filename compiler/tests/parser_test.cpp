@@ -280,6 +280,8 @@ std::string Print(const TopLevel& item) {
         case TopLevel::Kind::kPackMatrix:
             return std::string("(pack_matrix ") +
                    (item.pack_row_major ? "row_major" : "column_major") + ")";
+        case TopLevel::Kind::kTechnique:
+            return "(technique " + std::to_string(item.passes.size()) + " passes)";
         case TopLevel::Kind::kFunction: {
             const FunctionDecl& f = *item.function;
             std::vector<std::string> parameters;
@@ -634,11 +636,11 @@ INSTANTIATE_TEST_SUITE_P(
         TopLevelCase{
             "technique T < string s = \"x\"; > { pass P { VertexShader = compile vs_3_0 vs(); "
             "PixelShader = compile ps_3_0 main(); ZEnable = false; } } float after;",
-            "(decl | float after)"},
+            "(technique 1 passes) (decl | float after)"},
         TopLevelCase{
             "Technique11 T { Pass P { SetBlendState(NoBlend, float4(0, 0, 0, 0), 0xFFFFFFFF); } }"
             " technique10 { pass {} } technique9 U {} float z;",
-            "(decl | float z)"}));
+            "(technique 1 passes) (technique 1 passes) (technique 0 passes) (decl | float z)"}));
 
 INSTANTIATE_TEST_SUITE_P(
     CompiledShaders, TopLevelShapeTest,
@@ -656,7 +658,7 @@ INSTANTIATE_TEST_SUITE_P(
         TopLevelCase{"float CompileShader; float b = CompileShader;",
                      "(decl | float CompileShader) (decl | float b=CompileShader)"},
         TopLevelCase{"technique T { pass P { PixelShader = compile ps_2_0 fun(); } } float c;",
-                     "(decl | float c)"}));
+                     "(technique 1 passes) (decl | float c)"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Pragmas, TopLevelShapeTest,

@@ -909,7 +909,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "PixelShader s = compile ps_2_0 fun(true);\n"
                     "VertexShader v = CompileShader(vs_3_0, vmain());\n"
                     "pixelshader a[2] = {compile ps_3_0 fun(false), compile ps_2_b fun(true)};\n"
-                    "static PixelShader st = compile ps_1_4 fun(nowhere);\n"
+                    "static PixelShader st = compile ps_1_4 fun(false);\n"
                     "float4 main() : COLOR { return 1; }\n"
                     "technique T { pass P { PixelShader = compile ps_2_0 fun(true); } }",
                     ""},
