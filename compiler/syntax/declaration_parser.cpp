@@ -69,8 +69,16 @@ void Parser::ParseTopLevelItem(bool in_buffer) {
     if (token.kind == TokenKind::kIdentifier && !in_buffer) {
         if (IsTechniqueKeyword(token.text)) return ParseTechnique();
         if (EqualsIgnoringCase(token.text, "fxgroup")) return SkipFxGroup();
-        const Keyword keyword = cursor_.KeywordOf(token);
-        if (keyword == Keyword::kCbuffer || keyword == Keyword::kTbuffer) return ParseBuffer();
+        const auto is_buffer = [&](const Token& word) {
+            const Keyword keyword = cursor_.KeywordOf(word);
+            return keyword == Keyword::kCbuffer || keyword == Keyword::kTbuffer;
+        };
+        // 'single' marks a buffer shared between effects; it means nothing here. It is
+        // no keyword: without a buffer after it, or once a typedef names it, it is a name.
+        const bool single =
+            token.text == "single" && !IsTypeName(token) && is_buffer(cursor_.PeekAhead(1));
+        if (single) Advance();
+        if (is_buffer(Peek())) return ParseBuffer();
     }
     if (cursor_.IsWord(Keyword::kTypedef)) {
         for (NodePtr<TypedefDecl>& decl : ParseTypedef()) {

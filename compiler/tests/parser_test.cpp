@@ -633,6 +633,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "(decl | float c)"},
         TopLevelCase{"tbuffer T { float a; typedef float f1; f1 b; } float c;",
                      "(decl | float a) (typedef float f1) (decl | f1 b) (decl | float c)"},
+        // 'single' before a buffer is read past; anywhere else it is a name.
+        TopLevelCase{"single cbuffer B { float4 single; } float s = single;",
+                     "(decl | float4 single) (decl | float s=single)"},
+        TopLevelCase{"typedef float4 single; single v;",
+                     "(typedef float4 single) (decl | single v)"},
         TopLevelCase{
             "technique T < string s = \"x\"; > { pass P { VertexShader = compile vs_3_0 vs(); "
             "PixelShader = compile ps_3_0 main(); ZEnable = false; } } float after;",
@@ -739,6 +744,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"struct S { float a = 1; };", "main.fx(1,20): error: syntax error: ; expected\n"},
         ErrorCase{"cbuffer B { float4 f() { return 0; } }",
                   "main.fx(1,21): error: syntax error: ; expected\n"},
+        ErrorCase{"typedef float4 single; single cbuffer B { float4 v; };",
+                  "main.fx(1,31): error: syntax error: 'cbuffer' is a reserved word\n"},
         ErrorCase{"sampler sam {} = sampler_state {};",
                   "main.fx(1,16): error: syntax error: ; expected\n"},
         ErrorCase{"sampler s = sampler_state { Texture <t>; };",
