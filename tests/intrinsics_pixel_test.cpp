@@ -212,11 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {1.5f, 0, 0, 0},
                   {0, 0, 0, 1}},
         // 1 / 0 is infinite, 0 / 0 is NaN, read from registers so that nothing folds.
+        // ps_3_0 divides as a * rcp(b) with 0 times anything 0, so inf - inf makes the NaN.
         PixelCase{"isnan_isinf_isfinite",
-                  "float inf = x.x / x.y; float nan = x.y / x.y;\n"
+                  "float inf = x.x / x.y; float nan = inf - (x.z + 1) / x.w;\n"
                   "return float4(isinf(inf), isnan(nan), isfinite(inf), isfinite(x.x));",
                   {1, 0, 0, 0},
                   {1, 1, 0, 1}},
+        // 0 / 0 is 0 and compares as 0.
+        PixelCase{"zero_divided_by_zero",
+                  "float n = x.y / x.y;\n"
+                  "return float4(n, n >= 0 && n <= 0, (x.yy / x.yz).y, x.y / x.x);",
+                  {1, 0, 0, 0},
+                  {0, 1, 0, 0}},
         // VPOS grows by one per pixel to the right and per row down.
         PixelCase{"derivatives_of_vpos",
                   "return float4(ddx(vpos.x), ddy(vpos.y), ddx(vpos.y), ddy(vpos.x * x.x));",

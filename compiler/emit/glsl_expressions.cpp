@@ -332,9 +332,8 @@ void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
                 return;
             }
             if (op == Op::kDiv) {
-                a();
-                o << " / ";
-                b();
+                helpers_->Need(Helper::kFloatDiv);
+                call("fx_fdiv(");
                 return;
             }
             // fmod: the sign of the dividend.

@@ -63,6 +63,20 @@ std::string ToUint() {
            VectorVersions("uvec", "fx_uint", "vec", 1);
 }
 
+std::string FloatDiv() {
+    // ps_3_0 divides as a * rcp(b), and its multiply makes 0 times
+    // anything 0, infinity and NaN included: 0 / 0 is 0.
+    std::string text = "float fx_fdiv(float a, float b) { return a == 0.0 ? a : a / b; }\n";
+    for (int width = 2; width <= 4; ++width) {
+        const std::string v = "vec" + std::to_string(width);
+        text += v + " fx_fdiv(" + v + " a, " + v + " b) { return mix(a / b, a, equal(a, " + v +
+                "(0.0))); }\n" + v + " fx_fdiv(" + v + " a, float b) { return fx_fdiv(a, " + v +
+                "(b)); }\n" + v + " fx_fdiv(float a, " + v + " b) { return fx_fdiv(" + v +
+                "(a), b); }\n";
+    }
+    return text;
+}
+
 std::string IntDiv() {
     // The divisor the hardware divides by is never 0 or -1.
     return "int fx_idiv(int a, int b) {\n"
@@ -145,6 +159,7 @@ std::string Definition(Helper helper) {
     switch (helper) {
         case Helper::kToInt: return ToInt();
         case Helper::kToUint: return ToUint();
+        case Helper::kFloatDiv: return FloatDiv();
         case Helper::kIntDiv: return IntDiv();
         case Helper::kIntMod: return IntMod();
         case Helper::kUintDiv: return UintDiv();

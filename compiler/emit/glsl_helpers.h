@@ -11,6 +11,7 @@ namespace hlsl::glsl {
 enum class Helper : uint8_t {
     kToInt,       // fx_int: truncation; NaN reads 0, out-of-range saturates
     kToUint,      // fx_uint
+    kFloatDiv,    // fx_fdiv: a zero divided by anything is that zero
     kIntDiv,      // fx_idiv: truncating, defined for 0 and INT_MIN / -1
     kIntMod,      // fx_imod: the remainder with the dividend's sign
     kUintDiv,     // fx_udiv

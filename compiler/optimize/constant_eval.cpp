@@ -315,7 +315,7 @@ std::optional<uint32_t> FloatArithmetic(Op op, float a, float b) {
         case Op::kAdd: return FloatBits(a + b);
         case Op::kSub: return FloatBits(a - b);
         case Op::kMul: return FloatBits(a * b);
-        case Op::kDiv: return FloatBits(a / b);
+        case Op::kDiv: return FloatBits(a == 0 ? a : a / b);  // a * rcp(b), 0 * anything is 0
         case Op::kMod: return FloatBits(Fmod(a, b));
         case Op::kLess: return a < b;
         case Op::kLessEqual: return a <= b;
