@@ -226,10 +226,21 @@ private:
                node.instruction.op == ir::Op::kConstant;
     }
 
+    // What IsEmptied looks at and what a later Release would read; the rest
+    // stays until Sweep drops the node.
+    static void Empty(Node* node) {
+        node->kind = Kind::kInstruction;
+        node->instruction.op = ir::Op::kConstant;
+        node->instruction.result = ir::kNoValue;
+        node->instruction.operands.clear();
+        node->if_node.reset();
+        node->loop.reset();
+    }
+
     void RemoveIn(Block* block) {
         for (size_t i = block->size(); i-- > 0;) {
             Node& node = (*block)[i];
-            if (!IsEmptied(node) && Dead(&node)) node = Node{};
+            if (!IsEmptied(node) && Dead(&node)) Empty(&node);
         }
     }
 
@@ -308,7 +319,7 @@ private:
             if (IsEmptied(*dropped)) continue;
             // Anywhere: it may be inside an if or loop the walk is in.
             ReleaseReads(*dropped, true);
-            *dropped = Node{};
+            Empty(dropped);
         }
     }
 
