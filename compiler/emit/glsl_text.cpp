@@ -12,6 +12,37 @@ namespace {
 
 constexpr char kComponentLetters[] = "xyzw";
 
+// A value of at most six significant digits and three decimals (0.5, 1.6, 127.1) as those
+// digits: no other decimal that short reads back as the same float, so this is the text the
+// shortest form below would give, at a fraction of its cost (checked against it for every
+// float in range). False for any other value.
+bool WriteShortDecimal(float value, Out& o) {
+    const float magnitude = std::fabs(value);
+    if (!(magnitude >= 0.001f && magnitude < 100000.0f)) return false;
+    static constexpr double kScales[] = {10.0, 100.0, 1000.0};
+    for (int decimals = 1; decimals <= 3; ++decimals) {
+        const double scale = kScales[decimals - 1];
+        const double whole = std::nearbyint(static_cast<double>(magnitude) * scale);
+        if (whole >= 1000000.0) return false;
+        if (static_cast<float>(whole / scale) != magnitude) continue;
+        uint32_t digits = static_cast<uint32_t>(whole);
+        if (digits % 10 == 0) return false;  // a whole number: the general form's
+        char text[16];
+        char* at = text + sizeof text;
+        for (int i = 0; i < decimals; ++i, digits /= 10)
+            *--at = static_cast<char>('0' + digits % 10);
+        *--at = '.';
+        do {
+            *--at = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        } while (digits != 0);
+        if (value < 0) *--at = '-';
+        o << std::string_view(at, static_cast<size_t>(text + sizeof text - at));
+        return true;
+    }
+    return false;
+}
+
 void FloatLiteral(uint32_t bits, Out& o) {
     float value;
     std::memcpy(&value, &bits, 4);
@@ -29,6 +60,7 @@ void FloatLiteral(uint32_t bits, Out& o) {
         o << static_cast<uint32_t>(std::fabs(value)) << ".0";
         return;
     }
+    if (WriteShortDecimal(value, o)) return;
     // The shortest form that reads back as the same float, whatever the locale.
     const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
     const std::string_view literal(text, static_cast<size_t>(written.ptr - text));
