@@ -15,8 +15,8 @@
 
 #include "compile.h"
 #include "d3dx9_api.h"
-#include "shader_blob.h"
 #include "host_fixture.h"
+#include "shader_blob.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ protected:
         Result result;
         ID3DXBuffer* code = reinterpret_cast<ID3DXBuffer*>(1);
         ID3DXBuffer* errors = reinterpret_cast<ID3DXBuffer*>(1);
-        result.hr = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry.c_str(),
-                                               profile.c_str(), kHostFlags, &code, &errors,
-                                               nullptr);
+        result.hr =
+            D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry.c_str(),
+                                       profile.c_str(), kHostFlags, &code, &errors, nullptr);
         if (code) {
             const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
             result.blob.assign(words, words + code->GetBufferSize() / 4);
@@ -53,8 +53,8 @@ protected:
         if (errors) {
             const char* text = static_cast<const char*>(errors->GetBufferPointer());
             const DWORD size = errors->GetBufferSize();
-            result.messages_terminated = size > 0 && text[size - 1] == '\0' &&
-                                         std::strlen(text) + 1 == size;
+            result.messages_terminated =
+                size > 0 && text[size - 1] == '\0' && std::strlen(text) + 1 == size;
             result.messages = text;
             errors->Release();
         }
@@ -76,7 +76,9 @@ class CompilerMessageTest : public CompilerTest,
 
 TEST_P(CompilerMessageTest, FailsWithEditorMessage) {
     const MessageCase& c = GetParam();
-    if (c.source) Write("main.fx", std::string(c.source, std::strlen(c.source) + (c.name == std::string("nul_byte"))));
+    if (c.source)
+        Write("main.fx",
+              std::string(c.source, std::strlen(c.source) + (c.name == std::string("nul_byte"))));
     Write("inc.fxh", "float4 helper()\n{\n    return missing_thing;\n}\n");
     const Result result = Compile("main.fx", c.entry);
     EXPECT_TRUE(FAILED(result.hr));
@@ -88,7 +90,8 @@ TEST_P(CompilerMessageTest, FailsWithEditorMessage) {
     EXPECT_EQ(result.messages.find("No code generated"), std::string::npos);
 }
 
-const char kGoodShader[] = "float4 main(float2 uv : TEXCOORD0) : COLOR\n{\n    return float4(uv, 0, 1);\n}\n";
+const char kGoodShader[] =
+    "float4 main(float2 uv : TEXCOORD0) : COLOR\n{\n    return float4(uv, 0, 1);\n}\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, CompilerMessageTest,
@@ -114,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "main.fx(4,1): error: NUL byte"},
         MessageCase{"invalid_utf8", "float4 main() : COLOR\n{ \xff return 1; }\n", "main",
                     "main.fx(2,3): error: invalid character in source"},
-        MessageCase{"noise", "float4 main(float2 uv : TEXCOORD0) : COLOR\n{\n  return  noise(uv);\n}\n",
+        MessageCase{"noise",
+                    "float4 main(float2 uv : TEXCOORD0) : COLOR\n{\n  return  noise(uv);\n}\n",
                     "main", "main.fx(3,11): error: noise is not available in pixel shaders\n"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
@@ -129,7 +133,8 @@ TEST_F(CompilerTest, UnknownProfileIsRefused) {
     Write("main.fx", kGoodShader);
     const Result result = Compile("main.fx", "main", "vs_3_0");
     EXPECT_TRUE(FAILED(result.hr));
-    EXPECT_EQ(result.messages, "main.fx(1,1): error: profile 'vs_3_0' is not supported; use ps_3_0\n");
+    EXPECT_EQ(result.messages,
+              "main.fx(1,1): error: profile 'vs_3_0' is not supported; use ps_3_0\n");
 }
 
 TEST_F(CompilerTest, GoodShaderGivesValidBlob) {
@@ -186,8 +191,8 @@ TEST_F(CompilerTest, BlobHeaderCarriesDepthDiscardAndRegisters) {
 TEST_F(CompilerTest, ErrorBufferIsOptional) {
     Write("main.fx", "float4 main() : COLOR { return nope; }\n");
     ID3DXBuffer* code = nullptr;
-    EXPECT_EQ(D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, "main", "ps_3_0",
-                                         kHostFlags, &code, nullptr, nullptr),
+    EXPECT_EQ(D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, "main", "ps_3_0", kHostFlags,
+                                         &code, nullptr, nullptr),
               E_FAIL);
     EXPECT_EQ(code, nullptr);
 }
@@ -219,6 +224,46 @@ TEST_F(CompilerTest, MissingIncludeNamesTheFile) {
     EXPECT_EQ(result.messages,
               "main.fx(1,1): error: cannot open include file 'gone.fxh': No such file or "
               "directory\n");
+}
+
+// Windows opens a file whatever the case of its name, and shaders written there
+// rely on it; a name that exists as written is taken as written.
+struct NameCase {
+    const char* on_disk;
+    const char* included;
+    bool found;
+};
+
+class IncludeNameCaseTest : public CompilerTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(IncludeNameCaseTest, FindsTheFileAsWindowsDoes) {
+    ASSERT_EQ(mkdir("Lib", 0755), 0);
+    Write(std::string("Lib/") + GetParam().on_disk, "float4 tint() { return 1; }\n");
+    Write("main.fx", std::string("#include \"") + GetParam().included +
+                         "\"\nfloat4 main() : COLOR { return tint(); }\n");
+    const Result result = Compile("main.fx");
+    EXPECT_EQ(result.hr == S_OK, GetParam().found) << result.messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, IncludeNameCaseTest,
+                         ::testing::Values(NameCase{"scaling.inc", "Lib/scaling.inc", true},
+                                           NameCase{"scaling.inc", "Lib/Scaling.inc", true},
+                                           NameCase{"Scaling.INC", "lib/SCALING.inc", true},
+                                           NameCase{"scaling.inc", "./LIB/../lib/scaling.inc",
+                                                    true},
+                                           NameCase{"scaling.inc", "Lib/scaling.in", false},
+                                           NameCase{"scaling.inc", "Lib/scaling.incx", false}));
+
+TEST_F(CompilerTest, ExactNameWinsOverOtherCases) {
+    Write("common.fxh", "float4 tint() { return 1; }\n");
+    Write("Common.fxh", "float4 tint() { return broken; }\n");
+    Write("main.fx", "#include \"Common.fxh\"\nfloat4 main() : COLOR { return tint(); }\n");
+    EXPECT_TRUE(FAILED(Compile("main.fx").hr));
+    Write("main.fx", "#include \"COMMON.FXH\"\nfloat4 main() : COLOR { return tint(); }\n");
+    // Of two matches the least in byte order: "Common.fxh" sorts before "common.fxh".
+    EXPECT_TRUE(FAILED(Compile("main.fx").hr));
+    Write("main.fx", "#include \"common.fxh\"\nfloat4 main() : COLOR { return tint(); }\n");
+    EXPECT_EQ(Compile("main.fx").hr, S_OK);
 }
 
 TEST_F(CompilerTest, FileIsReadAfreshOnEveryCall) {
@@ -256,7 +301,8 @@ struct PlacementCase {
     const char* name;
     const char* globals;
     const char* body;  // returns a float4
-    std::vector<std::pair<uint32_t, uint32_t>> registers;  // (first, count) per used global, declaration order
+    std::vector<std::pair<uint32_t, uint32_t>>
+        registers;  // (first, count) per used global, declaration order
 };
 
 class ConstantPlacementTest : public CompilerTest,
@@ -264,8 +310,8 @@ class ConstantPlacementTest : public CompilerTest,
 
 TEST_P(ConstantPlacementTest, MatchesWindowsPlacement) {
     const PlacementCase& c = GetParam();
-    Write("main.fx", std::string(c.globals) + "\nfloat4 main() : COLOR\n{\n    return " + c.body +
-                         ";\n}\n");
+    Write("main.fx",
+          std::string(c.globals) + "\nfloat4 main() : COLOR\n{\n    return " + c.body + ";\n}\n");
     const Result result = Compile("main.fx");
     ASSERT_EQ(result.hr, S_OK) << result.messages;
     // The blob carries only the register count; the placement is the compiler's.
@@ -273,8 +319,9 @@ TEST_P(ConstantPlacementTest, MatchesWindowsPlacement) {
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     hlsl::CompileOptions options;
     options.entry = "main";
-    const hlsl::CompileResult compiled = hlsl::Compile(
-        "main.fx", text, options, [](const std::string&, std::string*, std::string*) { return false; });
+    const hlsl::CompileResult compiled =
+        hlsl::Compile("main.fx", text, options,
+                      [](const std::string&, std::string*, std::string*) { return false; });
     ASSERT_TRUE(compiled.ok) << compiled.messages;
     std::vector<std::pair<uint32_t, uint32_t>> placed;
     uint32_t end = 0;
@@ -294,35 +341,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlacementCase{"explicit", "float4 a; float4 b : register(c0);", "a + b", {{1, 1}, {0, 1}}},
         PlacementCase{"by_size", "float4 a; float4 b[3];", "a + b[2]", {{3, 1}, {0, 3}}},
-        PlacementCase{"ties_in_declaration_order", "float4x3 zzz; float4x3 aaa;",
-                      "float4(aaa[0].z, zzz[0].z, 0, 0)", {{0, 3}, {3, 3}}},
+        PlacementCase{"ties_in_declaration_order",
+                      "float4x3 zzz; float4x3 aaa;",
+                      "float4(aaa[0].z, zzz[0].z, 0, 0)",
+                      {{0, 3}, {3, 3}}},
         PlacementCase{"unused_takes_none", "float4 unused; float4 b;", "b", {{0, 1}}},
-        PlacementCase{"partial_array", "float2 zzz[2], aaa[4];", "float4(aaa[1], zzz[1])",
-                      {{0, 2}, {2, 2}}},
-        PlacementCase{"dynamic_index_takes_all", "float idx; float4 a[5];", "a[idx]",
-                      {{5, 1}, {0, 5}}},
-        PlacementCase{"column_major_by_column", "float4x2 a; float4x2 b;",
-                      "float4(a[0].x, a[1].x, a[2].x, b[0].y)", {{2, 1}, {0, 2}}},
-        PlacementCase{"row_major_by_row", "row_major float2x2 m1; column_major float2x2 m2;",
-                      "float4(m1[0], m2[0])", {{2, 1}, {0, 2}}},
-        PlacementCase{"reservation_takes_whole_variable", "float a[4] : register(c1); float b[4];",
-                      "float4(a[0], b[1], 0, 0)", {{1, 1}, {5, 2}}},
+        PlacementCase{
+            "partial_array", "float2 zzz[2], aaa[4];", "float4(aaa[1], zzz[1])", {{0, 2}, {2, 2}}},
+        PlacementCase{
+            "dynamic_index_takes_all", "float idx; float4 a[5];", "a[idx]", {{5, 1}, {0, 5}}},
+        PlacementCase{"column_major_by_column",
+                      "float4x2 a; float4x2 b;",
+                      "float4(a[0].x, a[1].x, a[2].x, b[0].y)",
+                      {{2, 1}, {0, 2}}},
+        PlacementCase{"row_major_by_row",
+                      "row_major float2x2 m1; column_major float2x2 m2;",
+                      "float4(m1[0], m2[0])",
+                      {{2, 1}, {0, 2}}},
+        PlacementCase{"reservation_takes_whole_variable",
+                      "float a[4] : register(c1); float b[4];",
+                      "float4(a[0], b[1], 0, 0)",
+                      {{1, 1}, {5, 2}}},
         PlacementCase{"unused_reservation_still_reserves",
                       "float unused[2] : register(c2); float size3[3]; float size2[2];",
-                      "float4(size3[2], size2[1], 0, 0)", {{4, 3}, {0, 2}}},
+                      "float4(size3[2], size2[1], 0, 0)",
+                      {{4, 3}, {0, 2}}},
         PlacementCase{"struct_members_per_register",
                       "struct apple { float2 a; float3x2 b; float4 c[2]; }; apple zzz, hhh, aaa;",
-                      "float4(zzz.c[0].x, hhh.b[1].x, aaa.a)", {{0, 4}, {4, 2}, {6, 1}}},
-        PlacementCase{"overlap_with_one_used", "float4 a : register(c3); float4 b : register(c3);",
-                      "b", {{3, 1}}},
+                      "float4(zzz.c[0].x, hhh.b[1].x, aaa.a)",
+                      {{0, 4}, {4, 2}, {6, 1}}},
+        PlacementCase{"overlap_with_one_used",
+                      "float4 a : register(c3); float4 b : register(c3);",
+                      "b",
+                      {{3, 1}}},
         PlacementCase{"used_sizes_do_not_overlap",
-                      "float4 a[2] : register(c3); float4 b : register(c4);", "a[0] + b",
+                      "float4 a[2] : register(c3); float4 b : register(c4);",
+                      "a[0] + b",
                       {{3, 1}, {4, 1}}}),
-    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlacementCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(CompilerTest, OverlappingUsedReservationsFail) {
-    Write("main.fx", "float a : register(c0);\nfloat b : register(c0);\n"
-                     "float4 main() : COLOR { return a + b; }\n");
+    Write("main.fx",
+          "float a : register(c0);\nfloat b : register(c0);\n"
+          "float4 main() : COLOR { return a + b; }\n");
     const Result result = Compile("main.fx");
     EXPECT_TRUE(FAILED(result.hr));
     EXPECT_EQ(result.messages, "main.fx(2,7): error: register c0 used by both 'a' and 'b'\n");
@@ -331,8 +394,8 @@ TEST_F(CompilerTest, OverlappingUsedReservationsFail) {
 TEST_F(CompilerTest, BufferIsReferenceCounted) {
     Write("main.fx", kGoodShader);
     ID3DXBuffer* code = nullptr;
-    ASSERT_EQ(D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, "main", "ps_3_0",
-                                         kHostFlags, &code, nullptr, nullptr),
+    ASSERT_EQ(D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, "main", "ps_3_0", kHostFlags,
+                                         &code, nullptr, nullptr),
               S_OK);
     EXPECT_EQ(code->AddRef(), 2u);
     EXPECT_EQ(code->Release(), 1u);

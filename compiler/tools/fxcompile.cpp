@@ -2,24 +2,18 @@
 // (ps_3_0, the same file checks) and prints its messages as the host shows
 // them; --glsl also prints the translation. Exits 1 when the compile fails,
 // 2 on a command line it cannot use.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "d3dx9/hlsl_compiler.h"
+#include "d3dx9/path_case.h"
 #include "d3dx9/source_file.h"
 #include "preprocess/include_path.h"
 #include "shader_blob.h"
 
 namespace {
-
-bool Exists(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0;
-}
 
 // fxc's /I: beside the including file first, then each directory in turn; the
 // first file that exists is the one read, with the checks every file gets.
@@ -30,7 +24,8 @@ stand_in::IncludeOpener SearchIncludes(const std::vector<std::string>& directori
         for (const std::string& directory : directories)
             candidates.push_back(hlsl::ResolveInclude(directory + "/", name));
         for (const std::string& candidate : candidates) {
-            if (!Exists(candidate)) continue;
+            // Found as Windows finds it, whatever the case of the name.
+            if (!stand_in::FindIgnoringCase(candidate)) continue;
             stand_in::SourceFile file = stand_in::ReadSourceFile(candidate);
             if (!file.ok) {
                 *problem = file.problem.text;

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
+
+#include "d3dx9/path_case.h"
 
 namespace stand_in {
 
@@ -22,12 +26,20 @@ public:
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     bool valid() const { return fd_ >= 0; }
     int get() const { return fd_; }
 
 private:
     int fd_;
 };
+
+int OpenForReading(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
 
 SourceFile Failure(const std::string& path, int line, int column, std::string text) {
     SourceFile out;
@@ -87,7 +99,13 @@ SourceFile CheckSourceText(const std::string& path, std::string text) {
 SourceFile ReadSourceFile(const std::string& path) {
     // Opened before it is looked at, so that what is checked is what is read; a
     // FIFO must not block the open.
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor file(OpenForReading(path));
+    if (!file.valid() && errno == ENOENT) {
+        if (const std::optional<std::string> actual = FindIgnoringCase(path))
+            file = FileDescriptor(OpenForReading(*actual));
+        else
+            errno = ENOENT;
+    }
     if (!file.valid())
         return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
