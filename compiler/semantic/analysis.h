@@ -37,6 +37,9 @@ enum class DeclarationPlace : uint8_t { kGlobal, kLocal, kParameter, kField, kRe
 // The word of a modifier among `bits` (TypeModifier), as a message names it.
 std::string_view ModifierWordOf(uint32_t bits);
 
+// Whether `stmt` holds a `break` that leaves the loop or switch around it.
+bool BreaksOut(const Stmt& stmt);
+
 // A typedef or struct name.
 struct NamedType {
     const Type* type = nullptr;

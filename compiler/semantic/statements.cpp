@@ -13,24 +13,23 @@ bool IsLoop(StmtKind kind) {
     return kind == StmtKind::kFor || kind == StmtKind::kWhile || kind == StmtKind::kDoWhile;
 }
 
-// Whether a `break` in `stmt` leaves the loop or switch around it.
-bool Breaks(const Stmt& stmt) {
+}  // namespace
+
+bool BreaksOut(const Stmt& stmt) {
     switch (stmt.kind) {
         case StmtKind::kBreak: return true;
         case StmtKind::kBlock:
             for (const StmtPtr& child : static_cast<const BlockStmt&>(stmt).statements)
-                if (child && Breaks(*child)) return true;
+                if (child && BreaksOut(*child)) return true;
             return false;
         case StmtKind::kIf: {
             const auto& branch = static_cast<const IfStmt&>(stmt);
-            return (branch.then_branch && Breaks(*branch.then_branch)) ||
-                   (branch.else_branch && Breaks(*branch.else_branch));
+            return (branch.then_branch && BreaksOut(*branch.then_branch)) ||
+                   (branch.else_branch && BreaksOut(*branch.else_branch));
         }
         default: return false;  // loops and switches take their own breaks
     }
 }
-
-}  // namespace
 
 void Analysis::CheckStatement(Stmt& stmt) {
     if (statement_depth_ >= kMaxStatementDepth) {
@@ -255,15 +254,15 @@ bool Analysis::AlwaysReturns(const Stmt& stmt) const {
         case StmtKind::kFor: {
             const auto& loop = static_cast<const ForStmt&>(stmt);
             // A loop that never ends but by a return.
-            return always_true(loop.condition) && loop.body && !Breaks(*loop.body);
+            return always_true(loop.condition) && loop.body && !BreaksOut(*loop.body);
         }
         case StmtKind::kWhile: {
             const auto& loop = static_cast<const WhileStmt&>(stmt);
-            return always_true(loop.condition) && loop.body && !Breaks(*loop.body);
+            return always_true(loop.condition) && loop.body && !BreaksOut(*loop.body);
         }
         case StmtKind::kDoWhile: {
             const auto& loop = static_cast<const DoWhileStmt&>(stmt);
-            return loop.body && !Breaks(*loop.body) &&
+            return loop.body && !BreaksOut(*loop.body) &&
                    (AlwaysReturns(*loop.body) || always_true(loop.condition));
         }
         case StmtKind::kSwitch: {
@@ -272,7 +271,7 @@ bool Analysis::AlwaysReturns(const Stmt& stmt) const {
             for (const SwitchStmt::Case& label : choice.cases) {
                 has_default = has_default || !label.value;
                 for (const StmtPtr& child : label.statements)
-                    if (child && Breaks(*child)) return false;
+                    if (child && BreaksOut(*child)) return false;
             }
             if (!has_default || choice.cases.empty()) return false;
             // Cases fall through, so the last one must return.

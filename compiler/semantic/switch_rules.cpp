@@ -8,27 +8,6 @@
 
 namespace hlsl::sema {
 
-namespace {
-
-// Whether `stmt` holds a `break` that leaves the switch around it.
-bool BreaksOut(const Stmt& stmt) {
-    switch (stmt.kind) {
-        case StmtKind::kBreak: return true;
-        case StmtKind::kBlock:
-            for (const StmtPtr& child : static_cast<const BlockStmt&>(stmt).statements)
-                if (child && BreaksOut(*child)) return true;
-            return false;
-        case StmtKind::kIf: {
-            const auto& branch = static_cast<const IfStmt&>(stmt);
-            return (branch.then_branch && BreaksOut(*branch.then_branch)) ||
-                   (branch.else_branch && BreaksOut(*branch.else_branch));
-        }
-        default: return false;  // loops and switches take their own breaks
-    }
-}
-
-}  // namespace
-
 bool Analysis::ReachesEnd(const Stmt& stmt) const {
     const auto constant = [&](const ExprPtr& condition) -> std::optional<bool> {
         if (!condition) return true;
