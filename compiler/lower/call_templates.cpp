@@ -86,7 +86,12 @@ public:
     }
     // Appends copies of [first, last) to `to`, which has room for them, and tells the builder.
     void CopyInto(const ir::Node* first, const ir::Node* last, ir::Block* to) const {
-        for (; first != last; ++first) Copy(*first, &to->emplace_back());
+        for (; first != last; ++first) {
+            // Made from the template's plain parts, then renamed: no default node to overwrite.
+            to->push_back(ir::Node{first->kind, first->instruction, first->store, nullptr, nullptr,
+                                   first->discard_condition, first->where});
+            Copy(*first, &to->back());
+        }
     }
 
 private:
@@ -96,19 +101,15 @@ private:
     }
     void Copy(const ir::Node& from, ir::Node* to) const {
         ir::Node& node = *to;
-        node.kind = from.kind;
-        node.where = from.where;
         node.discard_condition = Value(from.discard_condition);
         switch (from.kind) {
             case ir::Node::Kind::kInstruction:
-                node.instruction = from.instruction;
                 node.instruction.result = Value(from.instruction.result);
                 for (ir::ValueId& operand : node.instruction.operands) operand = Value(operand);
                 if (node.instruction.op == ir::Op::kLoad)
                     node.instruction.variable = Variable(from.instruction.variable);
                 break;
             case ir::Node::Kind::kStore:
-                node.store = from.store;
                 node.store.variable = Variable(from.store.variable);
                 node.store.index = Value(from.store.index);
                 node.store.value = Value(from.store.value);
