@@ -328,10 +328,14 @@ void Parser::ParseBuffer() {
     cursor_.Accept(";");
 }
 
-void Parser::SkipFxGroup() {
+void Parser::SkipBlockHeading() {
     Advance();
     if (Peek().kind == TokenKind::kIdentifier) Advance();
     if (cursor_.Is("<")) SkipAnnotations();
+}
+
+void Parser::SkipFxGroup() {
+    SkipBlockHeading();
     Expect("{");
     while (!cursor_.Accept("}")) {
         if (cursor_.AtEnd()) FailExpected("}");
@@ -347,18 +351,14 @@ void Parser::SkipFxGroup() {
 
 void Parser::ParseTechnique() {
     TopLevel item = MakeItem(TopLevel::Kind::kTechnique, Peek().where);
-    Advance();
-    if (Peek().kind == TokenKind::kIdentifier) Advance();
-    if (cursor_.Is("<")) SkipAnnotations();
+    SkipBlockHeading();
     Expect("{");
     while (!cursor_.Accept("}")) {
         if (cursor_.AtEnd()) FailExpected("}");
         if (cursor_.Accept(";")) continue;
         const Token& pass = Peek();
         if (!EqualsIgnoringCase(pass.text, "pass")) FailExpected("pass");
-        Advance();
-        if (Peek().kind == TokenKind::kIdentifier) Advance();
-        if (cursor_.Is("<")) SkipAnnotations();
+        SkipBlockHeading();
         item.passes.push_back(ParseStateBlock(pass.where));
     }
     unit_->items.push_back(std::move(item));

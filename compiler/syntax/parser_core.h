@@ -179,6 +179,8 @@ private:
     void ParseTechnique();
     // fxgroup NAME { technique10 ... technique11 ... }
     void SkipFxGroup();
+    // The keyword of an effect block, its optional name and annotations.
+    void SkipBlockHeading();
     void TakePragmas();
 
     TokenCursor cursor_;
