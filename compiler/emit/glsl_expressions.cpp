@@ -280,6 +280,17 @@ void FunctionWriter::OpaqueConstant(ir::ValueId constant, Out& o) {
         o << " + " << TypeName(scalar, 1) << "(fx_zero))";
 }
 
+bool FunctionWriter::IsFiniteNonZero(ir::ValueId value) const {
+    const ir::ConstantValue* constant = ConstantOf(value);
+    if (!constant || TypeOf(value).scalar != Scalar::kFloat) return false;
+    const int width = TypeOf(value).width;
+    for (int c = 0; c < width; ++c) {
+        const uint32_t magnitude = constant->bits[c] & 0x7fffffffu;
+        if (magnitude == 0 || magnitude >= 0x7f800000u) return false;
+    }
+    return true;
+}
+
 void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
     const Type result = TypeOf(instruction.result);
     const int width = result.width;
@@ -332,6 +343,13 @@ void FunctionWriter::Arithmetic(const ir::Instruction& instruction, Out& o) {
                 return;
             }
             if (op == Op::kDiv) {
+                // Only a zero divisor makes 0 / b differ from GLSL's division.
+                if (IsFiniteNonZero(instruction.operands[1])) {
+                    a();
+                    o << " / ";
+                    b();
+                    return;
+                }
                 helpers_->Need(Helper::kFloatDiv);
                 call("fx_fdiv(");
                 return;

@@ -85,6 +85,8 @@ private:
     // `a + b`, `a - b` and `a * b`: most of the arithmetic.
     void Infix(const ir::Instruction& instruction, Out& o);
     void Arithmetic(const ir::Instruction& instruction, Out& o);
+    // A float constant none of whose components is zero, infinite or NaN.
+    bool IsFiniteNonZero(ir::ValueId value) const;
     void CallIntrinsic(const ir::Instruction& instruction, Out& o);
     void SampleTexture(const ir::Instruction& instruction, Out& o);
     void Select(const ir::Instruction& instruction, Out& o);

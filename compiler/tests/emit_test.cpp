@@ -331,6 +331,45 @@ INSTANTIATE_TEST_SUITE_P(
             {}}),
     [](const ::testing::TestParamInfo<EmitCase>& info) { return std::string(info.param.name); });
 
+// ps_3_0 gives 0 for 0 / 0: the division is tested for that unless its divisor is a constant
+// with no zero (nor infinity or NaN) among its components.
+// TEXCOORD0.x over `divisor`, of `width` components; the first is written out.
+void OutDivided(ProgramBuilder& b, ir::ValueId divisor, int width = 1) {
+    if (width == 1) return Out(b, b.Op(Op::kDiv, Float(), {Texcoord0X(b), divisor}));
+    const ir::ValueId x = b.Op(Op::kBroadcast, Float(width), {Texcoord0X(b)});
+    Out(b, b.Swizzle(b.Op(Op::kDiv, Float(width), {x, divisor}), Float(), {0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FloatDivision, EmitTest,
+    ::testing::Values(EmitCase{"by_a_constant_is_plain",
+                               [](ProgramBuilder& b) { OutDivided(b, b.F(0.3f)); },
+                               {" / 0.3"},
+                               {"fx_fdiv"}},
+                      EmitCase{"by_a_vector_constant_is_plain",
+                               [](ProgramBuilder& b) { OutDivided(b, b.F4(1, -2, 4, 8), 4); },
+                               {" / vec4(1.0, -2.0, 4.0, 8.0)"},
+                               {"fx_fdiv"}},
+                      EmitCase{"by_zero_is_tested",
+                               [](ProgramBuilder& b) { OutDivided(b, b.F(0)); },
+                               {"fx_fdiv("},
+                               {}},
+                      EmitCase{"by_a_vector_holding_a_zero_is_tested",
+                               [](ProgramBuilder& b) { OutDivided(b, b.F4(1, 0, 4, 8), 4); },
+                               {"fx_fdiv("},
+                               {}},
+                      EmitCase{"by_infinity_is_tested",
+                               [](ProgramBuilder& b) {
+                                   OutDivided(b, b.Constant(Float(), {0x7f800000u}));
+                               },
+                               {"fx_fdiv("},
+                               {}},
+                      EmitCase{"by_a_variable_is_tested",
+                               [](ProgramBuilder& b) { OutDivided(b, Texcoord0X(b)); },
+                               {"fx_fdiv("},
+                               {}}),
+    [](const ::testing::TestParamInfo<EmitCase>& info) { return std::string(info.param.name); });
+
 // A generated shader can chain thousands of values each read once: the text
 // breaks the chain into temporaries instead of nesting one expression that deep.
 TEST(EmitInlining, LongChainsOfValuesReadOnceGetTemporaries) {
