@@ -6,13 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "diagnostics.h"
-#include "preprocess/preprocessor.h"
-#include "semantic/analyzer.h"
-#include "semantic/types.h"
-#include "syntax/parser.h"
+#include "tests/compile_cases.h"
 
 namespace hlsl {
 namespace {
@@ -20,26 +15,8 @@ namespace {
 // Every message of the whole front end, parse errors included, or "" when
 // the source compiles.
 std::string Compile(const std::string& source) {
-    Diagnostics diagnostics;
-    const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no such file";
-        return false;
-    };
-    PreprocessOutput preprocessed = Preprocess("main.fx", source, no_includes, &diagnostics);
-    std::vector<std::string> names;
-    for (const SourceText& file : preprocessed.files) names.push_back(file.path);
-    if (!diagnostics.HasError()) {
-        TranslationUnit unit = Parse(preprocessed.tokens, &diagnostics);
-        TypeTable types;
-        if (!diagnostics.HasError()) Analyze(&unit, "main", &types, &diagnostics);
-    }
     std::string errors;
-    for (const Diagnostic& diagnostic : diagnostics.list()) {
-        if (diagnostic.severity != Diagnostic::Severity::kError) continue;
-        Diagnostics one;
-        one.Error(diagnostic.where, diagnostic.text);
-        errors += one.Format(names);
-    }
+    for (const std::string& error : testing::FrontEndErrors(source)) errors += error;
     return errors;
 }
 

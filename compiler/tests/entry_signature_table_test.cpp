@@ -7,20 +7,12 @@
 
 #include <string>
 
-#include "compile.h"
+#include "tests/compile_cases.h"
 
 namespace hlsl {
 namespace {
 
-CompileResult CompileMain(const std::string& source) {
-    const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no includes here";
-        return false;
-    };
-    CompileOptions options;
-    options.entry = "main";
-    return Compile("main.fx", source, options, no_includes);
-}
+using testing::CompileMain;
 
 // "location:components" per fed input, in location order (TEXCOORDn at n, COLORn at 8 + n).
 std::string Inputs(const EmittedShader& shader) {

@@ -8,11 +8,7 @@
 #include <string>
 
 #include "ir/ir_printer.h"
-#include "lower/lowering.h"
-#include "optimize/passes.h"
-#include "preprocess/preprocessor.h"
-#include "semantic/analyzer.h"
-#include "syntax/parser.h"
+#include "tests/compile_cases.h"
 #include "tests/lowering_evaluator.h"
 
 namespace hlsl {
@@ -20,30 +16,10 @@ namespace {
 
 using testing::Float4;
 
-struct Compiled {
-    ir::Program program;
-    std::string messages;
-    bool ok = false;
-};
+using Compiled = testing::Lowered;
 
 Compiled CompileMain(const std::string& source) {
-    Compiled compiled;
-    Diagnostics diagnostics;
-    const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no includes here";
-        return false;
-    };
-    PreprocessOutput preprocessed = Preprocess("main.fx", source, no_includes, &diagnostics);
-    TranslationUnit unit = Parse(preprocessed.tokens, &diagnostics);
-    TypeTable types;
-    if (!diagnostics.HasError()) {
-        const AnalyzedShader shader = Analyze(&unit, "main", &types, &diagnostics);
-        if (!diagnostics.HasError()) compiled.program = Lower(shader, &types, &diagnostics);
-        if (!diagnostics.HasError()) Optimize(&compiled.program, &diagnostics);
-    }
-    compiled.ok = !diagnostics.HasError();
-    compiled.messages = diagnostics.Format({"main.fx"});
-    return compiled;
+    return testing::LowerSource(source, "main", testing::Passes::kOptimized);
 }
 
 struct ValueRow {

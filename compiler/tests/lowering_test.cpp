@@ -12,40 +12,15 @@
 #include <vector>
 
 #include "ir/ir_printer.h"
-#include "preprocess/preprocessor.h"
-#include "semantic/analyzer.h"
-#include "syntax/parser.h"
+#include "tests/compile_cases.h"
 #include "tests/lowering_evaluator.h"
 
 namespace hlsl {
 namespace {
 
 using testing::Float4;
-
-struct Lowered {
-    ir::Program program;
-    std::string messages;
-    bool ok = false;
-};
-
-Lowered LowerSource(const std::string& source, const std::string& entry = "main") {
-    Lowered lowered;
-    Diagnostics diagnostics;
-    const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no includes here";
-        return false;
-    };
-    PreprocessOutput preprocessed = Preprocess("main.fx", source, no_includes, &diagnostics);
-    TranslationUnit unit = Parse(preprocessed.tokens, &diagnostics);
-    TypeTable types;
-    if (!diagnostics.HasError()) {
-        const AnalyzedShader shader = Analyze(&unit, entry, &types, &diagnostics);
-        if (!diagnostics.HasError()) lowered.program = Lower(shader, &types, &diagnostics);
-    }
-    lowered.ok = !diagnostics.HasError();
-    lowered.messages = diagnostics.Format({"main.fx"});
-    return lowered;
-}
+using testing::Lowered;
+using testing::LowerSource;
 
 // Every value is defined once, before its uses, in its block or one around it;
 // loads and stores index exactly the variables that are arrays.

@@ -8,20 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "compile.h"
+#include "tests/compile_cases.h"
 
 namespace hlsl {
 namespace {
 
-CompileResult CompileMain(const std::string& source) {
-    const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no includes here";
-        return false;
-    };
-    CompileOptions options;
-    options.entry = "main";
-    return Compile("main.fx", source, options, no_includes);
-}
+using testing::CompileMain;
 
 // The samplers the shader declares, by register: "sN" each, "sN[count]" for an
 // array, ":3D" or ":CUBE" after one of those dimensions.

@@ -4,40 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "diagnostics.h"
-#include "preprocess/preprocessor.h"
-#include "semantic/analyzer.h"
-#include "semantic/types.h"
-#include "syntax/parser.h"
+#include "tests/compile_cases.h"
 
 namespace hlsl {
 namespace {
-
-// The first error of the whole front end, or "" when the source compiles.
-std::string FirstError(const std::string& source) {
-    Diagnostics diagnostics;
-    const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no such file";
-        return false;
-    };
-    PreprocessOutput preprocessed = Preprocess("main.fx", source, no_includes, &diagnostics);
-    std::vector<std::string> names;
-    for (const SourceText& file : preprocessed.files) names.push_back(file.path);
-    if (!diagnostics.HasError()) {
-        TranslationUnit unit = Parse(preprocessed.tokens, &diagnostics);
-        TypeTable types;
-        if (!diagnostics.HasError()) Analyze(&unit, "main", &types, &diagnostics);
-    }
-    for (const Diagnostic& diagnostic : diagnostics.list()) {
-        if (diagnostic.severity != Diagnostic::Severity::kError) continue;
-        Diagnostics one;
-        one.Error(diagnostic.where, diagnostic.text);
-        return one.Format(names);
-    }
-    return "";
-}
 
 struct SwitchCase {
     const char* name;
@@ -53,7 +24,7 @@ TEST_P(SwitchRulesTable, TakesWhatWindowsTakes) {
     const SwitchCase& c = GetParam();
     const std::string source = std::string("uint4 v; float4 f; int n;\nfloat4 main() : COLOR {\n") +
                                "float4 c = 1; " + c.body + "\nreturn c; }\n";
-    EXPECT_EQ(FirstError(source), c.error) << source;
+    EXPECT_EQ(testing::FirstFrontEndError(source), c.error) << source;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; }
