@@ -10,6 +10,7 @@
 
 #include "com_ref.h"
 #include "d3d9_api.h"
+#include "headless_target.h"
 #include "test_file.h"
 
 namespace conformance {
@@ -22,7 +23,6 @@ class RenderSession {
 public:
     // nullptr, with the reason in *problem, when there is no device to draw on.
     static std::unique_ptr<RenderSession> Open(std::string* problem);
-    ~RenderSession();
     RenderSession(const RenderSession&) = delete;
     RenderSession& operator=(const RenderSession&) = delete;
 
@@ -38,11 +38,7 @@ public:
 private:
     RenderSession() = default;
 
-    HWND window_ = nullptr;
-    ComRef<IDirect3D9> direct3d_;
-    ComRef<IDirect3DDevice9> device_;
-    ComRef<IDirect3DTexture9> target_texture_;
-    ComRef<IDirect3DSurface9> target_;
+    std::unique_ptr<HeadlessTarget> headless_;
 };
 
 }  // namespace conformance

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9_api.h"
+#include "headless_target.h"
 
 namespace realworld {
 
@@ -16,7 +16,6 @@ class HeadlessDraw {
 public:
     // nullptr, with the reason in *problem, when there is no device to draw on.
     static std::unique_ptr<HeadlessDraw> Open(std::string* problem);
-    ~HeadlessDraw();
     HeadlessDraw(const HeadlessDraw&) = delete;
     HeadlessDraw& operator=(const HeadlessDraw&) = delete;
 
@@ -27,11 +26,7 @@ public:
 private:
     HeadlessDraw() = default;
 
-    HWND window_ = nullptr;
-    IDirect3D9* direct3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-    IDirect3DTexture9* target_texture_ = nullptr;
-    IDirect3DSurface9* target_ = nullptr;
+    std::unique_ptr<conformance::HeadlessTarget> headless_;
     unsigned frame_ = 0;
 };
 
