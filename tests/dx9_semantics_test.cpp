@@ -2,17 +2,18 @@
 // headless device and read back: each must give what it gives on Windows.
 #include <gtest/gtest.h>
 
-#include "d3d9_api.h"
-#include "d3dx9_api.h"
-#include "headless_device.h"
-#include "shader_compile.h"
-#include "stand_in_testing.h"
-
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "d3d9_api.h"
+#include "d3dx9_api.h"
+#include "headless_device.h"
+#include "pixel_target.h"
+#include "shader_compile.h"
+#include "stand_in_testing.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr float kTolerance = 1e-4f;
 
-using Rgba = std::array<float, 4>;
+using fixture::Rgba;
 using Registers = std::vector<Rgba>;  // c0, c1, ...
-
 
 // A full-target pass at Direct3D 9's pixel centres; stage 0 holds a texture
 // whose texel (x, y) is (x, y, x + y, 1).
@@ -31,10 +31,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(headless_.ok());
         device_ = Shell.device;
-        ASSERT_EQ(device_->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET,
-                                         D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT, &target_, nullptr),
-                  S_OK);
-        ASSERT_EQ(target_->GetSurfaceLevel(0, &surface_), S_OK);
+        ASSERT_NO_FATAL_FAILURE(target_.Bind(device_, kWidth, kHeight));
         ASSERT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, D3DFMT_A32B32G32R32F,
                                          D3DPOOL_DEFAULT, &index_texture_, nullptr),
                   S_OK);
@@ -44,11 +41,7 @@ protected:
                 texels.insert(texels.end(), {float(x), float(y), float(x + y), 1.0f});
         ASSERT_TRUE(
             stand_in::testing::UploadTexture(index_texture_, texels.data(), kWidth, kHeight));
-        ASSERT_EQ(device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1), S_OK);
-        ASSERT_EQ(device_->SetRenderTarget(0, surface_), S_OK);
         ASSERT_EQ(device_->SetTexture(0, index_texture_), S_OK);
-        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0),
-                  S_OK);
     }
 
     void TearDown() override {
@@ -57,8 +50,6 @@ protected:
             device_->SetTexture(0, nullptr);
         }
         for (IDirect3DPixelShader9* shader : shaders_) shader->Release();
-        if (surface_) surface_->Release();
-        if (target_) target_->Release();
         if (index_texture_) index_texture_->Release();
     }
 
@@ -72,37 +63,17 @@ protected:
     void Draw(IDirect3DPixelShader9* shader, const Registers& registers = {}) {
         ASSERT_NE(shader, nullptr);
         for (size_t r = 0; r < registers.size(); ++r)
-            ASSERT_EQ(device_->SetPixelShaderConstantF(static_cast<UINT>(r), registers[r].data(), 1),
-                      S_OK);
-        struct Vertex {
-            float x, y, z, rhw, u, v;
-        };
-        const float right = kWidth - 0.5f;
-        const float bottom = kHeight - 0.5f;
-        const Vertex quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
-                               {right, -0.5f, 0.5f, 1, 1, 0},
-                               {-0.5f, bottom, 0.5f, 1, 0, 1},
-                               {right, bottom, 0.5f, 1, 1, 1}};
-        ASSERT_EQ(device_->SetPixelShader(shader), S_OK);
-        ASSERT_EQ(device_->BeginScene(), S_OK);
-        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), S_OK);
-        ASSERT_EQ(device_->EndScene(), S_OK);
+            ASSERT_EQ(
+                device_->SetPixelShaderConstantF(static_cast<UINT>(r), registers[r].data(), 1),
+                S_OK);
+        target_.DrawQuad(shader);
     }
 
-    Rgba PixelAt(int x, int y) {
-        std::vector<float> rgba;
-        int width = 0;
-        int height = 0;
-        EXPECT_TRUE(stand_in::testing::ReadSurface(surface_, &rgba, &width, &height));
-        if (width != kWidth || height != kHeight) return {-99, -99, -99, -99};
-        const float* texel = &rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
-        return {texel[0], texel[1], texel[2], texel[3]};
-    }
+    Rgba PixelAt(int x, int y) { return target_.PixelAt(x, y); }
 
     fixture::HeadlessDevice headless_;
     IDirect3DDevice9* device_ = nullptr;
-    IDirect3DTexture9* target_ = nullptr;
-    IDirect3DSurface9* surface_ = nullptr;
+    fixture::PixelTarget target_;
     IDirect3DTexture9* index_texture_ = nullptr;
     std::vector<IDirect3DPixelShader9*> shaders_;
 };
@@ -357,18 +328,31 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"VfaceFrontFacing", kVface, {}, 10, 10, {1, 1, 0, 1}},
         PixelCase{"SvPositionFloat2", kSvPosition2, {}, 799, 0, {799, 0, 0, 1}},
         PixelCase{"SvPositionFloat4", kSvPosition4, {}, 3, 598, {3, 598, 0, 1}},
-        PixelCase{"FmodTruncates", kFmod, {{}, {-1.25f, 1, 7.5f, -2}}, 0, 0, {-0.25f, 1.5f, -0.25f, 1}},
-        PixelCase{"IntRemainderTruncates", kIntRemainder, {{}, {-7, 3, -9, 9}}, 0, 0,
-                  {-1, 1, -1, 1}},
+        PixelCase{
+            "FmodTruncates", kFmod, {{}, {-1.25f, 1, 7.5f, -2}}, 0, 0, {-0.25f, 1.5f, -0.25f, 1}},
+        PixelCase{
+            "IntRemainderTruncates", kIntRemainder, {{}, {-7, 3, -9, 9}}, 0, 0, {-1, 1, -1, 1}},
         PixelCase{"LitRaisesToThePower", kLit, {{}, {0.5f, 0.5f, 2, 0}}, 0, 0, {1, 0.5f, 0.25f, 1}},
         PixelCase{"LitBackFacingLight", kLit, {{}, {-0.5f, 0.5f, 2, 0}}, 0, 0, {1, 0, 0, 1}},
         PixelCase{"LitHalfVectorAway", kLit, {{}, {0.5f, -0.5f, 3, 0}}, 0, 0, {1, 0.5f, 0, 1}},
-        PixelCase{"OneOfTwoGlobalsOnARegisterUsed", kOneOfTwoOnARegisterUsed,
-                  {{}, {}, {1, 2, 3, 4}}, 0, 0, {1, 2, 3, 4}},
-        PixelCase{"CompiledShaderInAnInitialValue", kCompiledShaderGlobals,
-                  {{0.25f, 0.5f, 0, 0}}, 0, 0, {0.25f, 0.5f, 0.25f, 0.5f}},
+        PixelCase{"OneOfTwoGlobalsOnARegisterUsed",
+                  kOneOfTwoOnARegisterUsed,
+                  {{}, {}, {1, 2, 3, 4}},
+                  0,
+                  0,
+                  {1, 2, 3, 4}},
+        PixelCase{"CompiledShaderInAnInitialValue",
+                  kCompiledShaderGlobals,
+                  {{0.25f, 0.5f, 0, 0}},
+                  0,
+                  0,
+                  {0.25f, 0.5f, 0.25f, 0.5f}},
         // The host uploads 0.0 to every register it does not use.
-        PixelCase{"InitializedGlobalReadsTheRegister", kInitializedGlobal, {{0, 0, 0, 0}}, 0, 0,
+        PixelCase{"InitializedGlobalReadsTheRegister",
+                  kInitializedGlobal,
+                  {{0, 0, 0, 0}},
+                  0,
+                  0,
                   {0, 0, 0, 1}},
         PixelCase{"SamplerStateSamplesStageZero", kSamplerState, {}, 10, 20, {10, 20, 30, 1}},
         PixelCase{"SamplerStateOnRegister", kSamplerStateOnRegister, {}, 7, 3, {14, 6, 20, 2}},
@@ -376,54 +360,114 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"LoopVariableAfterLoop", kLoopVariableAfterLoop, {}, 0, 0, {11, 5, 0, 1}},
         PixelCase{"DepthLeavesColourZero", kDepthOutput, {}, 5, 5, {0.25f, 0.5f, 0.75f, 1}},
         PixelCase{"Color0ReachesTargetZero", kColor1First, {}, 5, 5, {1, 2, 3, 4}},
-        PixelCase{"IntAndBoolGlobalsInFloatRegisters", kIntAndBoolGlobals,
-                  {{-2.75f, 0, 0, 0}, {0.5f, 0, 0, 0}, {0.25f, 0, 0, 0}}, 0, 0, {-2, 1, 0.25f, 1}},
-        PixelCase{"BoolGlobalZeroIsFalse", kIntAndBoolGlobals,
-                  {{2.5f, 0, 0, 0}, {0, 1, 1, 1}, {0, 0, 0, 0}}, 0, 0, {2, 0, 0, 1}},
-        PixelCase{"IntVectorGlobalTruncates", kIntVectorGlobal, {{1.9f, -1.9f, 3, 0.5f}}, 0, 0,
+        PixelCase{"IntAndBoolGlobalsInFloatRegisters",
+                  kIntAndBoolGlobals,
+                  {{-2.75f, 0, 0, 0}, {0.5f, 0, 0, 0}, {0.25f, 0, 0, 0}},
+                  0,
+                  0,
+                  {-2, 1, 0.25f, 1}},
+        PixelCase{"BoolGlobalZeroIsFalse",
+                  kIntAndBoolGlobals,
+                  {{2.5f, 0, 0, 0}, {0, 1, 1, 1}, {0, 0, 0, 0}},
+                  0,
+                  0,
+                  {2, 0, 0, 1}},
+        PixelCase{"IntVectorGlobalTruncates",
+                  kIntVectorGlobal,
+                  {{1.9f, -1.9f, 3, 0.5f}},
+                  0,
+                  0,
                   {1, -1, 3, 0}},
-        PixelCase{"IntAndBoolRegistersReadZero", kIntAndBoolInTheirOwnRegisters,
-                  {{0.75f, 5, 5, 5}, {5, 5, 5, 5}}, 0, 0, {0, 0, 0.75f, 1}},
+        PixelCase{"IntAndBoolRegistersReadZero",
+                  kIntAndBoolInTheirOwnRegisters,
+                  {{0.75f, 5, 5, 5}, {5, 5, 5, 5}},
+                  0,
+                  0,
+                  {0, 0, 0.75f, 1}},
         PixelCase{"TexcoordByAnyName", kTexcoordByAnyName, {}, 399, 299, {U(399), V(299), 0, 1}},
-        PixelCase{"TexcoordInStructByAnyName", kTexcoordInStructByAnyName, {}, 0, 599,
+        PixelCase{"TexcoordInStructByAnyName",
+                  kTexcoordInStructByAnyName,
+                  {},
+                  0,
+                  599,
                   {U(0), V(599), 1, 1}},
         PixelCase{"StaticsStartAtZero", kStaticsStartAtZero, {}, 0, 0, {1, 0, 0, 1}},
         PixelCase{"AnyAllOfScalars", kAnyAllOfScalars, {{}, {2, 0, 0, 0}}, 0, 0, {1, 0, 0, 1}},
         PixelCase{"StepOfMatrices", kStepOfMatrices, {{}, {0.5f, 2, 1, 3}}, 0, 0, {1, 0, 1, 0}},
         // Placed as globals in declaration order: outside c0, tint c1, offset c2.
-        PixelCase{"ConstantBufferMembersAreGlobals", kConstantBufferMembers,
-                  {{1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 4, 8}}, 0, 0, {1, 2, 4, 8}},
+        PixelCase{"ConstantBufferMembersAreGlobals",
+                  kConstantBufferMembers,
+                  {{1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 4, 8}},
+                  0,
+                  0,
+                  {1, 2, 4, 8}},
         PixelCase{"DeterminantOf1x1", kDeterminantOf1x1, {{}, {3, 0, 0, 0}}, 0, 0, {3, 3, 3, 3}},
-        PixelCase{"OneRowMatrixPlusVector", kOneRowMatrix, {{}, {0.5f, 1, 1.5f, 2}}, 0, 0,
+        PixelCase{"OneRowMatrixPlusVector",
+                  kOneRowMatrix,
+                  {{}, {0.5f, 1, 1.5f, 2}},
+                  0,
+                  0,
                   {1.5f, 3, 4.5f, 6}},
         // Each row of a one-column matrix is one component.
-        PixelCase{"OneColumnMatrixRows", kOneColumnMatrixIndexed, {{}, {1, 2, 3, 4}}, 0, 0,
-                  {4, 3, 2, 1}},
-        PixelCase{"OneRowMatrixReturnTruncates", kOneRowMatrixReturnTruncates,
-                  {{}, {5, 6, 7, 8}}, 0, 0, {5, 6, 7, 1}},
+        PixelCase{
+            "OneColumnMatrixRows", kOneColumnMatrixIndexed, {{}, {1, 2, 3, 4}}, 0, 0, {4, 3, 2, 1}},
+        PixelCase{"OneRowMatrixReturnTruncates",
+                  kOneRowMatrixReturnTruncates,
+                  {{}, {5, 6, 7, 8}},
+                  0,
+                  0,
+                  {5, 6, 7, 1}},
         // Column-major registers: c1 holds column 1 (_11 _21 _31), c2 column 2.
-        PixelCase{"MatrixSwizzleOfAGlobal", kMatrixSwizzleOfAGlobal,
-                  {{}, {1, 2, 3, 0}, {4, 5, 6, 0}}, 0, 0, {2, 3, 1, 4}},
+        PixelCase{"MatrixSwizzleOfAGlobal",
+                  kMatrixSwizzleOfAGlobal,
+                  {{}, {1, 2, 3, 0}, {4, 5, 6, 0}},
+                  0,
+                  0,
+                  {2, 3, 1, 4}},
         // Initializers fill rows first: _m21 is the last of the six.
         PixelCase{"ZeroBasedMatrixSwizzles", kZeroBasedMatrixSwizzles, {}, 0, 0, {1, 6, 3, 2}},
-        PixelCase{"MatrixSwizzleAfterWritemask", kMatrixSwizzleAfterWritemask, {}, 0, 0,
-                  {1, 7, 8, 4}},
+        PixelCase{
+            "MatrixSwizzleAfterWritemask", kMatrixSwizzleAfterWritemask, {}, 0, 0, {1, 7, 8, 4}},
         // Columns in c1..c3, each truncated: rows (1, 3, 5) and (-2, 4, 6).
-        PixelCase{"IntMatrixGlobalComponents", kIntMatrixGlobalComponents,
-                  {{}, {1.9f, -2.5f, 0, 0}, {3, 4.75f, 0, 0}, {5, 6, 0, 0}}, 0, 0, {1, -2, 4, 5}},
-        PixelCase{"IntMatrixGlobalWhole", kIntMatrixGlobalWhole,
-                  {{}, {1.9f, -2.5f, 0, 0}, {3, 4.75f, 0, 0}, {5, 6, 0, 0}}, 0, 0, {1, -2, 4, 5}},
+        PixelCase{"IntMatrixGlobalComponents",
+                  kIntMatrixGlobalComponents,
+                  {{}, {1.9f, -2.5f, 0, 0}, {3, 4.75f, 0, 0}, {5, 6, 0, 0}},
+                  0,
+                  0,
+                  {1, -2, 4, 5}},
+        PixelCase{"IntMatrixGlobalWhole",
+                  kIntMatrixGlobalWhole,
+                  {{}, {1.9f, -2.5f, 0, 0}, {3, 4.75f, 0, 0}, {5, 6, 0, 0}},
+                  0,
+                  0,
+                  {1, -2, 4, 5}},
         PixelCase{"IntMatrixLocal", kIntMatrixLocal, {}, 0, 0, {40, 2, 4, 5}},
-        PixelCase{"IntMatrixFromFloatMatrixTruncates", kIntMatrixFromFloatMatrix,
-                  {{}, {1.5f, -1.5f, 2.9f, -0.25f}}, 0, 0, {1, -1, 2, 0}},
+        PixelCase{"IntMatrixFromFloatMatrixTruncates",
+                  kIntMatrixFromFloatMatrix,
+                  {{}, {1.5f, -1.5f, 2.9f, -0.25f}},
+                  0,
+                  0,
+                  {1, -1, 2, 0}},
         // c2, c1 (1.2 truncated), c3, c4 and c6; register n holds 10 * n.
-        PixelCase{"BracketedRegisterOffsetsAdd", kBracketedRegisterOffsets,
-                  {{}, {10}, {20}, {30}, {40}, {50}, {60}}, 0, 0, {20, 70, 30, 40}},
+        PixelCase{"BracketedRegisterOffsetsAdd",
+                  kBracketedRegisterOffsets,
+                  {{}, {10}, {20}, {30}, {40}, {50}, {60}},
+                  0,
+                  0,
+                  {20, 70, 30, 40}},
         // atan2(-0, -1) and atan2(0, -1) are both pi; atan2(-1, -1) is -3pi/4.
-        PixelCase{"Atan2OfNegativeZeroIsPi", kAtan2, {{}, {-0.0f, -1, 0, -1}}, 0, 0,
+        PixelCase{"Atan2OfNegativeZeroIsPi",
+                  kAtan2,
+                  {{}, {-0.0f, -1, 0, -1}},
+                  0,
+                  0,
                   {3.14159265f, 3.14159265f, -2.35619449f, 1}},
         // Braces flatten: v is (1, 2, 3, 4), m's rows (5, 6) and (7, 8).
-        PixelCase{"NestedInitializerBracesFlatten", kNestedInitializerBraces, {}, 0, 0,
+        PixelCase{"NestedInitializerBracesFlatten",
+                  kNestedInitializerBraces,
+                  {},
+                  0,
+                  0,
                   {15, 26, 37, 48}}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
@@ -493,7 +537,9 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return texCUBE(s, float3(uv, 1))
 sampler s : register(s1);
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv) + tex3D(s, float3(uv, 1)); }
 )",
-                    false, "main.fx(3,71): error: 's' is sampled as 3D here, but as 2D before: a sampler has one dimension"},
+                    false,
+                    "main.fx(3,71): error: 's' is sampled as 3D here, but as 2D before: a sampler "
+                    "has one dimension"},
         MessageCase{"TypedSamplerInAnotherDimension", R"(
 sampler2D s;
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex3D(s, float3(uv, 1)); }
@@ -517,15 +563,18 @@ float4 ps_main() : COLOR {
 }
 )",
                     false, "main.fx(4,47): error: 'missing' : unknown variable"},
-        MessageCase{"MajorityOnAVector", "row_major float4 f;\nfloat4 ps_main() : COLOR { return f; }",
-                    false, "main.fx(1,1): error: 'row_major' applies only to matrix types, not to 'float4'"},
+        MessageCase{
+            "MajorityOnAVector", "row_major float4 f;\nfloat4 ps_main() : COLOR { return f; }",
+            false,
+            "main.fx(1,1): error: 'row_major' applies only to matrix types, not to 'float4'"},
         MessageCase{"MajorityAgainstItsTypedef", R"(
 typedef row_major float4x4 mat_t;
 column_major mat_t m;
 float4 ps_main() : COLOR { return m[0]; }
 )",
                     false, "main.fx(3,1): error: 'column_major' on 'mat_t', which is row_major"},
-        MessageCase{"MajorityTwice", "row_major row_major float4x4 m;\nfloat4 ps_main() : COLOR { return m[0]; }",
+        MessageCase{"MajorityTwice",
+                    "row_major row_major float4x4 m;\nfloat4 ps_main() : COLOR { return m[0]; }",
                     false, "main.fx(1,11): error: 'row_major' is given twice"},
         MessageCase{"MajorityAgreeingWithItsTypedef", R"(
 typedef row_major float2x2 mat_t;
@@ -543,8 +592,9 @@ float4 ps_main() : COLOR {
                     false, "main.fx(4,13): error: attribute 'unroll' conflicts with 'loop'"},
         MessageCase{"AttributeTwice", "[flatten][flatten]\nfloat4 ps_main() : COLOR { return 0; }",
                     false, "main.fx(1,11): error: attribute 'flatten' is given twice"},
-        MessageCase{"AttributeOnAVariable", "[unroll]\nfloat4 f;\nfloat4 ps_main() : COLOR { return f; }",
-                    false, "main.fx(1,2): error: attribute 'unroll' cannot apply to a variable"},
+        MessageCase{"AttributeOnAVariable",
+                    "[unroll]\nfloat4 f;\nfloat4 ps_main() : COLOR { return f; }", false,
+                    "main.fx(1,2): error: attribute 'unroll' cannot apply to a variable"},
         MessageCase{"UnrollAlone", R"(
 float4 ps_main() : COLOR {
     float sum = 0;
@@ -553,9 +603,14 @@ float4 ps_main() : COLOR {
 }
 )",
                     true, ""},
-        MessageCase{"GlobalInitializedFromAGlobal", "float a = 7;\nfloat4 b = {1, 2, a, 4};\nfloat4 ps_main() : COLOR { return b; }",
-                    false, "main.fx(2,19): error: 'a' in the initial value of a global: it must be a literal expression"},
-        MessageCase{"GlobalInitializedFromAConstant", "static const float a = 7;\nfloat4 b = {1, 2, a, 4};\nfloat4 ps_main() : COLOR { return b; }",
+        MessageCase{
+            "GlobalInitializedFromAGlobal",
+            "float a = 7;\nfloat4 b = {1, 2, a, 4};\nfloat4 ps_main() : COLOR { return b; }", false,
+            "main.fx(2,19): error: 'a' in the initial value of a global: it must be a literal "
+            "expression"},
+        MessageCase{"GlobalInitializedFromAConstant",
+                    "static const float a = 7;\nfloat4 b = {1, 2, a, 4};\nfloat4 ps_main() : COLOR "
+                    "{ return b; }",
                     true, "main.fx(2,8): warning: initializers of globals are not applied"},
         MessageCase{"LinesStayAfterAOneColumnMatrix", R"(
 float4 ps_main() : COLOR {
@@ -572,15 +627,17 @@ float4 ps_main() : COLOR { return float4(column(), 1); }
 float2x2 make(float x) { return float2x2(x, 2 * x, 3 * x, 4 * x); }
 float4 ps_main() : COLOR { return float4(make(1)._11_22, 0, 1); }
 )",
-                    false, "main.fx(3,50): error: a matrix swizzle of several components needs a "
-                           "variable: assign the matrix to one first"},
+                    false,
+                    "main.fx(3,50): error: a matrix swizzle of several components needs a "
+                    "variable: assign the matrix to one first"},
         MessageCase{"MatrixSwizzleAsOutArgument", R"(
 void fill(out float2 v) { v = float2(1, 2); }
 float4 ps_main() : COLOR { float2x2 m = 0; fill(m._11_22); return m[0].xyxy; }
 )",
-                    false, "main.fx(3,51): error: a matrix swizzle of several components cannot "
-                           "be an out argument; pass a vector and assign it to the swizzle after "
-                           "the call"},
+                    false,
+                    "main.fx(3,51): error: a matrix swizzle of several components cannot "
+                    "be an out argument; pass a vector and assign it to the swizzle after "
+                    "the call"},
         MessageCase{"IntInItsOwnRegister", kIntAndBoolInTheirOwnRegisters, true,
                     "main.fx(2,5): warning: 'count' is in an integer or boolean register, which "
                     "the host never sets; it reads 0"},
@@ -594,10 +651,11 @@ float4 ps_main() : COLOR { float2x2 m = 0; fill(m._11_22); return m[0].xyxy; }
                     "float4 ps_main() : COLOR { float x = 0; [unroll] for (float f = 4000; f > 0; "
                     "f -= 2) x += 1; return x; }",
                     false, "main.fx(1,50): error: unable to unroll the loop"},
-        MessageCase{"UnrollJustBelowTheLimitWithAnEarlyExit",
-                    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { float x = 0; [unroll] for (int "
-                    "i = 1023; i > 0; --i) { x += i; if (uv.x > 0.5) break; } return x; }",
-                    true, ""},
+        MessageCase{
+            "UnrollJustBelowTheLimitWithAnEarlyExit",
+            "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { float x = 0; [unroll] for (int "
+            "i = 1023; i > 0; --i) { x += i; if (uv.x > 0.5) break; } return x; }",
+            true, ""},
         MessageCase{"UnrollWithACountPastTheLimit",
                     "float4 ps_main() : COLOR { float x = 0; [unroll(2000)] for (int i = 0; i < "
                     "2000; i++) x += 1; return x; }",
@@ -612,10 +670,11 @@ float4 ps_main() : COLOR { float2x2 m = 0; fill(m._11_22); return m[0].xyxy; }
                     "static Texture2D tex;\nsampler sam;\nfloat4 ps_main() : COLOR {\n"
                     "    if (0) return tex.Sample(sam, float2(0, 0));\n    return 1;\n}",
                     true, ""},
-        MessageCase{"StaticTextureGivenATexture",
-                    "Texture2D real;\nstatic Texture2D tex;\nsampler sam;\n"
-                    "float4 ps_main() : COLOR { tex = real; return tex.Sample(sam, float2(0, 0)); }",
-                    true, ""},
+        MessageCase{
+            "StaticTextureGivenATexture",
+            "Texture2D real;\nstatic Texture2D tex;\nsampler sam;\n"
+            "float4 ps_main() : COLOR { tex = real; return tex.Sample(sam, float2(0, 0)); }",
+            true, ""},
         MessageCase{"IntInItsOwnRegisterReadAsANumber",
                     "int count : register(i0);\nfloat4 ps_main() : COLOR { return count; }", false,
                     "main.fx(2,35): error: 'count' has an integer register only; read as a number "
@@ -660,25 +719,41 @@ float4 ps_main(sampler2D s, float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv)
 INSTANTIATE_TEST_SUITE_P(
     EntrySignatures, PixelValueTest,
     ::testing::Values(
-        PixelCase{"TexcoordArrayTakesTexcoord1", kTexcoordArray, {}, 100, 50,
-                  {U(100), V(50), 0, 1}},
-        PixelCase{"TexcoordArrayInStruct", kTexcoordArrayInStruct, {}, 100, 50,
+        PixelCase{
+            "TexcoordArrayTakesTexcoord1", kTexcoordArray, {}, 100, 50, {U(100), V(50), 0, 1}},
+        PixelCase{"TexcoordArrayInStruct",
+                  kTexcoordArrayInStruct,
+                  {},
+                  100,
+                  50,
                   {U(100) + 0.5f, V(50) + 0.5f, 0.5f, 0.5f}},
-        PixelCase{"StructArrayElementsReadTheSameRegisters", kStructArrayInput, {}, 300, 200,
+        PixelCase{"StructArrayElementsReadTheSameRegisters",
+                  kStructArrayInput,
+                  {},
+                  300,
+                  200,
                   {U(300), V(200), U(300), 0.5f}},
         // Column-major: TEXCOORD0 holds column 0, TEXCOORD1 (zero) column 1.
         PixelCase{"MatrixInputByColumns", kMatrixInput, {}, 20, 30, {U(20), 0, V(30), 1}},
-        PixelCase{"OutputArrayElementZeroIsColor0", kOutputArray, {}, 5, 5,
-                  {0.25f, 0.5f, 0.75f, 1}},
+        PixelCase{
+            "OutputArrayElementZeroIsColor0", kOutputArray, {}, 5, 5, {0.25f, 0.5f, 0.75f, 1}},
         PixelCase{"InoutColourReadsColor0", kInoutColour, {}, 5, 5, {0.5f, 0.25f, 1, 2}},
         PixelCase{"VposFloat4", kVposFloat4, {}, 799, 1, {799, 1, 0, 0}},
         PixelCase{"SvPositionIsVpos", kSvPositionWhole, {}, 3, 598, {3, 598, 0, 0}},
-        PixelCase{"UniformParameterWrittenAsACopy", kUniformParameterCopy, {{1, 2, 3, 4}}, 0, 0,
+        PixelCase{"UniformParameterWrittenAsACopy",
+                  kUniformParameterCopy,
+                  {{1, 2, 3, 4}},
+                  0,
+                  0,
                   {0, 4, 6, 8}},
-        PixelCase{"UniformParameterAfterGlobals", kUniformParameterAfterGlobal,
-                  {{1, 1, 1, 1}, {2, 3, 4, 5}}, 0, 0, {12, 13, 14, 15}},
-        PixelCase{"SamplerParameterTakesStageZero", kSamplerParameter, {}, 10, 20,
-                  {10, 20, 30, 1}}),
+        PixelCase{"UniformParameterAfterGlobals",
+                  kUniformParameterAfterGlobal,
+                  {{1, 1, 1, 1}, {2, 3, 4, 5}},
+                  0,
+                  0,
+                  {12, 13, 14, 15}},
+        PixelCase{
+            "SamplerParameterTakesStageZero", kSamplerParameter, {}, 10, 20, {10, 20, 30, 1}}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

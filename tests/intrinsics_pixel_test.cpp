@@ -3,23 +3,18 @@
 // what Direct3D computes, worked out by hand below each case.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <limits>
 #include <string>
-#include <vector>
 
 #include "d3d9_api.h"
 #include "headless_device.h"
+#include "pixel_target.h"
 #include "shader_compile.h"
-#include "stand_in_testing.h"
 
 namespace {
 
 constexpr int kSize = 8;
 
-using Rgba = std::array<float, 4>;
+using fixture::Rgba;
 
 struct PixelCase {
     const char* name;
@@ -36,21 +31,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(headless_.ok());
         device_ = Shell.device;
-        ASSERT_EQ(device_->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET,
-                                         D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT, &target_, nullptr),
-                  S_OK);
-        ASSERT_EQ(target_->GetSurfaceLevel(0, &surface_), S_OK);
-        ASSERT_EQ(device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1), S_OK);
-        ASSERT_EQ(device_->SetRenderTarget(0, surface_), S_OK);
-        // Depth 1 everywhere, so that the quad at depth 0.5 passes the depth test.
-        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), S_OK);
+        ASSERT_NO_FATAL_FAILURE(target_.Bind(device_, kSize, kSize));
     }
 
     void TearDown() override {
         if (device_) device_->SetPixelShader(nullptr);
         if (shader_) shader_->Release();
-        if (surface_) surface_->Release();
-        if (target_) target_->Release();
     }
 
     // Compiles the shader from main.fx as the host does and draws it over the target.
@@ -59,33 +45,14 @@ protected:
         ASSERT_EQ(compiled.hr, S_OK) << compiled.messages;
         ASSERT_EQ(device_->CreatePixelShader(compiled.code.data(), &shader_), S_OK);
         ASSERT_EQ(device_->SetPixelShaderConstantF(1, x.data(), 1), S_OK);
-        struct Vertex {
-            float x, y, z, rhw, u, v;
-        };
-        const float edge = kSize - 0.5f;
-        const Vertex quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
-                               {edge, -0.5f, 0.5f, 1, 1, 0},
-                               {-0.5f, edge, 0.5f, 1, 0, 1},
-                               {edge, edge, 0.5f, 1, 1, 1}};
-        ASSERT_EQ(device_->SetPixelShader(shader_), S_OK);
-        ASSERT_EQ(device_->BeginScene(), S_OK);
-        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), S_OK);
-        ASSERT_EQ(device_->EndScene(), S_OK);
+        target_.DrawQuad(shader_);
     }
 
-    Rgba PixelAt(int x, int y) {
-        std::vector<float> rgba;
-        int width = 0, height = 0;
-        EXPECT_TRUE(stand_in::testing::ReadSurface(surface_, &rgba, &width, &height));
-        if (width != kSize || height != kSize) return {-99, -99, -99, -99};
-        const float* texel = &rgba[(static_cast<size_t>(y) * kSize + x) * 4];
-        return {texel[0], texel[1], texel[2], texel[3]};
-    }
+    Rgba PixelAt(int x, int y) { return target_.PixelAt(x, y); }
 
     fixture::HeadlessDevice headless_;
     IDirect3DDevice9* device_ = nullptr;
-    IDirect3DTexture9* target_ = nullptr;
-    IDirect3DSurface9* surface_ = nullptr;
+    fixture::PixelTarget target_;
     IDirect3DPixelShader9* shader_ = nullptr;
 };
 

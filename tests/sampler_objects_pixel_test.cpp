@@ -4,12 +4,12 @@
 // worked out below each case from the register Windows gives each sampler.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
 #include "d3d9_api.h"
 #include "headless_device.h"
+#include "pixel_target.h"
 #include "shader_compile.h"
 #include "stand_in_testing.h"
 
@@ -31,10 +31,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(headless_.ok());
         device_ = Shell.device;
-        ASSERT_EQ(device_->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET,
-                                         D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT, &target_, nullptr),
-                  S_OK);
-        ASSERT_EQ(target_->GetSurfaceLevel(0, &surface_), S_OK);
+        ASSERT_NO_FATAL_FAILURE(target_.Bind(device_, kSize, kSize));
         for (int stage = 0; stage < kStages; ++stage) {
             IDirect3DTexture9* texture = nullptr;
             ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT,
@@ -45,9 +42,6 @@ protected:
             ASSERT_TRUE(stand_in::testing::UploadTexture(texture, texel, 1, 1));
             ASSERT_EQ(device_->SetTexture(static_cast<DWORD>(stage), texture), S_OK);
         }
-        ASSERT_EQ(device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1), S_OK);
-        ASSERT_EQ(device_->SetRenderTarget(0, surface_), S_OK);
-        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), S_OK);
     }
 
     void TearDown() override {
@@ -58,39 +52,19 @@ protected:
         }
         for (IDirect3DTexture9* texture : textures_) texture->Release();
         if (shader_) shader_->Release();
-        if (surface_) surface_->Release();
-        if (target_) target_->Release();
     }
 
     void Draw(const std::string& hlsl) {
         shader_ = fixture::CreateShader(device_, hlsl);
         ASSERT_NE(shader_, nullptr);
-        struct Vertex {
-            float x, y, z, rhw, u, v;
-        };
-        const float edge = kSize - 0.5f;
-        const Vertex quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
-                               {edge, -0.5f, 0.5f, 1, 1, 0},
-                               {-0.5f, edge, 0.5f, 1, 0, 1},
-                               {edge, edge, 0.5f, 1, 1, 1}};
-        ASSERT_EQ(device_->SetPixelShader(shader_), S_OK);
-        ASSERT_EQ(device_->BeginScene(), S_OK);
-        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), S_OK);
-        ASSERT_EQ(device_->EndScene(), S_OK);
+        target_.DrawQuad(shader_);
     }
 
-    float RedAt(int x, int y) {
-        std::vector<float> rgba;
-        int width = 0, height = 0;
-        EXPECT_TRUE(stand_in::testing::ReadSurface(surface_, &rgba, &width, &height));
-        if (width != kSize || height != kSize) return -99;
-        return rgba[(static_cast<size_t>(y) * kSize + x) * 4];
-    }
+    float RedAt(int x, int y) { return target_.PixelAt(x, y)[0]; }
 
     fixture::HeadlessDevice headless_;
     IDirect3DDevice9* device_ = nullptr;
-    IDirect3DTexture9* target_ = nullptr;
-    IDirect3DSurface9* surface_ = nullptr;
+    fixture::PixelTarget target_;
     IDirect3DPixelShader9* shader_ = nullptr;
     std::vector<IDirect3DTexture9*> textures_;
 };
