@@ -11,13 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "lower/lowering.h"
-#include "optimize/passes.h"
-#include "preprocess/preprocessor.h"
-#include "semantic/analyzer.h"
 #include "semantic/intrinsics.h"
-#include "semantic/types.h"
-#include "syntax/parser.h"
+#include "tests/compile_cases.h"
 #include "tests/lowering_evaluator.h"
 
 namespace hlsl {
@@ -33,11 +28,8 @@ struct Frontend {
     bool analyzed = false;
 
     explicit Frontend(const std::string& source) {
-        const FileReader no_includes = [](const std::string&, std::string*, std::string* problem) {
-            *problem = "no includes here";
-            return false;
-        };
-        PreprocessOutput preprocessed = Preprocess("main.fx", source, no_includes, &diagnostics);
+        PreprocessOutput preprocessed =
+            Preprocess("main.fx", source, testing::NoIncludes(), &diagnostics);
         if (diagnostics.HasError()) return;
         unit = Parse(preprocessed.tokens, &diagnostics);
         if (diagnostics.HasError()) return;
@@ -370,23 +362,18 @@ size_t IntrinsicsLeft(const ir::Program& program) {
 }
 
 testing::PixelRun RunPixel(const std::string& source, bool optimize, const Float4& x) {
-    Frontend frontend(source);
+    const testing::Lowered lowered = testing::LowerSource(
+        source, "main", optimize ? testing::Passes::kOptimized : testing::Passes::kLowered);
     testing::PixelRun run;
-    if (!frontend.analyzed) {
-        run.problem = frontend.Messages();
+    if (!lowered.ok) {
+        run.problem = lowered.messages;
         return run;
     }
-    ir::Program program = Lower(frontend.shader, &frontend.types, &frontend.diagnostics);
     if (optimize) {
-        Optimize(&program, &frontend.diagnostics);
-        EXPECT_EQ(IntrinsicsLeft(program), 0u) << "not folded";
-    }
-    if (frontend.diagnostics.HasError()) {
-        run.problem = frontend.Messages();
-        return run;
+        EXPECT_EQ(IntrinsicsLeft(lowered.program), 0u) << "not folded";
     }
     run.registers[1] = x;
-    testing::Evaluator(program).Run(&run);
+    testing::Evaluator(lowered.program).Run(&run);
     return run;
 }
 

@@ -24,15 +24,20 @@ std::string Texts(const PreprocessOutput& out) {
     return s;
 }
 
+// main.fx, which includes nothing.
+PreprocessOutput PreprocessMain(const char* source, Diagnostics* diagnostics) {
+    const FileReader no_files = [](const std::string&, std::string*, std::string* problem) {
+        *problem = "no such file";
+        return false;
+    };
+    return Preprocess("main.fx", source, no_files, diagnostics);
+}
+
 class WindowsPreprocessor : public testing::TestWithParam<Row> {};
 
 TEST_P(WindowsPreprocessor, Expands) {
     Diagnostics diagnostics;
-    const auto no_files = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no such file";
-        return false;
-    };
-    const PreprocessOutput out = Preprocess("main.fx", GetParam().source, no_files, &diagnostics);
+    const PreprocessOutput out = PreprocessMain(GetParam().source, &diagnostics);
     EXPECT_FALSE(diagnostics.HasError()) << diagnostics.Format({"main.fx"});
     EXPECT_EQ(Texts(out), GetParam().expected);
 }
@@ -118,11 +123,7 @@ class WindowsPreprocessorWarns : public testing::TestWithParam<WarnedRow> {};
 
 TEST_P(WindowsPreprocessorWarns, ExpandsAndWarns) {
     Diagnostics diagnostics;
-    const auto no_files = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no such file";
-        return false;
-    };
-    const PreprocessOutput out = Preprocess("main.fx", GetParam().source, no_files, &diagnostics);
+    const PreprocessOutput out = PreprocessMain(GetParam().source, &diagnostics);
     EXPECT_FALSE(diagnostics.HasError());
     EXPECT_EQ(diagnostics.Format({"main.fx"}), GetParam().messages);
     EXPECT_EQ(Texts(out), GetParam().expected);
@@ -196,11 +197,7 @@ class WindowsPreprocessorError : public testing::TestWithParam<ErrorRow> {};
 
 TEST_P(WindowsPreprocessorError, Reports) {
     Diagnostics diagnostics;
-    const auto no_files = [](const std::string&, std::string*, std::string* problem) {
-        *problem = "no such file";
-        return false;
-    };
-    Preprocess("main.fx", GetParam().source, no_files, &diagnostics);
+    PreprocessMain(GetParam().source, &diagnostics);
     EXPECT_EQ(diagnostics.Format({"main.fx"}), GetParam().messages);
 }
 
