@@ -11,13 +11,13 @@
 #include "file_runner.h"
 #include "report.h"
 #include "shader_compiler.h"
+#include "tool_arguments.h"
 
 namespace {
 
 constexpr int kCannotRun = 2;
 
-int Usage()
-{
+int Usage() {
     std::cerr << "usage: fxconform [--list-skips] DIR\n"
                  "  runs every *.shader_test file in DIR; --list-skips also lists skipped cases\n";
     return kCannotRun;
@@ -25,28 +25,17 @@ int Usage()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bool list_skips = false;
     std::string directory;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--list-skips")
-            list_skips = true;
-        else if (directory.empty() && argument.rfind("-", 0) != 0)
-            directory = argument;
-        else
-            return Usage();
-    }
-    if (directory.empty())
+    if (!conformance::ReadFlagAndDirectory(argc, argv, "--list-skips", &list_skips, &directory))
         return Usage();
 
     std::error_code error;
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (entry->path().extension() == ".shader_test")
-            files.push_back(entry->path());
+        if (entry->path().extension() == ".shader_test") files.push_back(entry->path());
     }
     if (error) {
         std::cerr << "fxconform: cannot list " << directory << ": " << error.message() << '\n';

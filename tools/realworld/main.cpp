@@ -16,6 +16,7 @@
 #include "d3dx9/hlsl_compiler.h"
 #include "headless_draw.h"
 #include "sources_table.h"
+#include "tool_arguments.h"
 
 namespace {
 
@@ -35,18 +36,10 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool draw = true;
+    bool no_draw = false;
     std::string directory;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--no-draw")
-            draw = false;
-        else if (directory.empty() && argument.rfind('-', 0) != 0)
-            directory = argument;
-        else
-            return Usage();
-    }
-    if (directory.empty()) return Usage();
+    if (!conformance::ReadFlagAndDirectory(argc, argv, "--no-draw", &no_draw, &directory))
+        return Usage();
 
     // Paths as the table writes them, so messages name files the way it does.
     if (chdir(directory.c_str()) != 0) {
@@ -64,7 +57,7 @@ int main(int argc, char** argv) {
         return kCannotRun;
     }
     std::unique_ptr<realworld::HeadlessDraw> device;
-    if (draw && !(device = realworld::HeadlessDraw::Open(&problem))) {
+    if (!no_draw && !(device = realworld::HeadlessDraw::Open(&problem))) {
         std::cerr << "fxrealworld: no device to draw on: " << problem << '\n';
         return kCannotRun;
     }
