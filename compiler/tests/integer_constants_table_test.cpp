@@ -16,9 +16,10 @@ namespace {
 
 using testing::Float4;
 
-using Compiled = testing::Lowered;
+using testing::Lowered;
 
-Compiled CompileMain(const std::string& source) {
+// Folding is the passes' work, so main is lowered and optimized.
+Lowered LowerAndOptimize(const std::string& source) {
     return testing::LowerSource(source, "main", testing::Passes::kOptimized);
 }
 
@@ -35,9 +36,9 @@ class IntegerConstantValue : public ::testing::TestWithParam<ValueRow> {};
 
 TEST_P(IntegerConstantValue, FoldsAsWindows) {
     const ValueRow& row = GetParam();
-    const Compiled compiled =
-        CompileMain(std::string(row.declarations) + "\nfloat4 main() : COLOR { return float4(" +
-                    row.value + "); }\n");
+    const Lowered compiled =
+        LowerAndOptimize(std::string(row.declarations) +
+                         "\nfloat4 main() : COLOR { return float4(" + row.value + "); }\n");
     ASSERT_TRUE(compiled.ok) << compiled.messages;
     testing::PixelRun run;
     testing::Evaluator(compiled.program).Run(&run);
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Registers hold floats: a uint uniform holding -2.0 is -2 once made an int,
 // and a positive one keeps its value.
 TEST(IntegerRegisterTest, UintUniformReadsAsTheFloatItHoldsThroughInt) {
-    const Compiled compiled = CompileMain(
+    const Lowered compiled = LowerAndOptimize(
         "uniform uint2 u : register(c0);\n"
         "float4 main() : COLOR { return float4((int)u.x, (float)(int)u.x + 2.5, (int)u.y, 0); }\n");
     ASSERT_TRUE(compiled.ok) << compiled.messages;
@@ -141,8 +142,8 @@ class IntegerConstantError : public ::testing::TestWithParam<ErrorRow> {};
 
 TEST_P(IntegerConstantError, ReportsAsWindows) {
     const ErrorRow& row = GetParam();
-    const Compiled compiled =
-        CompileMain(std::string("int u;\nfloat4 main() : COLOR {\n") + row.body + "\n}\n");
+    const Lowered compiled =
+        LowerAndOptimize(std::string("int u;\nfloat4 main() : COLOR {\n") + row.body + "\n}\n");
     EXPECT_EQ(compiled.messages, row.messages);
 }
 
