@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/case_name.h"
 #include "tests/compile_cases.h"
 
 namespace hlsl {
@@ -37,10 +38,6 @@ TEST_P(DeclarationTable, TakesWhatWindowsTakes) {
     const std::string errors = Compile(std::string(c.source) + kEntry);
     const std::string first = errors.substr(0, errors.find('\n') + (errors.empty() ? 0 : 1));
     EXPECT_EQ(first, c.error) << errors;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<DeclarationCase>& info) {
-    return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "main.fx(1,1): error: 'a' : 'static' and 'extern' cannot both apply\n"},
         DeclarationCase{"OneMessageForAllDeclarators", "static extern float a, b, c;\n",
                         "main.fx(1,1): error: 'a' : 'static' and 'extern' cannot both apply\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     LocalVariables, DeclarationTable,
@@ -115,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"InForInit", "void f() { for (uniform int i = 0; i < 2; ++i) {} }\n",
                         "main.fx(1,17): error: 'i' : 'uniform' cannot apply to a local "
                         "variable\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, DeclarationTable,
@@ -147,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "main.fx(1,8): error: 'a' : 'uniform' and 'out' cannot both apply\n"},
         DeclarationCase{"UniformInout", "void f(in out uniform float a) { }\n",
                         "main.fx(1,8): error: 'a' : 'uniform' and 'inout' cannot both apply\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     StructFields, DeclarationTable,
@@ -169,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "main.fx(1,12): error: 'a' : 'in' cannot apply to a struct field\n"},
         DeclarationCase{"InLocalStruct", "void f() { struct L { out float a; }; }\n",
                         "main.fx(1,23): error: 'a' : 'out' cannot apply to a struct field\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     ReturnTypesAndTypedefs, DeclarationTable,
@@ -196,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "main.fx(1,9): error: 'u_t' : 'uniform' cannot apply to a typedef\n"},
         DeclarationCase{"TypedefIn", "typedef in float i_t;\n",
                         "main.fx(1,9): error: 'i_t' : 'in' cannot apply to a typedef\n"}),
-    CaseName);
+    testing::CaseName());
 
 // Written twice is refused, whatever the modifier; a typedef's modifier
 // written again on the variable is no repetition.
@@ -231,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ""},
         DeclarationCase{"ThroughTypedef",
                         "typedef const float c_t;\nvoid f() { const c_t a = 1; }\n", ""}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     ArraySizes, DeclarationTable,
@@ -248,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "65537\n"},
         DeclarationCase{"NotConstant", "float n;\nvoid f() { float a[n]; }\n",
                         "main.fx(2,20): error: an array size must be a constant expression\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     DeclaringNothing, DeclarationTable,
@@ -266,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "nothing\n"},
         DeclarationCase{"TypeAlone", "float;\n",
                         "main.fx(1,6): error: syntax error: identifier expected\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     ReservedWords, DeclarationTable,
@@ -286,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ""},
         DeclarationCase{"TypedefNamedPrecise",
                         "typedef float4 precise;\nprecise g() { return 1; }\n", ""}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, DeclarationTable,
@@ -327,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"StringRedefined", "float4 String;\n",
                         "main.fx(1,8): error: redefinition of 'String'\n"},
         DeclarationCase{"OtherCaseIsAName", "typedef float4 sTring;\nsTring v;\n", ""}),
-    CaseName);
+    testing::CaseName());
 
 }  // namespace
 }  // namespace hlsl

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/case_name.h"
 #include "tests/compile_cases.h"
 
 namespace hlsl {
@@ -32,8 +33,6 @@ TEST_P(EffectSyntaxTable, TakesWhatWindowsTakes) {
         std::string(kShaders) + c.source + "\nfloat4 main() : COLOR { return 0; }\n";
     EXPECT_EQ(testing::FirstFrontEndError(source), c.error) << source;
 }
-
-std::string CaseName(const ::testing::TestParamInfo<EffectCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Techniques, EffectSyntaxTable,
@@ -65,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"StateCallInAFunction",
                    "float4 f(float a) { SetDepthStencilState(a, a); return 0; }",
                    "main.fx(3,21): error: 'SetDepthStencilState' : unknown function\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, EffectSyntaxTable,
@@ -78,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"NoPlainTechnique", "fxgroup g { technique { } }",
                    "main.fx(3,13): error: an fxgroup holds technique10 and technique11 blocks "
                    "only\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     StateBlocksOfVariables, EffectSyntaxTable,
@@ -96,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"SamplerStateOnANumber", "float f = sampler_state { foo = bar; };",
                    "main.fx(3,11): error: sampler_state can only initialize a sampler, not "
                    "'float'\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     CompiledShaders, EffectSyntaxTable,
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "PixelShader p = compile ps_3_0 ps(); PixelShader q = p;",
                    "main.fx(3,54): error: 'p' in the initial value of a global: it must be a "
                    "literal expression\n"}),
-    CaseName);
+    testing::CaseName());
 
 }  // namespace
 }  // namespace hlsl

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/case_name.h"
 #include "tests/compile_cases.h"
 
 namespace hlsl {
@@ -153,9 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "float4 main(sampler2D s : register(s3), float2 uv : TEXCOORD0) : COLOR"
                      " { return tex2D(s, uv); }",
                      "0:2", "s3", 0x1, false, false}),
-    [](const ::testing::TestParamInfo<AcceptedCase>& info) {
-        return std::string(info.param.name);
-    });
+    testing::CaseName());
 
 struct RefusedCase {
     const char* name;
@@ -238,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                     " float4 again : TEXCOORD7)"
                     " : COLOR { return t[7] + c[1] + n; }",
                     "main.fx(1,8): error: 'main' needs 11 input registers, but ps_3_0 has 10\n"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(EntrySignatureTable, ParsesSemanticsWithoutCaseOrIndex) {
     struct Case {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "semantic/intrinsics.h"
+#include "tests/case_name.h"
 #include "tests/compile_cases.h"
 #include "tests/lowering_evaluator.h"
 
@@ -528,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"clip_keeps", "clip(x); return 1;", {0, 1, 2, 3}, {1, 1, 1, 1}},
         ValueCase{
             "clip_discards", "clip(x.wzyx - 1); return 1;", {0, 1, 2, 3}, {0, 0, 0, 0}, true}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace hlsl

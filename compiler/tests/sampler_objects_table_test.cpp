@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_name.h"
 #include "tests/compile_cases.h"
 
 namespace hlsl {
@@ -351,9 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "    Pair p = { a, 3 }; Pair q;\n    q = p;\n"
                      "    return tex2D(q.first, uv) * q.scale;\n}",
                      "s4", "s4"}),
-    [](const ::testing::TestParamInfo<AcceptedCase>& info) {
-        return std::string(info.param.name);
-    });
+    testing::CaseName());
 
 struct RefusedCase {
     const char* name;
@@ -511,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "float4 main(float2 uv : TEXCOORD0) : COLOR { a = b; return tex2D(a, uv); }",
                     "main.fx(2,46): error: 'a' is a global, and globals are read-only unless "
                     "declared static"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace hlsl

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/case_name.h"
 #include "tests/compile_cases.h"
 
 namespace hlsl {
@@ -27,8 +28,6 @@ TEST_P(SwitchRulesTable, TakesWhatWindowsTakes) {
     EXPECT_EQ(testing::FirstFrontEndError(source), c.error) << source;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(
     Selectors, SwitchRulesTable,
     ::testing::Values(
@@ -42,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"HalfSelector", "switch ((half)n) { case 0: c = 2; break; }",
                    "main.fx(3,23): error: a switch selector must be an integer at ps_3_0, not "
                    "'half'\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     FallThrough, SwitchRulesTable,
@@ -81,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "main.fx(3,46): error: the last case of a switch needs a statement\n"},
         SwitchCase{"TrailingDefaultWithoutStatements", "switch (n) { case 0: return 3; default: }",
                    "main.fx(3,46): error: the last case of a switch needs a statement\n"}),
-    CaseName);
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Jumps, SwitchRulesTable,
@@ -114,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
             "do { switch (n) { case 0: if (f.x > 0) { return c; } break; } } while (f.y > 0);",
             "main.fx(3,56): error: 'return' from a switch inside a loop is not supported by "
             "ps_3_0\n"}),
-    CaseName);
+    testing::CaseName());
 
 }  // namespace
 }  // namespace hlsl
