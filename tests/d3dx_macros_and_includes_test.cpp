@@ -12,6 +12,7 @@
 #include "d3dx9_api.h"
 #include "host_fixture.h"
 #include "shader_blob.h"
+#include "shader_compile.h"
 
 namespace {
 
@@ -24,23 +25,16 @@ struct Compiled {
 };
 
 Compiled Compile(const D3DXMACRO* defines, ID3DXInclude* include) {
+    const fixture::CompiledShader compiled =
+        fixture::CompileShaderFile("main.fx", "main", kHostFlags, defines, include);
     Compiled out;
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    out.hr = D3DXCompileShaderFromFileA("main.fx", defines, include, "main", "ps_3_0", kHostFlags,
-                                        &code, &errors, nullptr);
-    if (errors) {
-        out.messages = static_cast<const char*>(errors->GetBufferPointer());
-        errors->Release();
-    }
-    if (code) {
-        stand_in::ShaderBlob blob;
-        std::string problem;
-        if (stand_in::UnpackShaderBlob(static_cast<const uint32_t*>(code->GetBufferPointer()),
-                                       &blob, &problem)) {
-            out.glsl = blob.shader.glsl;
-        }
-        code->Release();
+    out.hr = compiled.hr;
+    out.messages = compiled.messages;
+    stand_in::ShaderBlob blob;
+    std::string problem;
+    if (!compiled.code.empty() &&
+        stand_in::UnpackShaderBlob(compiled.code.data(), &blob, &problem)) {
+        out.glsl = blob.shader.glsl;
     }
     return out;
 }

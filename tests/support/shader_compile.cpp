@@ -8,11 +8,12 @@
 
 namespace fixture {
 
-CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWORD flags) {
+CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWORD flags,
+                                 const D3DXMACRO* defines, ID3DXInclude* include) {
     CompiledShader out;
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    out.hr = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, "ps_3_0", flags,
+    out.hr = D3DXCompileShaderFromFileA(path.c_str(), defines, include, entry, "ps_3_0", flags,
                                         &code, &errors, nullptr);
     if (code) {
         const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());

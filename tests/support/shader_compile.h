@@ -17,7 +17,10 @@ struct CompiledShader {
     std::string messages;
 };
 
-CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWORD flags);
+// For ps_3_0, with the macros and include interface the caller passes, if any.
+CompiledShader CompileShaderFile(const std::string& path, const char* entry, DWORD flags,
+                                 const D3DXMACRO* defines = nullptr,
+                                 ID3DXInclude* include = nullptr);
 
 // `hlsl` as main.fx in a directory of this process's own (tests run side by
 // side), compiled for ps_main as the host does.
