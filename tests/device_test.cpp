@@ -1,6 +1,7 @@
 // The Direct3D stand-in on a headless (EGL) device, checked by reading back
 // the pixels it draws.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -8,8 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "d3d9_api.h"
 #include "d3dx9_api.h"

@@ -215,8 +215,8 @@ struct Instruction {
         3};  // kLoad, kLoadUniform, kLoadInput, kSwizzle: which, in order (type.width of them)
     Intrinsic intrinsic = Intrinsic::kAbs;
     SampleKind sample = SampleKind::kPlain;
-    uint32_t sampler = 0;          // kSample: index into Program::samplers
-    uint32_t sampler_element = 0;  // kSample: element of a sampler array (constant)
+    uint32_t sampler = 0;                     // kSample: index into Program::samplers
+    uint32_t sampler_element = 0;             // kSample: element of a sampler array (constant)
     SamplerDim sample_dim = SamplerDim::k2D;  // kSample: the dimension it samples in
     SourceLocation where;
 };
