@@ -73,6 +73,15 @@ void Expander::Process(Run& run, PpToken token) {
         run.out->push_back(token);
         return;
     }
+    if (run.if_mode && !macro->function_like && macro->builtin == Macro::Builtin::kNone &&
+        macro->body.empty()) {
+        // The Windows preprocessor reads a macro defined as nothing as set: shipped shaders
+        // write `#define HLSL_3` and test it with `#if HLSL_3`.
+        token.kind = PpKind::kNumber;
+        token.text = "1";
+        run.out->push_back(token);
+        return;
+    }
     if (macro->builtin != Macro::Builtin::kNone) {
         run.out->push_back(Builtin(*macro, token));
     } else if (macro->function_like) {

@@ -92,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"#if 4294967296l == 0 && 8589934591ul == -1 && 4294967297lu == 1\ny\n#endif", "y"},
         Row{"#if 36893488147419103233 == 1\ny\n#endif", "y"}));
 
+// A macro defined as nothing reads as 1 in #if and #elif, as shipped shaders rely on
+// (`#define SMAA_HLSL_3` then `#if SMAA_HLSL_3`); `defined` and expansion outside #if are
+// unchanged.
+INSTANTIATE_TEST_SUITE_P(
+    IfTakesAnEmptyMacroAsSet, WindowsPreprocessor,
+    testing::Values(Row{"#define E\n#if E\ny\n#else\nn\n#endif", "y"},
+                    Row{"#define E\n#if 0\nn\n#elif E\ny\n#endif", "y"},
+                    Row{"#define E\n#if E + 1 == 2 && !(E - 1)\ny\n#endif", "y"},
+                    Row{"#define E\n#define A E\n#if A\ny\n#endif", "y"},
+                    Row{"#define E\n#if defined(E) && defined E\ny\n#endif", "y"},
+                    Row{"#define E\n#if U\nn\n#else\ny\n#endif", "y"},
+                    Row{"#define Z 0\n#if Z\nn\n#else\ny\n#endif", "y"},
+                    Row{"#define E\na E b", "a b"}));
+
 // Calls: commas inside [ ] and { } do not split arguments; a '(' on the next
 // line makes no call; directives inside the arguments are carried out.
 INSTANTIATE_TEST_SUITE_P(
@@ -209,6 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "main.fx(3,1): error: '##' in a macro argument has nothing to paste to\n"},
         ErrorRow{"#define H(x) x\nH(+ ## -)",
                  "main.fx(2,1): error: pasting '+' and '-' does not give a valid token\n"}));
+
+// Only a macro defined as nothing is read as set: a call that expands to nothing, or a
+// line with nothing on it, leaves #if without an expression.
+INSTANTIATE_TEST_SUITE_P(
+    IfWithNothingToRead, WindowsPreprocessorError,
+    testing::Values(ErrorRow{"#define F()\n#if F()\n#endif",
+                             "main.fx(2,1): error: #if with no expression\n"},
+                    ErrorRow{"#if\n#endif", "main.fx(1,1): error: #if with no expression\n"}));
 
 }  // namespace
 }  // namespace hlsl
