@@ -194,6 +194,12 @@ NodePtr<VarDecl> Parser::ParseDeclarator(TypeSyntax type, DeclaratorPlace place)
     if (place != DeclaratorPlace::kField) scopes_.DeclareValue(name.text, IsTypeName(name));
     if (place == DeclaratorPlace::kField) return var;
     if (cursor_.Accept("=")) {
+        // PixelShader p = asm { ... }: assembly the host never runs.
+        if (place == DeclaratorPlace::kGlobal && EqualsIgnoringCase(Peek().text, "asm") &&
+            TokenCursor::IsPunctuator(cursor_.PeekAhead(1), "{")) {
+            SkipAsmBlock();
+            return var;
+        }
         var->initializer = ParseInitializer();
     } else if ((place == DeclaratorPlace::kGlobal || place == DeclaratorPlace::kLocal) &&
                cursor_.Is("{")) {

@@ -663,7 +663,10 @@ INSTANTIATE_TEST_SUITE_P(
         TopLevelCase{"float CompileShader; float b = CompileShader;",
                      "(decl | float CompileShader) (decl | float b=CompileShader)"},
         TopLevelCase{"technique T { pass P { PixelShader = compile ps_2_0 fun(); } } float c;",
-                     "(technique 1 passes) (decl | float c)"}));
+                     "(technique 1 passes) (decl | float c)"},
+        // Assembly, nested braces and all, is read past; the host never runs it.
+        TopLevelCase{"PIXELSHADER p = asm { ps_2_0 def c0, 1, 0, 0, 1 { } mov oC0, c0 }; float c;",
+                     "(decl | PixelShader p) (decl | float c)"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Pragmas, TopLevelShapeTest,
