@@ -34,9 +34,6 @@ enum class Majority : uint8_t { kDefault, kRow, kColumn };
 // Where a declaration stands, for the modifiers it may carry.
 enum class DeclarationPlace : uint8_t { kGlobal, kLocal, kParameter, kField, kReturn, kTypedef };
 
-// The word of a modifier among `bits` (TypeModifier), as a message names it.
-std::string_view ModifierWordOf(uint32_t bits);
-
 // Whether `stmt` holds a `break` that leaves the loop or switch around it.
 bool BreaksOut(const Stmt& stmt);
 

@@ -51,37 +51,6 @@ constexpr std::string_view PlaceName(DeclarationPlace place) {
     return "";
 }
 
-struct ModifierWord {
-    uint32_t bits;
-    std::string_view word;
-};
-
-// inout first, so that both bits together read as the one word.
-constexpr std::array<ModifierWord, 22> kModifierWords = {{
-    {kModIn | kModOut, "inout"},
-    {kModIn, "in"},
-    {kModOut, "out"},
-    {kModConst, "const"},
-    {kModRowMajor, "row_major"},
-    {kModColumnMajor, "column_major"},
-    {kModStatic, "static"},
-    {kModUniform, "uniform"},
-    {kModExtern, "extern"},
-    {kModVolatile, "volatile"},
-    {kModShared, "shared"},
-    {kModGroupShared, "groupshared"},
-    {kModNoInterpolation, "nointerpolation"},
-    {kModLinear, "linear"},
-    {kModCentroid, "centroid"},
-    {kModNoPerspective, "noperspective"},
-    {kModSample, "sample"},
-    {kModPrecise, "precise"},
-    {kModInline, "inline"},
-    {kModUnorm, "unorm"},
-    {kModSnorm, "snorm"},
-    {kModExport, "export"},
-}};
-
 // Pairs that cannot stand together on any declaration.
 constexpr std::array<std::pair<uint32_t, uint32_t>, 3> kContradictions = {{
     {kModStatic, kModExtern},
@@ -91,12 +60,6 @@ constexpr std::array<std::pair<uint32_t, uint32_t>, 3> kContradictions = {{
 
 }  // namespace
 
-std::string_view ModifierWordOf(uint32_t bits) {
-    for (const ModifierWord& modifier : kModifierWords)
-        if ((bits & modifier.bits) == modifier.bits) return modifier.word;
-    return "";
-}
-
 bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
                               std::string_view name) {
     const uint32_t modifiers = syntax.modifiers;
@@ -104,7 +67,7 @@ bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
     const std::string subject = name.empty() ? std::string() : "'" + std::string(name) + "' : ";
     const uint32_t refused = modifiers & ~Allowed(place);
     if (refused) {
-        Error(syntax.where, subject + "'" + std::string(ModifierWordOf(refused)) +
+        Error(syntax.where, subject + "'" + std::string(parsing::ModifierWord(refused)) +
                                 "' cannot apply to " + std::string(PlaceName(place)));
         return false;
     }
@@ -112,8 +75,9 @@ bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
         if ((modifiers & first) && (modifiers & second)) {
             // An out parameter written `inout` is named so.
             const uint32_t written = second == kModOut ? modifiers & (kModIn | kModOut) : second;
-            Error(syntax.where, subject + "'" + std::string(ModifierWordOf(first)) + "' and '" +
-                                    std::string(ModifierWordOf(written)) + "' cannot both apply");
+            Error(syntax.where, subject + "'" + std::string(parsing::ModifierWord(first)) +
+                                    "' and '" + std::string(parsing::ModifierWord(written)) +
+                                    "' cannot both apply");
             return false;
         }
     }
@@ -127,7 +91,8 @@ void Analysis::RefuseUniformOut(const FunctionDecl& function, const VarDecl& par
         return;
     Error(parameter.type_syntax.where,
           "'" + parameter.name + "' : 'uniform' and '" +
-              std::string(ModifierWordOf(modifiers & (kModIn | kModOut))) + "' cannot both apply");
+              std::string(parsing::ModifierWord(modifiers & (kModIn | kModOut))) +
+              "' cannot both apply");
 }
 
 bool Analysis::HoldsStrings(const Type* type, const TypeSyntax& syntax) {

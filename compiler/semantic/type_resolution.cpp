@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "semantic/analysis.h"
+#include "syntax/type_names.h"
 
 namespace hlsl::sema {
 
@@ -132,7 +133,8 @@ const Type* Analysis::ResolveTypeSyntax(TypeSyntax& syntax) {
     }
     if (syntax.repeated_modifiers)
         Error(syntax.repeated_where,
-              "'" + std::string(ModifierWordOf(syntax.repeated_modifiers)) + "' is given twice");
+              "'" + std::string(parsing::ModifierWord(syntax.repeated_modifiers)) +
+                  "' is given twice");
     return syntax.resolved = ApplyMajority(type, syntax, named, syntax.name);
 }
 

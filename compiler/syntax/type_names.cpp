@@ -100,7 +100,11 @@ struct Modifier {
     bool soft;
 };
 
+// inout before in and out, so that both bits together read as the one word.
 constexpr std::array<Modifier, 22> kModifiers = {{
+    {"inout", kModIn | kModOut, false},
+    {"in", kModIn, false},
+    {"out", kModOut, false},
     {"const", kModConst, false},
     {"row_major", kModRowMajor, false},
     {"column_major", kModColumnMajor, false},
@@ -110,16 +114,13 @@ constexpr std::array<Modifier, 22> kModifiers = {{
     {"volatile", kModVolatile, false},
     {"shared", kModShared, false},
     {"groupshared", kModGroupShared, false},
-    {"in", kModIn, false},
-    {"out", kModOut, false},
-    {"inout", kModIn | kModOut, false},
     {"nointerpolation", kModNoInterpolation, false},
-    {"inline", kModInline, false},
     {"linear", kModLinear, true},
     {"centroid", kModCentroid, true},
     {"noperspective", kModNoPerspective, true},
     {"sample", kModSample, true},
     {"precise", kModPrecise, true},
+    {"inline", kModInline, false},
     {"unorm", kModUnorm, true},
     {"snorm", kModSnorm, true},
     {"export", kModExport, false},
@@ -348,6 +349,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
         if (Lower(a[i]) != Lower(b[i])) return false;
     }
     return true;
+}
+
+std::string_view ModifierWord(uint32_t bits) {
+    for (const Modifier& modifier : kModifiers)
+        if ((bits & modifier.bits) == modifier.bits) return modifier.word;
+    return "";
 }
 
 const WordInfo* ClassifyWord(std::string_view word) { return kWords.Find(word); }

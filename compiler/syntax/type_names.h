@@ -61,6 +61,10 @@ struct WordInfo {
 // What `word` is, or nullptr for an ordinary name.
 const WordInfo* ClassifyWord(std::string_view word);
 
+// The word of the first modifier among `bits` (TypeModifier), as a message names
+// it; in and out together are "inout". "" when `bits` holds none.
+std::string_view ModifierWord(uint32_t bits);
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace hlsl::parsing
