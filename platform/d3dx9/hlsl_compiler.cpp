@@ -3,6 +3,7 @@
 // blob CreatePixelShader reads.
 #include "d3dx9/hlsl_compiler.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,10 +33,16 @@ bool ReadInclude(const std::string& path, std::string* text, std::string* proble
 }
 
 // The process's compiles share one: the host asks for each entry point of a
-// file in turn, and all but the first find the file preprocessed.
-hlsl::FrontEndCache& FrontEnds() {
-    static hlsl::FrontEndCache cache;
-    return cache;
+// file in turn, and all but the first find the file preprocessed. A caller's own
+// include interface compiles on the caller's thread, so compiles take turns at it.
+struct SharedFrontEnds {
+    std::mutex mutex;
+    hlsl::FrontEndCache cache;
+};
+
+SharedFrontEnds& FrontEnds() {
+    static SharedFrontEnds shared;
+    return shared;
 }
 
 hlsl::IncludeHandler IncludeHandlerFor(const IncludeOpener& open) {
@@ -100,8 +107,11 @@ CompileOutput Compile(const std::string& path, const std::string& entry, const s
         out.messages = FormatDiagnostics({source.problem});
         return out;
     }
-    hlsl::CompileResult result = hlsl::Compile(path, std::move(source.text), options,
-                                               IncludeHandlerFor(settings.include), &FrontEnds());
+    SharedFrontEnds& front_ends = FrontEnds();
+    const std::lock_guard<std::mutex> lock(front_ends.mutex);
+    hlsl::CompileResult result =
+        hlsl::Compile(path, std::move(source.text), options, IncludeHandlerFor(settings.include),
+                      &front_ends.cache);
     out.messages = std::move(result.messages);
     for (size_t i = main_is_file ? 0 : 1; i < result.files.size(); ++i)
         out.inputs.push_back({result.files[i].path, std::move(result.files[i].text)});
