@@ -2,7 +2,7 @@ BUILD_DIR := build
 JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test install fresh-check bench conformance realworld windows clean
+.PHONY: all deps build run test install fresh-check bench conformance realworld windows format-check clean
 
 all: build
 
@@ -43,6 +43,10 @@ realworld: build
 # The host as a Windows program (build-windows/fxhost.exe), cross-compiled with mingw-w64.
 windows:
 	@scripts/build_windows.sh
+
+# Every tracked C++ file against .clang-format.
+format-check:
+	@scripts/format_check.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -12,7 +12,7 @@ namespace bench {
 
 struct AllocationCounts {
     uint64_t all_threads = 0;
-    uint64_t this_thread = 0;  // the thread that drives the frames
+    uint64_t this_thread = 0;      // the thread that drives the frames
     uint64_t this_thread_own = 0;  // of those, by the host, the layer or operator new
 };
 

@@ -5,8 +5,7 @@
 
 namespace bench {
 
-inline double Now()
-{
+inline double Now() {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;

@@ -22,13 +22,10 @@ struct PerFrame {
 };
 
 template <typename Frame>
-PerFrame CountPerFrame(Frame frame)
-{
-    for (int i = 0; i < kWarmUpFrames; ++i)
-        frame();
+PerFrame CountPerFrame(Frame frame) {
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
     const AllocationCounts before = CountAllocations();
-    for (int i = 0; i < kCountedFrames; ++i)
-        frame();
+    for (int i = 0; i < kCountedFrames; ++i) frame();
     const AllocationCounts after = CountAllocations();
     auto per_frame = [](uint64_t count) { return static_cast<double>(count) / kCountedFrames; };
     return {per_frame(after.this_thread_own - before.this_thread_own),
@@ -38,8 +35,7 @@ PerFrame CountPerFrame(Frame frame)
 
 }  // namespace
 
-void AllocationFreeFrames(Report& report)
-{
+void AllocationFreeFrames(Report& report) {
     LocateOwnCode();
     HostSession host;
     if (!host.ok() || !host.Load(ShaderPath("gradient"))) {

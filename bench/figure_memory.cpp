@@ -23,8 +23,7 @@ constexpr int kReloads = 1000;
 // Allocator noise: pages the heap keeps but does not return.
 constexpr double kGrowthToleranceKib = 1024;
 
-double ResidentKib(const std::string& process = "self")
-{
+double ResidentKib(const std::string& process = "self") {
     std::ifstream status("/proc/" + process + "/status");
     std::string key;
     while (status >> key) {
@@ -40,8 +39,7 @@ double ResidentKib(const std::string& process = "self")
 
 }  // namespace
 
-void MemoryGrowth(Report& report)
-{
+void MemoryGrowth(Report& report) {
     // glibc raises its mmap threshold each time a large block is freed, so that
     // later blocks of that size stay in the heap: resident memory then swings by
     // several MiB between runs (the driver's big buffers) with nothing leaked.
@@ -53,11 +51,9 @@ void MemoryGrowth(Report& report)
         return;
     }
     const double start = Now();
-    while (Now() - start < kBaselineSeconds)
-        host.Frame();
+    while (Now() - start < kBaselineSeconds) host.Frame();
     const double after_warm_up = ResidentKib();
-    while (Now() - start < kRunSeconds)
-        host.Frame();
+    while (Now() - start < kRunSeconds) host.Frame();
     const double after_run = ResidentKib();
 
     if (!host.Load(ShaderPath("gradient"))) {
@@ -70,14 +66,12 @@ void MemoryGrowth(Report& report)
         host.Save(source + "// edit " + std::to_string(i) + "\n");
         host.Reload();
     };
-    for (int i = 0; i < kBaselineReloads; ++i)
-        edit_and_reload(i);
+    for (int i = 0; i < kBaselineReloads; ++i) edit_and_reload(i);
     const std::string worker = std::to_string(stand_in::testing::CompilerWorkerPid());
     const double after_baseline_reloads = ResidentKib();
     const double worker_after_baseline = ResidentKib(worker);
     const int gl_objects_before = stand_in::testing::LiveGlObjectCount(Shell.device);
-    for (int i = kBaselineReloads; i < kReloads; ++i)
-        edit_and_reload(i);
+    for (int i = kBaselineReloads; i < kReloads; ++i) edit_and_reload(i);
     const double after_reloads = ResidentKib();
     const double worker_after_reloads = ResidentKib(worker);
     const int gl_objects_after = stand_in::testing::LiveGlObjectCount(Shell.device);
@@ -94,8 +88,7 @@ void MemoryGrowth(Report& report)
                   worker_after_reloads - worker_after_baseline, "KiB", 0);
     report.Figure("live GL objects after 100 and 1000 reloads",
                   gl_objects_after - gl_objects_before, "objects more", 0);
-    report.Target("no memory growth over 10 s",
-                  after_run - after_warm_up < kGrowthToleranceKib,
+    report.Target("no memory growth over 10 s", after_run - after_warm_up < kGrowthToleranceKib,
                   Format(after_run - after_warm_up, 0) + " KiB");
     report.Target("no memory growth over 1000 reloads",
                   after_reloads - after_baseline_reloads < kGrowthToleranceKib &&

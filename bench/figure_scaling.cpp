@@ -19,31 +19,26 @@ constexpr int kWarmUpFrames = 5;
 const char* const kShaders[] = {"gradient", "raymarch64", "raymarch128_noise"};
 
 // The fps a child reports; -1 when it reported none. `threads` 0: llvmpipe's default.
-double ChildFps(const std::string& shader, int threads)
-{
+double ChildFps(const std::string& shader, int threads) {
     const std::string output =
         RunSelf({"fps", shader, std::to_string(kSeconds)},
                 {threads > 0 ? "LP_NUM_THREADS=" + std::to_string(threads) : "LP_NUM_THREADS"});
     double fps = -1;
     const size_t at = output.find("fps: ");
-    if (at != std::string::npos)
-        std::sscanf(output.c_str() + at, "fps: %lf", &fps);
+    if (at != std::string::npos) std::sscanf(output.c_str() + at, "fps: %lf", &fps);
     return fps;
 }
 
 }  // namespace
 
-int RunFpsChild(const std::string& shader, double seconds, Report& report)
-{
+int RunFpsChild(const std::string& shader, double seconds, Report& report) {
     HostSession host;
-    if (!host.ok() || !host.Load(ShaderPath(shader)))
-        return 1;
+    if (!host.ok() || !host.Load(ShaderPath(shader))) return 1;
     report.Figure("fps", MeasureFps([&] { host.Frame(); }, seconds, kWarmUpFrames), "fps");
     return 0;
 }
 
-void Scaling(Report& report)
-{
+void Scaling(Report& report) {
     const unsigned cores = std::thread::hardware_concurrency();
     for (const char* shader : kShaders) {
         const double two = ChildFps(shader, 2);

@@ -14,8 +14,7 @@ namespace bench {
 
 namespace {
 
-std::string FileText(const std::string& path)
-{
+std::string FileText(const std::string& path) {
     std::ifstream file(path);
     std::ostringstream text;
     text << file.rdbuf();
@@ -26,21 +25,15 @@ std::string FileText(const std::string& path)
 
 HostSession::HostSession()
     : directory_(std::make_unique<fixture::WorkingDirectory>()),
-      device_(std::make_unique<fixture::HeadlessDevice>())
-{
-    if (device_->ok())
-        stand_in::testing::SetPresentInterval(Shell.device, 0);
+      device_(std::make_unique<fixture::HeadlessDevice>()) {
+    if (device_->ok()) stand_in::testing::SetPresentInterval(Shell.device, 0);
 }
 
 HostSession::~HostSession() = default;
 
-bool HostSession::ok() const
-{
-    return device_->ok();
-}
+bool HostSession::ok() const { return device_->ok(); }
 
-bool HostSession::Load(const std::string& shader_path)
-{
+bool HostSession::Load(const std::string& shader_path) {
     source_ = FileText(shader_path);
     // On from before the save: the device may warm the new programs up on its own
     // thread after the save, and the load then adopts them. Either way the last
@@ -58,13 +51,9 @@ bool HostSession::Load(const std::string& shader_path)
     return true;
 }
 
-void HostSession::Save(const std::string& text)
-{
-    directory_->WriteShader(text);
-}
+void HostSession::Save(const std::string& text) { directory_->WriteShader(text); }
 
-void HostSession::Frame()
-{
+void HostSession::Frame() {
     // The main loop's turn: drain the queue, then draw.
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -75,15 +64,11 @@ void HostSession::Frame()
     glFinish();
 }
 
-void HostSession::Reload()
-{
+void HostSession::Reload() {
     stand_in::testing::TapKey(VK_F5);
     Frame();
 }
 
-float HostSession::shader_time() const
-{
-    return ShaderConstants[0];
-}
+float HostSession::shader_time() const { return ShaderConstants[0]; }
 
 }  // namespace bench

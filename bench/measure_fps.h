@@ -7,10 +7,8 @@ namespace bench {
 
 // Over at least `seconds`, after `warm_up` frames.
 template <typename Frame>
-double MeasureFps(Frame frame, double seconds, int warm_up)
-{
-    for (int i = 0; i < warm_up; ++i)
-        frame();
+double MeasureFps(Frame frame, double seconds, int warm_up) {
+    for (int i = 0; i < warm_up; ++i) frame();
     const double start = Now();
     int frames = 0;
     double elapsed = 0;

@@ -31,23 +31,20 @@ struct ProbeState {
     void (*end_at_first_present)(const ProbeTimes&) = nullptr;
 };
 
-ProbeState& State()
-{
+ProbeState& State() {
     static ProbeState state;
     return state;
 }
 
 // Times one call into `time` while probes are on.
 template <typename Call>
-auto Timed(CallTime ProbeTimes::*time, Call call)
-{
+auto Timed(CallTime ProbeTimes::*time, Call call) {
     if (!State().on || std::this_thread::get_id() != State().measured) return call();
     const double start = Now();
     auto result = call();
     const double end = Now();
     CallTime& total = State().times.*time;
-    if (total.calls++ == 0)
-        total.first_started_at = start;
+    if (total.calls++ == 0) total.first_started_at = start;
     total.seconds += end - start;
     total.last_ended_at = end;
     return result;
@@ -55,37 +52,26 @@ auto Timed(CallTime ProbeTimes::*time, Call call)
 
 }  // namespace
 
-void SetProbesOn(bool on)
-{
+void SetProbesOn(bool on) {
     State().on = on;
     State().measured = std::this_thread::get_id();
 }
 
-void ResetProbes()
-{
-    State().times = ProbeTimes();
-}
+void ResetProbes() { State().times = ProbeTimes(); }
 
-const ProbeTimes& Probes()
-{
-    return State().times;
-}
+const ProbeTimes& Probes() { return State().times; }
 
-void EndAtFirstPresent(void (*report)(const ProbeTimes& times))
-{
+void EndAtFirstPresent(void (*report)(const ProbeTimes& times)) {
     State().end_at_first_present = report;
 }
 
-void SetSourceCapture(bool on)
-{
+void SetSourceCapture(bool on) {
     std::lock_guard<std::mutex> hold(State().sources_lock);
     State().capture_sources = on;
-    if (on)
-        State().sources.clear();
+    if (on) State().sources.clear();
 }
 
-std::vector<std::string> CapturedSources()
-{
+std::vector<std::string> CapturedSources() {
     std::lock_guard<std::mutex> hold(State().sources_lock);
     return State().sources;
 }
@@ -104,8 +90,7 @@ extern "C" {
 void __real_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* text,
                            const GLint* length);
 void __wrap_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* text,
-                           const GLint* length)
-{
+                           const GLint* length) {
     if (bench::State().capture_sources) {
         std::string source;
         for (GLsizei i = 0; i < count; ++i)
@@ -117,8 +102,7 @@ void __wrap_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* te
 }
 
 void __real_glCompileShader(GLuint shader);
-void __wrap_glCompileShader(GLuint shader)
-{
+void __wrap_glCompileShader(GLuint shader) {
     Timed(&ProbeTimes::driver_compile, [&] {
         __real_glCompileShader(shader);
         return 0;
@@ -126,8 +110,7 @@ void __wrap_glCompileShader(GLuint shader)
 }
 
 void __real_glLinkProgram(GLuint program);
-void __wrap_glLinkProgram(GLuint program)
-{
+void __wrap_glLinkProgram(GLuint program) {
     Timed(&ProbeTimes::driver_compile, [&] {
         __real_glLinkProgram(program);
         return 0;
@@ -135,8 +118,7 @@ void __wrap_glLinkProgram(GLuint program)
 }
 
 void __real_glDrawArrays(GLenum mode, GLint first, GLsizei count);
-void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count)
-{
+void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     Timed(&ProbeTimes::draw_calls, [&] {
         __real_glDrawArrays(mode, first, count);
         return 0;
@@ -144,12 +126,10 @@ void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count)
 }
 
 void __real_glXSwapBuffers(void* display, unsigned long drawable);
-void __wrap_glXSwapBuffers(void* display, unsigned long drawable)
-{
+void __wrap_glXSwapBuffers(void* display, unsigned long drawable) {
     __real_glXSwapBuffers(display, drawable);
     bench::ProbeState& state = bench::State();
-    if (state.times.first_present_at == 0)
-        state.times.first_present_at = bench::Now();
+    if (state.times.first_present_at == 0) state.times.first_present_at = bench::Now();
     if (state.end_at_first_present) {
         state.end_at_first_present(state.times);
         std::fflush(nullptr);
@@ -168,8 +148,7 @@ HWND __wrap_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWO
     MANGLED("__wrap__Z15CreateWindowExAjPKcS0_jiiiiP6HWND__P7HMENU__P11HINSTANCE__Pv");
 HWND __wrap_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param)
-{
+                            HINSTANCE instance, LPVOID param) {
     return Timed(&ProbeTimes::create_window, [&] {
         return __real_CreateWindowExA(ex_style, class_name, title, style, x, y, width, height,
                                       parent, menu, instance, param);
@@ -178,13 +157,13 @@ HWND __wrap_CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWO
 
 IDirect3D9* __real_Direct3DCreate9(UINT version) MANGLED("__real__Z15Direct3DCreate9j");
 IDirect3D9* __wrap_Direct3DCreate9(UINT version) MANGLED("__wrap__Z15Direct3DCreate9j");
-IDirect3D9* __wrap_Direct3DCreate9(UINT version)
-{
+IDirect3D9* __wrap_Direct3DCreate9(UINT version) {
     return Timed(&ProbeTimes::create_direct3d, [&] { return __real_Direct3DCreate9(version); });
 }
 
-#define D3DX_COMPILE_MANGLED \
-    "_Z26D3DXCompileShaderFromFileAPKcPK9D3DXMACROP12ID3DXIncludeS0_S0_jPP11ID3DXBufferS8_PP18ID3DXConstantTable"
+#define D3DX_COMPILE_MANGLED                                                                \
+    "_Z26D3DXCompileShaderFromFileAPKcPK9D3DXMACROP12ID3DXIncludeS0_S0_jPP11ID3DXBufferS8_" \
+    "PP18ID3DXConstantTable"
 HRESULT __real_D3DXCompile(LPCSTR, const D3DXMACRO*, LPD3DXINCLUDE, LPCSTR, LPCSTR, DWORD,
                            LPD3DXBUFFER*, LPD3DXBUFFER*, LPD3DXCONSTANTTABLE*)
     MANGLED("__real_" D3DX_COMPILE_MANGLED);
@@ -194,8 +173,7 @@ HRESULT __wrap_D3DXCompile(LPCSTR file, const D3DXMACRO* defines, LPD3DXINCLUDE 
     MANGLED("__wrap_" D3DX_COMPILE_MANGLED);
 HRESULT __wrap_D3DXCompile(LPCSTR file, const D3DXMACRO* defines, LPD3DXINCLUDE include,
                            LPCSTR entry, LPCSTR profile, DWORD flags, LPD3DXBUFFER* code,
-                           LPD3DXBUFFER* messages, LPD3DXCONSTANTTABLE* constants)
-{
+                           LPD3DXBUFFER* messages, LPD3DXCONSTANTTABLE* constants) {
     return Timed(&ProbeTimes::hlsl_front_end, [&] {
         return __real_D3DXCompile(file, defines, include, entry, profile, flags, code, messages,
                                   constants);
@@ -204,8 +182,7 @@ HRESULT __wrap_D3DXCompile(LPCSTR file, const D3DXMACRO* defines, LPD3DXINCLUDE 
 
 void __real_LoadShaders() MANGLED("__real__Z11LoadShadersv");
 void __wrap_LoadShaders() MANGLED("__wrap__Z11LoadShadersv");
-void __wrap_LoadShaders()
-{
+void __wrap_LoadShaders() {
     Timed(&ProbeTimes::load_shaders, [] {
         __real_LoadShaders();
         return 0;

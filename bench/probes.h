@@ -18,12 +18,12 @@ struct CallTime {
 };
 
 struct ProbeTimes {
-    CallTime hlsl_front_end;    // D3DXCompileShaderFromFileA
-    CallTime driver_compile;    // glCompileShader + glLinkProgram
-    CallTime draw_calls;        // glDrawArrays, where llvmpipe JITs a new program
-    CallTime load_shaders;      // the host's LoadShaders
-    CallTime create_window;     // CreateWindowExA
-    CallTime create_direct3d;   // Direct3DCreate9
+    CallTime hlsl_front_end;      // D3DXCompileShaderFromFileA
+    CallTime driver_compile;      // glCompileShader + glLinkProgram
+    CallTime draw_calls;          // glDrawArrays, where llvmpipe JITs a new program
+    CallTime load_shaders;        // the host's LoadShaders
+    CallTime create_window;       // CreateWindowExA
+    CallTime create_direct3d;     // Direct3DCreate9
     double first_present_at = 0;  // monotonic seconds when the first swap returned
 };
 

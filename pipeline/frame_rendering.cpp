@@ -19,8 +19,7 @@ static const DWORD CLEAR_ALL = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STE
 
 // c0.x follows wall-clock time; the unsigned difference survives the
 // counter's wrap, and time of frames that never began is counted here.
-static void AdvanceShaderClock()
-{
+static void AdvanceShaderClock() {
     if (!ShaderClock.started) {
         ShaderClock.last_sample = timeGetTime();
         ShaderClock.started = true;
@@ -31,15 +30,12 @@ static void AdvanceShaderClock()
     ShaderConstants[0] = static_cast<float>(ShaderConstants[0] + elapsed / 1000.0);
 }
 
-static void DrawQuad()
-{
+static void DrawQuad() {
     Shell.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, FullScreenQuad, sizeof(QuadVertex));
 }
 
-void RenderFrame()
-{
-    if (GetAsyncKeyState(VK_F5))
-        LoadShaders();
+void RenderFrame() {
+    if (GetAsyncKeyState(VK_F5)) LoadShaders();
 
     if (Shell.device->BeginScene() == S_OK) {
         if (!ShaderResources.scene_shader) {

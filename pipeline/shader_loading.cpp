@@ -10,8 +10,7 @@ static const char* const SHADER_PROFILE = "ps_3_0";
 static const DWORD SHADER_FLAGS = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
 
 template <typename Handle>
-static void ReleaseHandle(Handle*& handle)
-{
+static void ReleaseHandle(Handle*& handle) {
     if (handle) {
         handle->Release();
         handle = nullptr;
@@ -20,8 +19,7 @@ static void ReleaseHandle(Handle*& handle)
 
 // The compiler's text is bounded by its buffer size: a terminator is promised
 // but not every compiler writes one.
-static void PrintError(ID3DXBuffer* messages, const char* fallback)
-{
+static void PrintError(ID3DXBuffer* messages, const char* fallback) {
     const char* text = messages ? static_cast<const char*>(messages->GetBufferPointer()) : nullptr;
     const int size = messages ? static_cast<int>(messages->GetBufferSize()) : 0;
     if (text && size > 0 && text[0] != '\0')
@@ -33,13 +31,12 @@ static void PrintError(ID3DXBuffer* messages, const char* fallback)
 // Compiles one entry point and creates its pixel shader; false (after
 // printing the reason) when either step fails.
 static bool LoadPixelShader(const char* entry, const char* compile_failure,
-                            const char* create_failure, IDirect3DPixelShader9*& shader)
-{
+                            const char* create_failure, IDirect3DPixelShader9*& shader) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
-    HRESULT result = D3DXCompileShaderFromFileA(SHADER_FILE, nullptr, nullptr, entry,
-                                                SHADER_PROFILE, SHADER_FLAGS, &code, &messages,
-                                                nullptr);
+    HRESULT result =
+        D3DXCompileShaderFromFileA(SHADER_FILE, nullptr, nullptr, entry, SHADER_PROFILE,
+                                   SHADER_FLAGS, &code, &messages, nullptr);
     bool loaded = false;
     if (result != S_OK || !code) {
         PrintError(messages, compile_failure);
@@ -55,8 +52,7 @@ static bool LoadPixelShader(const char* entry, const char* compile_failure,
     return loaded;
 }
 
-void ReleaseShaderResources()
-{
+void ReleaseShaderResources() {
     ReleaseHandle(ShaderResources.target_texture);
     ReleaseHandle(ShaderResources.target_surface);
     ReleaseHandle(ShaderResources.back_buffer);
@@ -64,8 +60,7 @@ void ReleaseShaderResources()
     ReleaseHandle(ShaderResources.final_shader);
 }
 
-void LoadShaders()
-{
+void LoadShaders() {
     ReleaseShaderResources();
 
     if (!LoadPixelShader("ps_main", "main.fx: ps_main does not compile",

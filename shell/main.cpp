@@ -1,8 +1,7 @@
 #include "pipeline.h"
 #include "shell.h"
 
-static void RunMainLoop()
-{
+static void RunMainLoop() {
     bool quit = false;
     MSG message;
     for (;;) {
@@ -16,13 +15,11 @@ static void RunMainLoop()
             DispatchMessageA(&message);
         }
         RenderFrame();
-        if (quit)
-            break;
+        if (quit) break;
     }
 }
 
-static int ShutDown(int exit_code)
-{
+static int ShutDown(int exit_code) {
     ReleaseShaderResources();
     if (Shell.device) {
         Shell.device->Release();
@@ -35,14 +32,12 @@ static int ShutDown(int exit_code)
     return exit_code;
 }
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     (void)argc;
     (void)argv;
 
     WindowClass.hInstance = GetModuleHandleA(nullptr);
-    if (!RegisterClassExA(&WindowClass))
-        return 1;
+    if (!RegisterClassExA(&WindowClass)) return 1;
 
     DWORD ex_style;
     DWORD style;
@@ -54,8 +49,8 @@ int main(int argc, char* argv[])
         style = WS_POPUP;
     }
 
-    Shell.window = CreateWindowExA(ex_style, "test", "test", style, 0, 0, FRAME_WIDTH,
-                                   FRAME_HEIGHT, nullptr, nullptr, WindowClass.hInstance, nullptr);
+    Shell.window = CreateWindowExA(ex_style, "test", "test", style, 0, 0, FRAME_WIDTH, FRAME_HEIGHT,
+                                   nullptr, nullptr, WindowClass.hInstance, nullptr);
     // A start-up failure ends the run with 1, never as a success.
     if (!Shell.window) {
         OutputDebugStringA("ERROR : Can't Create Window");
@@ -63,8 +58,7 @@ int main(int argc, char* argv[])
     }
     ShowWindow(Shell.window, SW_SHOW);
     UpdateWindow(Shell.window);
-    if (!PresentSettings.Windowed)
-        ShowCursor(FALSE);
+    if (!PresentSettings.Windowed) ShowCursor(FALSE);
 
     Shell.direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!Shell.direct3d) {

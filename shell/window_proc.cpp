@@ -4,27 +4,20 @@
 // input method draws none of its own windows over the picture.
 static const LPARAM IME_HIDDEN_UI_MASK = 0x3FFFFFF0;
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_DESTROY:
-    case WM_CLOSE:
-        PostQuitMessage(0);
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE)
-            PostQuitMessage(0);
-        break;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_MONITORPOWER:
-        case SC_SCREENSAVE:
-            return 0;
-        }
-        break;
-    case WM_IME_SETCONTEXT:
-        lParam &= IME_HIDDEN_UI_MASK;
-        break;
+        case WM_DESTROY:
+        case WM_CLOSE: PostQuitMessage(0); return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE) PostQuitMessage(0);
+            break;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_MONITORPOWER:
+                case SC_SCREENSAVE: return 0;
+            }
+            break;
+        case WM_IME_SETCONTEXT: lParam &= IME_HIDDEN_UI_MASK; break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

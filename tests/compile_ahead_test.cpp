@@ -76,9 +76,7 @@ std::string SlowScene(const std::string& v) {
            v + "; }\n";
 }
 
-int AnsweredAhead() {
-    return stand_in::testing::CompilesAnsweredAhead();
-}
+int AnsweredAhead() { return stand_in::testing::CompilesAnsweredAhead(); }
 
 class CompileAheadTest : public ::testing::Test {
 protected:

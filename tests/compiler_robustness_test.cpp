@@ -123,9 +123,7 @@ std::vector<Child> Children() {
 // as the host names it.
 class CompilerRobustnessTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        stand_in::testing::SetNextCompileFault(CompileFault::kNone);
-    }
+    void TearDown() override { stand_in::testing::SetNextCompileFault(CompileFault::kNone); }
 
     // Whatever main.fx was (a file, a directory, a pipe) is gone.
     static void RemoveShader() {
@@ -165,8 +163,8 @@ std::vector<BadFile> BadFiles() {
         // and any is fine in a comment.
         {"binary garbage", [] { Write("main.fx", Garbage(4096)); },
          "main.fx(2,107): error: NUL byte in source file\n"},
-        {"invalid UTF-8",
-         [] { Write("main.fx", kShaderHead + "// caf\xC3\x28\nreturn 1; }\n"); }, ""},
+        {"invalid UTF-8", [] { Write("main.fx", kShaderHead + "// caf\xC3\x28\nreturn 1; }\n"); },
+         ""},
         {"NUL byte inside",
          [] { Write("main.fx", kShaderHead + std::string("  return 1;\0 }\n", 15)); },
          "main.fx(2,12): error: NUL byte in source file\n"},
@@ -202,8 +200,9 @@ std::vector<BadFile> BadFiles() {
                  text += "float f" + std::to_string(i) + "(float x) { return f" +
                          std::to_string(i - 1) + "(x) + f" + std::to_string(i - 1) +
                          "(x * 0.5); }\n";
-             Write("main.fx", text + kShaderHead + "return f30(uv.x); }\n" +
-                                  "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1; }\n");
+             Write("main.fx",
+                   text + kShaderHead + "return f30(uv.x); }\n" +
+                       "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1; }\n");
          },
          "main.fx(18,38): error: the shader grows past 262144 values once its calls are inlined; "
          "call fewer functions or make them smaller\n"},

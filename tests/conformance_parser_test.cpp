@@ -27,20 +27,18 @@ struct ConditionCase {
     bool holds;
 };
 
-TEST(ConformanceCondition, ReadsShaderModelThree)
-{
+TEST(ConformanceCondition, ReadsShaderModelThree) {
     const ConditionCase cases[] = {
-        {"sm<4", true},          {"sm>=4", false},         {"sm<3", false},
-        {"sm>=3", true},         {"sm<=3.0", true},        {"sm>3", false},
-        {"sm>=4 & sm<6", false}, {"sm>=2 & sm<4", true},   {"sm<4 | sm>=6", true},
-        {"sm>=6 | msl", false},  {"glsl", false},          {"sm < 4 | glsl | msl", true},
+        {"sm<4", true},          {"sm>=4", false},       {"sm<3", false},
+        {"sm>=3", true},         {"sm<=3.0", true},      {"sm>3", false},
+        {"sm>=4 & sm<6", false}, {"sm>=2 & sm<4", true}, {"sm<4 | sm>=6", true},
+        {"sm>=6 | msl", false},  {"glsl", false},        {"sm < 4 | glsl | msl", true},
     };
     for (const ConditionCase& c : cases)
         EXPECT_EQ(conformance::ConditionHolds(c.text), c.holds) << c.text;
 }
 
-Probe ProbeOf(const std::string& line)
-{
+Probe ProbeOf(const std::string& line) {
     const auto parsed = ParseCommandLine(line, 1);
     EXPECT_EQ(parsed.kind, LineKind::kCommand) << line << ": " << parsed.problem;
     const auto* probe = std::get_if<Probe>(&parsed.command.action);
@@ -48,8 +46,7 @@ Probe ProbeOf(const std::string& line)
     return probe ? *probe : Probe{};
 }
 
-TEST(ConformanceCommands, PointProbeWithUlps)
-{
+TEST(ConformanceCommands, PointProbeWithUlps) {
     const Probe probe = ProbeOf("probe (3, 7) rgba (0.5, -2.0, 1e3, 0) 64");
     EXPECT_EQ(probe.area.left, 3);
     EXPECT_EQ(probe.area.top, 7);
@@ -62,8 +59,7 @@ TEST(ConformanceCommands, PointProbeWithUlps)
     EXPECT_EQ(probe.ulps, 64u);
 }
 
-TEST(ConformanceCommands, RectAllAndShortFormats)
-{
+TEST(ConformanceCommands, RectAllAndShortFormats) {
     const Probe rect = ProbeOf("probe(10,20,30,40) rg(1, 2)");
     EXPECT_EQ(rect.area.left, 10);
     EXPECT_EQ(rect.area.top, 20);
@@ -82,8 +78,7 @@ TEST(ConformanceCommands, RectAllAndShortFormats)
 // The registers take the bytes the file gives, as the suite's own runner
 // uploads its buffer: an integer lands as its bit pattern, which is why the
 // files give ps_3_0 float values of their own where the numbers matter.
-TEST(ConformanceCommands, UniformIntegersLandAsTheirBits)
-{
+TEST(ConformanceCommands, UniformIntegersLandAsTheirBits) {
     struct UniformCase {
         const char* line;
         uint32_t first_float;
@@ -106,8 +101,7 @@ TEST(ConformanceCommands, UniformIntegersLandAsTheirBits)
     }
 }
 
-TEST(ConformanceCommands, PrefixesAndUnsupportedLines)
-{
+TEST(ConformanceCommands, PrefixesAndUnsupportedLines) {
     EXPECT_EQ(ParseCommandLine("if(sm>=4) uniform 0 int 1", 1).kind, LineKind::kOmitted);
     EXPECT_EQ(ParseCommandLine("if(sm<4)  todo probe (0, 0) r (1)", 1).kind, LineKind::kCommand);
     const auto draw = ParseCommandLine("todo(sm<4 | msl) draw quad", 5);
@@ -186,8 +180,7 @@ float4 main(float4 p : position) : sv_position { return p; }
 float4 main() : sv_target { return 4; }
 )";
 
-TEST(ConformanceFile, CasesCarryRequirementsQualifiersAndResources)
-{
+TEST(ConformanceFile, CasesCarryRequirementsQualifiersAndResources) {
     const TestFile file = ParseTestFile(kFile);
     ASSERT_EQ(file.cases.size(), 7u);
     const ShaderCase& plain = file.cases[0];
@@ -222,8 +215,7 @@ TEST(ConformanceFile, CasesCarryRequirementsQualifiersAndResources)
     EXPECT_EQ(file.cases[6].skip_reason, "needs [vertex shader]");
 }
 
-TEST(ConformanceFile, MipmappedTexturesSkipTheCasesThatSeeThem)
-{
+TEST(ConformanceFile, MipmappedTexturesSkipTheCasesThatSeeThem) {
     const TestFile file = ParseTestFile(
         "[srv 0]\nsize (2d, 1, 1)\nlevels 2\n1 1 1 1\n0 0 0 0\n"
         "[pixel shader]\nfloat4 main() : sv_target { return 0; }\n");
@@ -231,8 +223,7 @@ TEST(ConformanceFile, MipmappedTexturesSkipTheCasesThatSeeThem)
     EXPECT_NE(file.cases[0].skip_reason.find("mip levels"), std::string::npos);
 }
 
-TEST(ConformanceProbe, UlpDistanceAndFirstDifference)
-{
+TEST(ConformanceProbe, UlpDistanceAndFirstDifference) {
     EXPECT_EQ(conformance::UlpDistance(1.0f, 1.0f), 0u);
     EXPECT_EQ(conformance::UlpDistance(0.0f, -0.0f), 0u);
     EXPECT_EQ(conformance::UlpDistance(1.0f, std::nextafter(1.0f, 2.0f)), 1u);

@@ -23,11 +23,9 @@ struct Child {
 
 // A child that prints a line without flushing, reports the display lost if
 // `armed`, and then never returns.
-Child StartStuckChild(bool armed)
-{
+Child StartStuckChild(bool armed) {
     int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
-        return {};
+    if (pipe(pipe_ends) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipe_ends[1], STDOUT_FILENO);
@@ -35,19 +33,16 @@ Child StartStuckChild(bool armed)
         close(pipe_ends[1]);
         setvbuf(stdout, nullptr, _IOFBF, 4096);
         std::printf("Load Shader.\n");
-        if (armed)
-            stand_in::wm::ArmDisplayLossWatchdog(3);
+        if (armed) stand_in::wm::ArmDisplayLossWatchdog(3);
         stand_in::wm::NoteDisplayLost();
-        for (;;)
-            pause();
+        for (;;) pause();
     }
     close(pipe_ends[1]);
     return {pid, pipe_ends[0]};
 }
 
 // The exit code, or -1 when the child is still running after `seconds`.
-int WaitFor(pid_t pid, int seconds)
-{
+int WaitFor(pid_t pid, int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
@@ -58,19 +53,16 @@ int WaitFor(pid_t pid, int seconds)
     return -1;
 }
 
-std::string ReadAll(int fd)
-{
+std::string ReadAll(int fd) {
     std::string text;
     char buffer[256];
     ssize_t n = 0;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(n));
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
     close(fd);
     return text;
 }
 
-TEST(DisplayLossWatchdogTest, EndsAStuckHostWithTheExitCodeAndItsOutput)
-{
+TEST(DisplayLossWatchdogTest, EndsAStuckHostWithTheExitCodeAndItsOutput) {
     const Child child = StartStuckChild(true);
     ASSERT_GT(child.pid, 0);
     EXPECT_EQ(WaitFor(child.pid, 20), 3);
@@ -78,8 +70,7 @@ TEST(DisplayLossWatchdogTest, EndsAStuckHostWithTheExitCodeAndItsOutput)
 }
 
 // Tests lose displays on purpose and go on; only the host's own entry arms it.
-TEST(DisplayLossWatchdogTest, DoesNothingUnlessArmed)
-{
+TEST(DisplayLossWatchdogTest, DoesNothingUnlessArmed) {
     const Child child = StartStuckChild(false);
     ASSERT_GT(child.pid, 0);
     EXPECT_EQ(WaitFor(child.pid, 5), -1);

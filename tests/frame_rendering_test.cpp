@@ -17,13 +17,9 @@
 namespace {
 
 uint32_t fake_now = 0;
-uint32_t FakeClock()
-{
-    return fake_now;
-}
+uint32_t FakeClock() { return fake_now; }
 
-void ResetFrameState()
-{
+void ResetFrameState() {
     std::memset(ShaderConstants, 0, sizeof ShaderConstants);
     ShaderClock = {false, 0};
     stand_in::testing::ResetKeys();
@@ -31,38 +27,32 @@ void ResetFrameState()
 
 class RecordedFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetFrameState();
         stand_in::testing::SetTimeSource(FakeClock);
         fake_now = 1000;
         directory.WriteShader(fixture::kGradientShader);
     }
-    void Install(fake::DeviceBehaviour behaviour = {})
-    {
+    void Install(fake::DeviceBehaviour behaviour = {}) {
         Shell.device = fake::CreateRecordingDevice(&log, std::move(behaviour));
         log.probe = [this](const std::string&) {
             std::string printed = out.Fresh();
             return printed.empty() ? std::string() : "print " + printed;
         };
     }
-    void LoadAndForget()
-    {
+    void LoadAndForget() {
         LoadShaders();
         out.Fresh();
         log.calls.clear();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         stand_in::testing::SetTimeSource(nullptr);
         ReleaseShaderResources();
-        if (Shell.device)
-            Shell.device->Release();
+        if (Shell.device) Shell.device->Release();
         Shell.device = nullptr;
         EXPECT_EQ(fake::LiveFakeObjects(), 0);
     }
-    std::vector<std::string> Frame()
-    {
+    std::vector<std::string> Frame() {
         log.calls.clear();
         RenderFrame();
         log.Add("end");
@@ -73,14 +63,12 @@ protected:
     fake::CallLog log;
 };
 
-std::vector<std::string> Unnumbered(const std::vector<std::string>& calls)
-{
+std::vector<std::string> Unnumbered(const std::vector<std::string>& calls) {
     std::vector<std::string> plain;
     for (std::string call : calls) {
         for (size_t at; (at = call.find('#')) != std::string::npos;) {
             size_t end = at + 1;
-            while (end < call.size() && isdigit(static_cast<unsigned char>(call[end])))
-                ++end;
+            while (end < call.size() && isdigit(static_cast<unsigned char>(call[end]))) ++end;
             call.erase(at, end - at);
         }
         plain.push_back(call);
@@ -88,8 +76,7 @@ std::vector<std::string> Unnumbered(const std::vector<std::string>& calls)
     return plain;
 }
 
-TEST_F(RecordedFrameTest, RunsTheSeventeenStepsInOrder)
-{
+TEST_F(RecordedFrameTest, RunsTheSeventeenStepsInOrder) {
     Install();
     LoadAndForget();
     const std::vector<std::string> expected = {
@@ -113,8 +100,7 @@ TEST_F(RecordedFrameTest, RunsTheSeventeenStepsInOrder)
     EXPECT_EQ(Unnumbered(Frame()), expected);
 }
 
-TEST_F(RecordedFrameTest, FailedBeginSceneStillPresentsAndLeavesTheClock)
-{
+TEST_F(RecordedFrameTest, FailedBeginSceneStillPresentsAndLeavesTheClock) {
     fake::DeviceBehaviour behaviour;
     behaviour.begin_scene = D3DERR_INVALIDCALL;
     Install(behaviour);
@@ -125,8 +111,7 @@ TEST_F(RecordedFrameTest, FailedBeginSceneStillPresentsAndLeavesTheClock)
     EXPECT_EQ(ShaderConstants[0], 0.0f);
 }
 
-TEST_F(RecordedFrameTest, WithoutASceneShaderEveryBegunFramePrintsOnce)
-{
+TEST_F(RecordedFrameTest, WithoutASceneShaderEveryBegunFramePrintsOnce) {
     directory.WriteShader("this is not HLSL");
     Install();
     LoadAndForget();
@@ -156,8 +141,7 @@ TEST_F(RecordedFrameTest, WithoutASceneShaderEveryBegunFramePrintsOnce)
     EXPECT_FLOAT_EQ(ShaderConstants[0], 0.25f);
 }
 
-TEST_F(RecordedFrameTest, QuadIsTheHalfPixelShiftedFrame)
-{
+TEST_F(RecordedFrameTest, QuadIsTheHalfPixelShiftedFrame) {
     const float expected[4][6] = {
         {-0.5f, -0.5f, 0, 1, 0, 0},
         {799.5f, -0.5f, 0, 1, 1, 0},
@@ -175,38 +159,33 @@ TEST_F(RecordedFrameTest, QuadIsTheHalfPixelShiftedFrame)
 // The clock as the scene pass sees it: the value uploaded at each frame.
 class ClockTest : public RecordedFrameTest {
 protected:
-    float UploadAfter(uint32_t advance_ms)
-    {
+    float UploadAfter(uint32_t advance_ms) {
         fake_now += advance_ms;
         RenderFrame();
         return last_upload;
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         RecordedFrameTest::SetUp();
         Install();
         LoadAndForget();
         log.probe = [this](const std::string& call) {
-            if (call.rfind("SetPixelShaderConstantF", 0) == 0)
-                last_upload = ShaderConstants[0];
+            if (call.rfind("SetPixelShaderConstantF", 0) == 0) last_upload = ShaderConstants[0];
             return std::string();
         };
     }
     float last_upload = -1;
 };
 
-TEST_F(ClockTest, FirstFrameSeesZeroThenWallClockTime)
-{
+TEST_F(ClockTest, FirstFrameSeesZeroThenWallClockTime) {
     EXPECT_EQ(UploadAfter(0), 0.0f);
-    EXPECT_EQ(ShaderConstants[0], 0.0f);  // two back-to-back samples
+    EXPECT_EQ(ShaderConstants[0], 0.0f);     // two back-to-back samples
     EXPECT_FLOAT_EQ(UploadAfter(16), 0.0f);  // uploaded before this frame's advance
     EXPECT_FLOAT_EQ(ShaderConstants[0], 0.016f);
     EXPECT_FLOAT_EQ(UploadAfter(1000), 0.016f);
     EXPECT_FLOAT_EQ(ShaderConstants[0], 1.016f);
 }
 
-TEST_F(ClockTest, CounterWrapGivesTheTrueElapsedTime)
-{
+TEST_F(ClockTest, CounterWrapGivesTheTrueElapsedTime) {
     fake_now = 0xFFFFFFF0u;
     UploadAfter(0);
     UploadAfter(0x20);  // wraps past zero to 0x10
@@ -214,12 +193,10 @@ TEST_F(ClockTest, CounterWrapGivesTheTrueElapsedTime)
     EXPECT_FLOAT_EQ(ShaderConstants[0], 0.032f);
 }
 
-TEST_F(ClockTest, TimeOfFailedScenesCountsAtTheNextGoodOne)
-{
+TEST_F(ClockTest, TimeOfFailedScenesCountsAtTheNextGoodOne) {
     UploadAfter(0);
     ReleaseShaderResources();
-    if (Shell.device)
-        Shell.device->Release();
+    if (Shell.device) Shell.device->Release();
     fake::DeviceBehaviour failing;
     failing.begin_scene = D3DERR_INVALIDCALL;
     Shell.device = fake::CreateRecordingDevice(&log, failing);
@@ -232,8 +209,7 @@ TEST_F(ClockTest, TimeOfFailedScenesCountsAtTheNextGoodOne)
     EXPECT_FLOAT_EQ(ShaderConstants[0], 1.25f);
 }
 
-TEST_F(ClockTest, AccumulatesInSinglePrecision)
-{
+TEST_F(ClockTest, AccumulatesInSinglePrecision) {
     ShaderClock = {true, fake_now};
     ShaderConstants[0] = 100000.0f;  // about 28 hours
     UploadAfter(16);
@@ -242,8 +218,7 @@ TEST_F(ClockTest, AccumulatesInSinglePrecision)
     EXPECT_EQ(ShaderConstants[0], 100000.015625f);
 }
 
-TEST_F(RecordedFrameTest, F5ReloadsOnEveryFrameItReadsAsPressed)
-{
+TEST_F(RecordedFrameTest, F5ReloadsOnEveryFrameItReadsAsPressed) {
     Install();
     LoadAndForget();
     log.probe = nullptr;
@@ -254,8 +229,7 @@ TEST_F(RecordedFrameTest, F5ReloadsOnEveryFrameItReadsAsPressed)
     EXPECT_EQ(out.Fresh(), "");
 
     stand_in::testing::SetKeyDown(VK_F5, true);
-    for (int frame = 0; frame < 4; ++frame)
-        RenderFrame();
+    for (int frame = 0; frame < 4; ++frame) RenderFrame();
     stand_in::testing::SetKeyDown(VK_F5, false);
     EXPECT_EQ(out.Fresh(), "Load Shader.\nLoad Shader.\nLoad Shader.\nLoad Shader.\n");
 }
@@ -263,18 +237,15 @@ TEST_F(RecordedFrameTest, F5ReloadsOnEveryFrameItReadsAsPressed)
 // The picture on the real headless device.
 class PictureTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetFrameState();
         ASSERT_TRUE(device.ok());
     }
-    std::vector<uint8_t> Render(const std::string& shader, int frames = 1)
-    {
+    std::vector<uint8_t> Render(const std::string& shader, int frames = 1) {
         directory.WriteShader(shader);
         fixture::StdoutCapture out;
         LoadShaders();
-        for (int i = 0; i < frames; ++i)
-            RenderFrame();
+        for (int i = 0; i < frames; ++i) RenderFrame();
         EXPECT_EQ(out.Text(), "Load Shader.\n");
         return device.BackBuffer();
     }
@@ -282,13 +253,11 @@ protected:
     fixture::HeadlessDevice device;
 };
 
-int Channel(double value)
-{
+int Channel(double value) {
     return static_cast<int>(std::lround(255.0 * std::min(1.0, std::max(0.0, value))));
 }
 
-TEST_F(PictureTest, SceneGradientReachesTheScreenUnflipped)
-{
+TEST_F(PictureTest, SceneGradientReachesTheScreenUnflipped) {
     const std::vector<uint8_t> image = Render(fixture::kGradientShader);
     const int points[][2] = {{0, 0}, {799, 0}, {0, 599}, {799, 599}, {400, 300}, {123, 456}};
     for (const auto& p : points) {
@@ -299,8 +268,7 @@ TEST_F(PictureTest, SceneGradientReachesTheScreenUnflipped)
     }
 }
 
-TEST_F(PictureTest, FloatTargetKeepsValuesAboveOne)
-{
+TEST_F(PictureTest, FloatTargetKeepsValuesAboveOne) {
     const std::vector<uint8_t> image = Render(R"(
 sampler2D scene : register(s0);
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(3.0, 6.0 * uv.x, 1000.0, 1); }
@@ -315,8 +283,7 @@ float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR {
     EXPECT_EQ(pixel.b, Channel(0.5));
 }
 
-TEST_F(PictureTest, FinalPassWrapsAndFiltersLinearly)
-{
+TEST_F(PictureTest, FinalPassWrapsAndFiltersLinearly) {
     // Scene: vertical stripes, 1.0 on even columns and 0.0 on odd ones.
     const std::vector<uint8_t> image = Render(R"(
 sampler2D scene : register(s0);
@@ -339,8 +306,7 @@ float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR {
     EXPECT_NEAR(device.Pixel(image, 601, 450).r, 0, 1);
 }
 
-TEST_F(PictureTest, ConstantsHoldTheClockAndZeroElsewhere)
-{
+TEST_F(PictureTest, ConstantsHoldTheClockAndZeroElsewhere) {
     stand_in::testing::SetTimeSource(FakeClock);
     fake_now = 5000;
     const char* shader = R"(
@@ -356,10 +322,10 @@ float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return float4(tex2D(scene, uv)
     directory.WriteShader(shader);
     fixture::StdoutCapture out;
     LoadShaders();
-    RenderFrame();          // sees 0.0, starts the clock
+    RenderFrame();  // sees 0.0, starts the clock
     fake_now += 2000;
-    RenderFrame();          // sees 0.0, clock now 2.0
-    RenderFrame();          // sees 2.0
+    RenderFrame();  // sees 0.0, clock now 2.0
+    RenderFrame();  // sees 2.0
     stand_in::testing::SetTimeSource(nullptr);
     const auto pixel = device.Pixel(device.BackBuffer(), 10, 10);
     EXPECT_EQ(pixel.r, Channel(0.5));

@@ -19,40 +19,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int Channel(double value)
-{
-    return static_cast<int>(std::lround(255.0 * value));
-}
+int Channel(double value) { return static_cast<int>(std::lround(255.0 * value)); }
 
 // A client connection of the test's own, standing in for the user and the
 // other programs on the desktop.
 class Desktop {
 public:
     explicit Desktop(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
-    ~Desktop()
-    {
-        if (display_)
-            XCloseDisplay(display_);
+    ~Desktop() {
+        if (display_) XCloseDisplay(display_);
     }
     Display* display() const { return display_; }
 
     // The top-level window titled "test", once it is mapped.
-    Window WaitForHostWindow(double seconds)
-    {
+    Window WaitForHostWindow(double seconds) {
         const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < deadline) {
-            if (Window found = FindMappedWindow("test"))
-                return found;
+            if (Window found = FindMappedWindow("test")) return found;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return 0;
     }
 
     // A plain window of another program, given the keyboard focus.
-    Window OpenFocusedEditor()
-    {
-        Window editor = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 820, 0, 200,
-                                            200, 0, 0, 0xFFFFFF);
+    Window OpenFocusedEditor() {
+        Window editor = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 820, 0, 200, 200,
+                                            0, 0, 0xFFFFFF);
         XStoreName(display_, editor, "editor");
         XMapRaised(display_, editor);
         XSync(display_, False);
@@ -62,14 +54,12 @@ public:
         return editor;
     }
 
-    void Focus(Window window)
-    {
+    void Focus(Window window) {
         XSetInputFocus(display_, window, RevertToParent, CurrentTime);
         XSync(display_, False);
     }
 
-    Window FocusedWindow()
-    {
+    Window FocusedWindow() {
         Window focused = 0;
         int revert = 0;
         XGetInputFocus(display_, &focused, &revert);
@@ -79,11 +69,9 @@ public:
     struct Rgb {
         int r, g, b;
     };
-    Rgb Pixel(Window window, int x, int y)
-    {
+    Rgb Pixel(Window window, int x, int y) {
         XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return {-1, -1, -1};
+        if (!image) return {-1, -1, -1};
         const unsigned long pixel = XGetPixel(image, 0, 0);
         XDestroyImage(image);
         return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
@@ -91,33 +79,30 @@ public:
     }
 
     // Waits until the pixel's blue channel reads the value (within one step).
-    bool WaitForBlue(Window window, int x, int y, int blue, double seconds)
-    {
+    bool WaitForBlue(Window window, int x, int y, int blue, double seconds) {
         const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < deadline) {
-            if (std::abs(Pixel(window, x, y).b - blue) <= 1)
-                return true;
+            if (std::abs(Pixel(window, x, y).b - blue) <= 1) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
 
-    void RequestClose(Window window)
-    {
+    void RequestClose(Window window) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display_, window, False, NoEventMask, &event);
         XSync(display_, False);
     }
 
 private:
-    Window FindMappedWindow(const char* title)
-    {
+    Window FindMappedWindow(const char* title) {
         Window root_return = 0;
         Window parent = 0;
         Window* children = nullptr;
@@ -137,8 +122,7 @@ private:
                 XFree(name);
             }
         }
-        if (children)
-            XFree(children);
+        if (children) XFree(children);
         return found;
     }
 
@@ -147,22 +131,19 @@ private:
 
 class HostEndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(server.running());
         desktop = std::make_unique<Desktop>(server.display_name());
         ASSERT_NE(desktop->display(), nullptr);
         directory.WriteShader(fixture::kGradientShader);
     }
-    std::unique_ptr<fixture::ChildProcess> StartHost()
-    {
+    std::unique_ptr<fixture::ChildProcess> StartHost() {
         return std::make_unique<fixture::ChildProcess>(
             FXHOST_BINARY, std::vector<std::string>{}, directory.path(),
             std::vector<std::string>{"DISPLAY=" + server.display_name()});
     }
     // Keys typed through the XTEST extension, as a keyboard would.
-    int Type(const std::string& key)
-    {
+    int Type(const std::string& key) {
         fixture::ChildProcess xdotool("/usr/bin/xdotool", {"key", key}, directory.path(),
                                       {"DISPLAY=" + server.display_name()});
         return xdotool.Wait(10);
@@ -173,8 +154,7 @@ protected:
     fixture::WorkingDirectory directory;
 };
 
-TEST_F(HostEndToEndTest, WindowPictureReloadFromAnotherWindowAndEscape)
-{
+TEST_F(HostEndToEndTest, WindowPictureReloadFromAnotherWindowAndEscape) {
     auto host = StartHost();
     ASSERT_TRUE(host->WaitForStdout("Load Shader.\n", 20)) << host->Stderr();
     const Window window = desktop->WaitForHostWindow(10);
@@ -226,8 +206,7 @@ float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }
     EXPECT_EQ(host->Stdout(), "Load Shader.\nLoad Shader.\n");
 }
 
-TEST_F(HostEndToEndTest, WindowManagerCloseEndsTheRunWithZero)
-{
+TEST_F(HostEndToEndTest, WindowManagerCloseEndsTheRunWithZero) {
     auto host = StartHost();
     const Window window = desktop->WaitForHostWindow(20);
     ASSERT_NE(window, 0u);
@@ -236,8 +215,7 @@ TEST_F(HostEndToEndTest, WindowManagerCloseEndsTheRunWithZero)
     EXPECT_EQ(host->Wait(15), 0);
 }
 
-TEST_F(HostEndToEndTest, BrokenSceneShaderReportsEveryFrameUntilFixed)
-{
+TEST_F(HostEndToEndTest, BrokenSceneShaderReportsEveryFrameUntilFixed) {
     directory.WriteShader("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return uv; ");
     auto host = StartHost();
     const Window window = desktop->WaitForHostWindow(20);
@@ -254,8 +232,7 @@ TEST_F(HostEndToEndTest, BrokenSceneShaderReportsEveryFrameUntilFixed)
     EXPECT_EQ(host->Wait(15), 0);
 }
 
-TEST_F(HostEndToEndTest, RunawayShaderLeavesReloadAndEscapeWorking)
-{
+TEST_F(HostEndToEndTest, RunawayShaderLeavesReloadAndEscapeWorking) {
     // t only grows, and stays at infinity once there: the loop never ends.
     directory.WriteShader(R"(
 sampler2D scene : register(s0);
@@ -280,8 +257,7 @@ float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }
     EXPECT_EQ(host->Wait(30), 0);
 }
 
-TEST_F(HostEndToEndTest, LosingTheDisplayEndsTheRunWithFailure)
-{
+TEST_F(HostEndToEndTest, LosingTheDisplayEndsTheRunWithFailure) {
     auto host = StartHost();
     ASSERT_NE(desktop->WaitForHostWindow(20), 0u);
     ASSERT_TRUE(host->WaitForStdout("Load Shader.\n", 20));
@@ -293,8 +269,7 @@ TEST_F(HostEndToEndTest, LosingTheDisplayEndsTheRunWithFailure)
     EXPECT_EQ(host->Stdout(), "Load Shader.\n");
 }
 
-TEST(HostWithoutDisplayTest, ReportsTheWindowFailureAndExitsWithOne)
-{
+TEST(HostWithoutDisplayTest, ReportsTheWindowFailureAndExitsWithOne) {
     fixture::WorkingDirectory directory;
     directory.WriteShader(fixture::kGradientShader);
     fixture::ChildProcess host(FXHOST_BINARY, {}, directory.path(), {"DISPLAY"});

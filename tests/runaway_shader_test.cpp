@@ -17,22 +17,19 @@
 
 namespace {
 
-int Channel(double value)
-{
+int Channel(double value) {
     return static_cast<int>(std::lround(255.0 * std::min(1.0, std::max(0.0, value))));
 }
 
 class RunawayShaderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::memset(ShaderConstants, 0, sizeof ShaderConstants);
         ShaderClock = {false, 0};
         stand_in::testing::ResetKeys();
         ASSERT_TRUE(device.ok());
     }
-    std::vector<uint8_t> Render(const std::string& scene)
-    {
+    std::vector<uint8_t> Render(const std::string& scene) {
         directory.WriteShader(scene +
                               "sampler2D scene : register(s0);\n"
                               "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR "
@@ -45,8 +42,7 @@ protected:
     }
     // The right half ends its loops by itself: a counted for loop, a while
     // loop and a do-while loop in a called function, each under the budget.
-    void ExpectFinitePixelsRight(const std::vector<uint8_t>& image)
-    {
+    void ExpectFinitePixelsRight(const std::vector<uint8_t>& image) {
         for (const int x : {420, 600, 799}) {
             for (const int y : {0, 300, 599}) {
                 const auto pixel = device.Pixel(image, x, y);
@@ -71,8 +67,7 @@ float4 finite_loops(float2 uv) {
 }
 )";
 
-TEST_F(RunawayShaderTest, EndlessWhileLoopStillRendersAFrame)
-{
+TEST_F(RunawayShaderTest, EndlessWhileLoopStillRendersAFrame) {
     const std::vector<uint8_t> image = Render(std::string(kFiniteHalf) + R"(
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR {
     if (uv.x >= 0.5) return finite_loops(uv);
@@ -84,8 +79,7 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR {
     ExpectFinitePixelsRight(image);
 }
 
-TEST_F(RunawayShaderTest, LoopThatNaNKeepsGoingStillRendersAFrame)
-{
+TEST_F(RunawayShaderTest, LoopThatNaNKeepsGoingStillRendersAFrame) {
     // The step is NaN at run time: !(t >= 1) stays true for ever.
     const std::vector<uint8_t> image = Render(std::string(kFiniteHalf) + R"(
 float time : register(c0);
@@ -100,8 +94,7 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR {
     ExpectFinitePixelsRight(image);
 }
 
-TEST_F(RunawayShaderTest, EndlessLoopsNestedInCalledFunctionsStillRenderAFrame)
-{
+TEST_F(RunawayShaderTest, EndlessLoopsNestedInCalledFunctionsStillRenderAFrame) {
     const std::vector<uint8_t> image = Render(std::string(kFiniteHalf) + R"(
 float forever(float x) { do { x += 1; } while (x > -1); return x; }
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR {

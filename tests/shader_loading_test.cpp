@@ -25,40 +25,33 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0.25, 1); }
 )";
 
 // Strips the serial numbers the fake gives its objects.
-std::string Plain(std::string call)
-{
+std::string Plain(std::string call) {
     for (size_t at; (at = call.find('#')) != std::string::npos;) {
         size_t end = at + 1;
-        while (end < call.size() && isdigit(static_cast<unsigned char>(call[end])))
-            ++end;
+        while (end < call.size() && isdigit(static_cast<unsigned char>(call[end]))) ++end;
         call.erase(at, end - at);
     }
     return call;
 }
 
-std::vector<std::string> Plain(const std::vector<std::string>& calls)
-{
+std::vector<std::string> Plain(const std::vector<std::string>& calls) {
     std::vector<std::string> plain;
-    for (const auto& call : calls)
-        plain.push_back(Plain(call));
+    for (const auto& call : calls) plain.push_back(Plain(call));
     return plain;
 }
 
 class RecordedLoadTest : public ::testing::Test {
 protected:
-    void Install(fake::DeviceBehaviour behaviour = {})
-    {
+    void Install(fake::DeviceBehaviour behaviour = {}) {
         Shell.device = fake::CreateRecordingDevice(&log, std::move(behaviour));
         log.probe = [this](const std::string&) {
             std::string printed = out.Fresh();
             return printed.empty() ? std::string() : "print " + printed;
         };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ReleaseShaderResources();
-        if (Shell.device)
-            Shell.device->Release();
+        if (Shell.device) Shell.device->Release();
         Shell.device = nullptr;
         EXPECT_EQ(fake::LiveFakeObjects(), 0);
     }
@@ -68,29 +61,20 @@ protected:
 };
 
 const std::vector<std::string> kCompleteLoad = {
-    "CreatePixelShader -> shader",
-    "CreatePixelShader -> shader",
-    "print Load Shader.\n",
-    "GetBackBuffer 0 0 0",
-    "CreateTexture 800x600 1 1 116 0",
-    "GetSurfaceLevel texture 0",
-    "SetSamplerState 0 5 2",
-    "SetSamplerState 0 6 2",
-    "SetSamplerState 0 7 2",
-    "SetSamplerState 0 1 1",
-    "SetSamplerState 0 2 1",
+    "CreatePixelShader -> shader", "CreatePixelShader -> shader",     "print Load Shader.\n",
+    "GetBackBuffer 0 0 0",         "CreateTexture 800x600 1 1 116 0", "GetSurfaceLevel texture 0",
+    "SetSamplerState 0 5 2",       "SetSamplerState 0 6 2",           "SetSamplerState 0 7 2",
+    "SetSamplerState 0 1 1",       "SetSamplerState 0 2 1",
 };
 
-TEST_F(RecordedLoadTest, CompleteLoadRunsItsStepsInOrder)
-{
+TEST_F(RecordedLoadTest, CompleteLoadRunsItsStepsInOrder) {
     directory.WriteShader(fixture::kGradientShader);
     Install();
     LoadShaders();
     EXPECT_EQ(Plain(log.calls), kCompleteLoad);
 }
 
-TEST_F(RecordedLoadTest, ReloadReleasesEverythingFirstInTheFixedOrder)
-{
+TEST_F(RecordedLoadTest, ReloadReleasesEverythingFirstInTheFixedOrder) {
     directory.WriteShader(fixture::kGradientShader);
     Install();
     LoadShaders();
@@ -100,8 +84,8 @@ TEST_F(RecordedLoadTest, ReloadReleasesEverythingFirstInTheFixedOrder)
     LoadShaders();
 
     std::vector<std::string> expected = {
-        "Release texture",        "Release level0(texture)", "Release back_buffer",
-        "Release shader",         "Release shader",
+        "Release texture", "Release level0(texture)", "Release back_buffer",
+        "Release shader",  "Release shader",
     };
     expected.insert(expected.end(), kCompleteLoad.begin(), kCompleteLoad.end());
     EXPECT_EQ(Plain(log.calls), expected);
@@ -110,8 +94,7 @@ TEST_F(RecordedLoadTest, ReloadReleasesEverythingFirstInTheFixedOrder)
     EXPECT_EQ(log.calls[4], "Release " + final_one);
 }
 
-TEST_F(RecordedLoadTest, ReleasingAnEmptySetDoesNothing)
-{
+TEST_F(RecordedLoadTest, ReleasingAnEmptySetDoesNothing) {
     Install();
     ReleaseShaderResources();
     ReleaseShaderResources();
@@ -128,8 +111,7 @@ struct RecordedFailure {
 class RecordedFailureTest : public RecordedLoadTest,
                             public ::testing::WithParamInterface<RecordedFailure> {};
 
-TEST_P(RecordedFailureTest, PrintsOneLineAndKeepsWhatWasMade)
-{
+TEST_P(RecordedFailureTest, PrintsOneLineAndKeepsWhatWasMade) {
     const RecordedFailure& failure = GetParam();
     directory.WriteShader(fixture::kGradientShader);
     Install(failure.behaviour);
@@ -145,15 +127,13 @@ TEST_P(RecordedFailureTest, PrintsOneLineAndKeepsWhatWasMade)
     EXPECT_EQ(ShaderResources.target_surface != nullptr, failure.surface);
 }
 
-fake::DeviceBehaviour ShaderCreationFails()
-{
+fake::DeviceBehaviour ShaderCreationFails() {
     fake::DeviceBehaviour behaviour;
     behaviour.create_pixel_shader = D3DERR_INVALIDCALL;
     return behaviour;
 }
 
-fake::DeviceBehaviour TextureCreationFails()
-{
+fake::DeviceBehaviour TextureCreationFails() {
     fake::DeviceBehaviour behaviour;
     behaviour.texture_creation_fails = true;
     return behaviour;
@@ -166,15 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
                         ShaderCreationFails(),
                         {"CreatePixelShader -> failed",
                          "print Error : main.fx: the device cannot create the ps_main shader\n"},
-                        false, false, false, false, false},
-        RecordedFailure{"RenderTargetCannotBeCreated",
-                        TextureCreationFails(),
-                        {"CreatePixelShader -> shader", "CreatePixelShader -> shader",
-                         "print Load Shader.\n", "GetBackBuffer 0 0 0",
-                         "CreateTexture 800x600 1 1 116 0",
-                         "print Error : main.fx: cannot create the 800 x 600 float render "
-                         "target\n"},
-                        true, true, true, false, false}),
+                        false,
+                        false,
+                        false,
+                        false,
+                        false},
+        RecordedFailure{
+            "RenderTargetCannotBeCreated",
+            TextureCreationFails(),
+            {"CreatePixelShader -> shader", "CreatePixelShader -> shader", "print Load Shader.\n",
+             "GetBackBuffer 0 0 0", "CreateTexture 800x600 1 1 116 0",
+             "print Error : main.fx: cannot create the 800 x 600 float render "
+             "target\n"},
+            true,
+            true,
+            true,
+            false,
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The failure table on the real compiler and device.
@@ -191,12 +179,10 @@ protected:
     fixture::HeadlessDevice device;
 };
 
-TEST_P(RealLoadTest, FailureTable)
-{
+TEST_P(RealLoadTest, FailureTable) {
     const LoadCase& c = GetParam();
     ASSERT_TRUE(device.ok());
-    if (c.shader)
-        directory.WriteShader(c.shader);
+    if (c.shader) directory.WriteShader(c.shader);
     fixture::StdoutCapture out;
     LoadShaders();
     const std::string printed = out.Text();
@@ -218,18 +204,17 @@ TEST_P(RealLoadTest, FailureTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Load, RealLoadTest,
-    ::testing::Values(
-        LoadCase{"GoodFile", fixture::kGradientShader, "Load Shader.\n", true, true, true},
-        LoadCase{"SyntaxErrorInScene", kSyntaxErrorInScene, "Error : main.fx(2,", false, false,
-                 false},
-        LoadCase{"ErrorOnlyInFinal", kErrorOnlyInFinal,
-                 "Error : main.fx(1,1): error: entry point 'ps_main_f' not found", true, false,
-                 false},
-        LoadCase{"MissingFile", nullptr, "Error : main.fx", false, false, false}),
+    ::testing::Values(LoadCase{"GoodFile", fixture::kGradientShader, "Load Shader.\n", true, true,
+                               true},
+                      LoadCase{"SyntaxErrorInScene", kSyntaxErrorInScene, "Error : main.fx(2,",
+                               false, false, false},
+                      LoadCase{"ErrorOnlyInFinal", kErrorOnlyInFinal,
+                               "Error : main.fx(1,1): error: entry point 'ps_main_f' not found",
+                               true, false, false},
+                      LoadCase{"MissingFile", nullptr, "Error : main.fx", false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReloadTest, EachLoadReadsTheFileAfresh)
-{
+TEST(ReloadTest, EachLoadReadsTheFileAfresh) {
     fixture::WorkingDirectory directory;
     fixture::HeadlessDevice device;
     ASSERT_TRUE(device.ok());
@@ -245,8 +230,7 @@ TEST(ReloadTest, EachLoadReadsTheFileAfresh)
     EXPECT_NE(ShaderResources.scene_shader, nullptr);
 }
 
-TEST(ReloadTest, HundredLoadsLeaveNoObjectBehind)
-{
+TEST(ReloadTest, HundredLoadsLeaveNoObjectBehind) {
     fixture::WorkingDirectory directory;
     fixture::HeadlessDevice device;
     ASSERT_TRUE(device.ok());
@@ -254,8 +238,7 @@ TEST(ReloadTest, HundredLoadsLeaveNoObjectBehind)
     fixture::StdoutCapture out;
     LoadShaders();
     const int after_first = stand_in::testing::LiveGlObjectCount(Shell.device);
-    for (int i = 0; i < 100; ++i)
-        LoadShaders();
+    for (int i = 0; i < 100; ++i) LoadShaders();
     EXPECT_EQ(stand_in::testing::LiveGlObjectCount(Shell.device), after_first);
     ReleaseShaderResources();
     EXPECT_LT(stand_in::testing::LiveGlObjectCount(Shell.device), after_first);

@@ -20,26 +20,18 @@ bool device_available = true;
 fake::DeviceBehaviour behaviour;
 std::vector<std::string> debug_output;
 
-IDirect3D9* RecordingFactory(UINT sdk_version)
-{
+IDirect3D9* RecordingFactory(UINT sdk_version) {
     current_log->Add("Direct3DCreate9 " + std::to_string(sdk_version));
     return fake::CreateRecordingDirect3D(current_log, device_available, behaviour);
 }
 
-IDirect3D9* NoDirect3D(UINT)
-{
-    return nullptr;
-}
+IDirect3D9* NoDirect3D(UINT) { return nullptr; }
 
-void CaptureDebugOutput(const char* text)
-{
-    debug_output.push_back(text);
-}
+void CaptureDebugOutput(const char* text) { debug_output.push_back(text); }
 
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         stand_in::testing::ResetWindowManager();
         stand_in::testing::UseHeadlessWindows(true);
         stand_in::testing::ResetKeys();
@@ -51,25 +43,21 @@ protected:
         debug_output.clear();
         directory.WriteShader(fixture::kGradientShader);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         stand_in::testing::SetDirect3DFactory(nullptr);
         stand_in::testing::SetDebugOutputSink(nullptr);
         stand_in::testing::ResetWindowManager();
         PresentSettings.Windowed = TRUE;
     }
-    int Run()
-    {
+    int Run() {
         char name[] = "fxhost";
         char* argv[] = {name, nullptr};
         return HostEntryPoint(1, argv);
     }
     // Posts the quit message from inside the given frame.
-    static void QuitDuringFrame(int frame)
-    {
+    static void QuitDuringFrame(int frame) {
         behaviour.on_present = [frame](int presents) {
-            if (presents == frame)
-                PostQuitMessage(0);
+            if (presents == frame) PostQuitMessage(0);
         };
     }
 
@@ -77,8 +65,7 @@ protected:
     fake::CallLog log;
 };
 
-TEST_F(ShellTest, QuitTakenInTheNextTurnStillRendersThatTurnsFrame)
-{
+TEST_F(ShellTest, QuitTakenInTheNextTurnStillRendersThatTurnsFrame) {
     QuitDuringFrame(3);
     fixture::StdoutCapture out;
     EXPECT_EQ(Run(), 0);
@@ -89,12 +76,10 @@ TEST_F(ShellTest, QuitTakenInTheNextTurnStillRendersThatTurnsFrame)
     EXPECT_TRUE(debug_output.empty());
 }
 
-TEST_F(ShellTest, MessagesBehindTheQuitMessageAreNeverDispatched)
-{
+TEST_F(ShellTest, MessagesBehindTheQuitMessageAreNeverDispatched) {
     HWND window = nullptr;
     behaviour.on_present = [&window](int presents) {
-        if (presents != 1)
-            return;
+        if (presents != 1) return;
         window = Shell.window;
         PostQuitMessage(0);
         PostMessageA(Shell.window, WM_CLOSE, 0, 0);
@@ -113,8 +98,7 @@ TEST_F(ShellTest, MessagesBehindTheQuitMessageAreNeverDispatched)
     EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
-TEST_F(ShellTest, EscapeAndCloseEndTheRunThroughTheWindowProcedure)
-{
+TEST_F(ShellTest, EscapeAndCloseEndTheRunThroughTheWindowProcedure) {
     for (UINT message : {static_cast<UINT>(WM_KEYDOWN), static_cast<UINT>(WM_CLOSE)}) {
         SCOPED_TRACE(message);
         log.calls.clear();
@@ -132,8 +116,7 @@ TEST_F(ShellTest, EscapeAndCloseEndTheRunThroughTheWindowProcedure)
     }
 }
 
-TEST_F(ShellTest, StartsUpAndShutsDownInOrder)
-{
+TEST_F(ShellTest, StartsUpAndShutsDownInOrder) {
     QuitDuringFrame(1);
     fixture::StdoutCapture out;
     ASSERT_EQ(Run(), 0);
@@ -143,9 +126,8 @@ TEST_F(ShellTest, StartsUpAndShutsDownInOrder)
         if (call.rfind("Direct3DCreate9", 0) == 0 || call.rfind("CreateDevice", 0) == 0 ||
             call.rfind("CreatePixelShader", 0) == 0 || call == "BeginScene" ||
             call.rfind("Release", 0) == 0)
-            milestones.push_back(call.substr(0, call.find(" #") == std::string::npos
-                                                    ? call.size()
-                                                    : call.find(" #")));
+            milestones.push_back(call.substr(
+                0, call.find(" #") == std::string::npos ? call.size() : call.find(" #")));
     ASSERT_GE(milestones.size(), 6u);
     EXPECT_EQ(milestones[0], "Direct3DCreate9 32");
     EXPECT_EQ(milestones[1], "CreateDevice 0 1 0x40 window");
@@ -161,8 +143,7 @@ TEST_F(ShellTest, StartsUpAndShutsDownInOrder)
     EXPECT_EQ(Shell.direct3d, nullptr);
 }
 
-TEST_F(ShellTest, PassesThePresentSettingsToTheDevice)
-{
+TEST_F(ShellTest, PassesThePresentSettingsToTheDevice) {
     D3DPRESENT_PARAMETERS seen{};
     behaviour.on_present = [&seen](int) { PostQuitMessage(0); };
     fixture::StdoutCapture out;
@@ -193,16 +174,14 @@ const StartupFailure kStartupFailures[] = {
 class StartupFailureTest : public ShellTest,
                            public ::testing::WithParamInterface<StartupFailure> {};
 
-TEST_P(StartupFailureTest, EndsWithOneDebugLineAndExitCodeOne)
-{
+TEST_P(StartupFailureTest, EndsWithOneDebugLineAndExitCodeOne) {
     const StartupFailure& failure = GetParam();
     std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     unsetenv("DISPLAY");
     failure.arrange();
     fixture::StdoutCapture out;
     EXPECT_EQ(Run(), 1);
-    if (!display.empty())
-        setenv("DISPLAY", display.c_str(), 1);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
 
     ASSERT_EQ(debug_output.size(), 1u);
     EXPECT_EQ(debug_output[0], failure.debug_line);
@@ -217,8 +196,7 @@ TEST_P(StartupFailureTest, EndsWithOneDebugLineAndExitCodeOne)
 INSTANTIATE_TEST_SUITE_P(Shell, StartupFailureTest, ::testing::ValuesIn(kStartupFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShellTest, ClassRegistrationFailureEndsWithOneAndNoOutput)
-{
+TEST_F(ShellTest, ClassRegistrationFailureEndsWithOneAndNoOutput) {
     WNDCLASSEXA taken = WindowClass;
     ASSERT_NE(RegisterClassExA(&taken), 0);
     fixture::StdoutCapture out;
@@ -228,8 +206,7 @@ TEST_F(ShellTest, ClassRegistrationFailureEndsWithOneAndNoOutput)
     EXPECT_EQ(log.Count("Direct3DCreate9"), 0);
 }
 
-TEST_F(ShellTest, BothWindowedBranchesChooseStylesAndCursor)
-{
+TEST_F(ShellTest, BothWindowedBranchesChooseStylesAndCursor) {
     struct Branch {
         BOOL windowed;
         DWORD style;
@@ -248,7 +225,8 @@ TEST_F(ShellTest, BothWindowedBranchesChooseStylesAndCursor)
         QuitDuringFrame(1);
         fixture::StdoutCapture out;
         EXPECT_EQ(Run(), 0);
-        const stand_in::testing::WindowFacts facts = stand_in::testing::DescribeWindow(Shell.window);
+        const stand_in::testing::WindowFacts facts =
+            stand_in::testing::DescribeWindow(Shell.window);
         EXPECT_EQ(facts.style, branch.style);
         EXPECT_EQ(facts.ex_style, branch.ex_style);
         EXPECT_EQ(facts.title, "test");

@@ -21,16 +21,13 @@ std::vector<Received> received;
 // What the procedure under test passes on to DefWindowProcA.
 bool pass_to_default = true;
 
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     received.push_back({window, message, wParam, lParam});
-    if (message == WM_NULL)
-        return LRESULT(0x1234 + wParam);
+    if (message == WM_NULL) return LRESULT(0x1234 + wParam);
     return pass_to_default ? DefWindowProcA(window, message, wParam, lParam) : 0;
 }
 
-WNDCLASSEXA ValidClass(const char* name)
-{
+WNDCLASSEXA ValidClass(const char* name) {
     WNDCLASSEXA description = {};
     description.cbSize = sizeof description;
     description.lpfnWndProc = RecordingProc;
@@ -39,32 +36,27 @@ WNDCLASSEXA ValidClass(const char* name)
     return description;
 }
 
-std::vector<UINT> MessagesReceived()
-{
+std::vector<UINT> MessagesReceived() {
     std::vector<UINT> messages;
-    for (const Received& each : received)
-        messages.push_back(each.message);
+    for (const Received& each : received) messages.push_back(each.message);
     return messages;
 }
 
 class WindowManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         stand_in::testing::UseHeadlessWindows(true);
         stand_in::testing::ResetWindowManager();
         received.clear();
         pass_to_default = true;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         stand_in::testing::ResetWindowManager();
         stand_in::testing::SetTimeSource(nullptr);
     }
 
-    HWND MakeWindow()
-    {
+    HWND MakeWindow() {
         WNDCLASSEXA description = ValidClass("test");
         EXPECT_NE(RegisterClassExA(&description), 0);
         HWND window = CreateWindowExA(WS_EX_APPWINDOW, "test", "test", WS_POPUP, 0, 0, 800, 600,
@@ -73,12 +65,10 @@ protected:
         return window;
     }
 
-    std::vector<MSG> Drain()
-    {
+    std::vector<MSG> Drain() {
         std::vector<MSG> messages;
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            messages.push_back(message);
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) messages.push_back(message);
         return messages;
     }
 };
@@ -92,8 +82,7 @@ struct RegistrationCase {
 class RegistrationTest : public WindowManagerTest,
                          public ::testing::WithParamInterface<RegistrationCase> {};
 
-TEST_P(RegistrationTest, AcceptsOnlyCompleteNewClasses)
-{
+TEST_P(RegistrationTest, AcceptsOnlyCompleteNewClasses) {
     WNDCLASSEXA description = ValidClass("test");
     GetParam().spoil(&description);
     ATOM atom = RegisterClassExA(&description);
@@ -115,8 +104,7 @@ const RegistrationCase kRegistrationCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RegistrationTest, ::testing::ValuesIn(kRegistrationCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(WindowManagerTest, SecondRegistrationOfANameFails)
-{
+TEST_F(WindowManagerTest, SecondRegistrationOfANameFails) {
     WNDCLASSEXA description = ValidClass("test");
     ATOM first = RegisterClassExA(&description);
     EXPECT_NE(first, 0);
@@ -127,8 +115,7 @@ TEST_F(WindowManagerTest, SecondRegistrationOfANameFails)
     EXPECT_NE(second, first);
 }
 
-TEST_F(WindowManagerTest, ClassNameIsCopied)
-{
+TEST_F(WindowManagerTest, ClassNameIsCopied) {
     std::string name = "test";
     WNDCLASSEXA description = ValidClass(name.c_str());
     ASSERT_NE(RegisterClassExA(&description), 0);
@@ -138,23 +125,20 @@ TEST_F(WindowManagerTest, ClassNameIsCopied)
               nullptr);
 }
 
-TEST_F(WindowManagerTest, UnknownClassMakesNoWindow)
-{
+TEST_F(WindowManagerTest, UnknownClassMakesNoWindow) {
     EXPECT_EQ(CreateWindowExA(0, "missing", "test", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
                               nullptr, nullptr),
               nullptr);
 }
 
-TEST_F(WindowManagerTest, ResourceHandlesAreNonNull)
-{
+TEST_F(WindowManagerTest, ResourceHandlesAreNonNull) {
     EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
     EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
     EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
     EXPECT_NE(GetStockObject(BLACK_BRUSH), nullptr);
 }
 
-TEST_F(WindowManagerTest, PostedMessagesComeBackInOrder)
-{
+TEST_F(WindowManagerTest, PostedMessagesComeBackInOrder) {
     HWND window = MakeWindow();
     for (WPARAM i = 0; i < 5; ++i)
         ASSERT_TRUE(PostMessageA(window, WM_KEYDOWN, 'A' + i, LPARAM(i)));
@@ -170,8 +154,7 @@ TEST_F(WindowManagerTest, PostedMessagesComeBackInOrder)
     EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
-TEST_F(WindowManagerTest, NoRemoveLeavesTheMessageQueued)
-{
+TEST_F(WindowManagerTest, NoRemoveLeavesTheMessageQueued) {
     HWND window = MakeWindow();
     PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
     MSG message;
@@ -181,8 +164,7 @@ TEST_F(WindowManagerTest, NoRemoveLeavesTheMessageQueued)
     EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
-TEST_F(WindowManagerTest, QuitComesAfterEarlierPostsAndBeforeLaterOnes)
-{
+TEST_F(WindowManagerTest, QuitComesAfterEarlierPostsAndBeforeLaterOnes) {
     HWND window = MakeWindow();
     PostMessageA(window, WM_KEYDOWN, 'A', 0);
     PostQuitMessage(7);
@@ -200,8 +182,7 @@ TEST_F(WindowManagerTest, QuitComesAfterEarlierPostsAndBeforeLaterOnes)
     EXPECT_EQ(message.wParam, WPARAM('B'));
 }
 
-TEST_F(WindowManagerTest, DispatchReachesTheWindowProcedureAndReturnsItsResult)
-{
+TEST_F(WindowManagerTest, DispatchReachesTheWindowProcedureAndReturnsItsResult) {
     HWND window = MakeWindow();
     PostMessageA(window, WM_NULL, 5, 0);
     MSG message;
@@ -213,24 +194,21 @@ TEST_F(WindowManagerTest, DispatchReachesTheWindowProcedureAndReturnsItsResult)
     EXPECT_EQ(received[0].message, UINT(WM_NULL));
 }
 
-TEST_F(WindowManagerTest, PostingToADeadWindowFails)
-{
+TEST_F(WindowManagerTest, PostingToADeadWindowFails) {
     HWND window = MakeWindow();
     ASSERT_TRUE(DestroyWindow(window));
     EXPECT_FALSE(PostMessageA(window, WM_KEYDOWN, 'A', 0));
     EXPECT_EQ(SendMessageA(window, WM_NULL, 0, 0), 0);
 }
 
-TEST_F(WindowManagerTest, DefaultCloseDestroysTheWindowAndSendsDestroy)
-{
+TEST_F(WindowManagerTest, DefaultCloseDestroysTheWindowAndSendsDestroy) {
     HWND window = MakeWindow();
     EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
     EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
     EXPECT_FALSE(DestroyWindow(window));
 }
 
-TEST_F(WindowManagerTest, CloseHandledByTheProcedureKeepsTheWindow)
-{
+TEST_F(WindowManagerTest, CloseHandledByTheProcedureKeepsTheWindow) {
     HWND window = MakeWindow();
     pass_to_default = false;
     SendMessageA(window, WM_CLOSE, 0, 0);
@@ -239,20 +217,17 @@ TEST_F(WindowManagerTest, CloseHandledByTheProcedureKeepsTheWindow)
     EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
 }
 
-TEST_F(WindowManagerTest, SystemCloseBecomesClose)
-{
+TEST_F(WindowManagerTest, SystemCloseBecomesClose) {
     HWND window = MakeWindow();
     SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
 }
 
-TEST_F(WindowManagerTest, DestroyRunsOnceEvenWhenTheProcedureDestroysAgain)
-{
+TEST_F(WindowManagerTest, DestroyRunsOnceEvenWhenTheProcedureDestroysAgain) {
     WNDCLASSEXA description = ValidClass("again");
     description.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         received.push_back({w, m, wp, lp});
-        if (m == WM_DESTROY)
-            DestroyWindow(w);
+        if (m == WM_DESTROY) DestroyWindow(w);
         return 0;
     };
     ASSERT_NE(RegisterClassExA(&description), 0);
@@ -270,8 +245,7 @@ struct ImeCase {
 
 class ImeTest : public WindowManagerTest, public ::testing::WithParamInterface<ImeCase> {};
 
-TEST_P(ImeTest, DefaultProcessingRecordsTheBitsPassedOn)
-{
+TEST_P(ImeTest, DefaultProcessingRecordsTheBitsPassedOn) {
     HWND window = MakeWindow();
     EXPECT_EQ(DefWindowProcA(window, WM_IME_SETCONTEXT, TRUE, LPARAM(GetParam().passed_on)), 0);
     EXPECT_EQ(stand_in::testing::ImeShowUiBits(window), GetParam().passed_on);
@@ -287,12 +261,10 @@ const ImeCase kImeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ImeTest, ::testing::ValuesIn(kImeCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(WindowManagerTest, ImeBitsFollowWhatTheProcedurePassesOn)
-{
+TEST_F(WindowManagerTest, ImeBitsFollowWhatTheProcedurePassesOn) {
     WNDCLASSEXA description = ValidClass("masking");
     description.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_IME_SETCONTEXT)
-            lp &= 0x3FFFFFF0;
+        if (m == WM_IME_SETCONTEXT) lp &= 0x3FFFFFF0;
         return DefWindowProcA(w, m, wp, lp);
     };
     ASSERT_NE(RegisterClassExA(&description), 0);
@@ -302,24 +274,20 @@ TEST_F(WindowManagerTest, ImeBitsFollowWhatTheProcedurePassesOn)
     EXPECT_EQ(stand_in::testing::ImeShowUiBits(window), 0u);
 }
 
-TEST_F(WindowManagerTest, AsyncKeyTapReadsOnceThenClears)
-{
+TEST_F(WindowManagerTest, AsyncKeyTapReadsOnceThenClears) {
     stand_in::testing::TapKey(VK_F5);
     EXPECT_NE(GetAsyncKeyState(VK_F5), 0);
     EXPECT_EQ(GetAsyncKeyState(VK_F5), 0);
 }
 
-TEST_F(WindowManagerTest, AsyncKeyHeldReadsEveryTime)
-{
+TEST_F(WindowManagerTest, AsyncKeyHeldReadsEveryTime) {
     stand_in::testing::SetKeyDown(VK_ESCAPE, true);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NE(GetAsyncKeyState(VK_ESCAPE) & 0x8000, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(GetAsyncKeyState(VK_ESCAPE) & 0x8000, 0);
     stand_in::testing::SetKeyDown(VK_ESCAPE, false);
     EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
 }
 
-TEST_F(WindowManagerTest, AsyncKeysAreIndependentAndReset)
-{
+TEST_F(WindowManagerTest, AsyncKeysAreIndependentAndReset) {
     stand_in::testing::TapKey(VK_F1);
     EXPECT_EQ(GetAsyncKeyState(VK_F5), 0);
     stand_in::testing::SetKeyDown('A', true);
@@ -332,8 +300,7 @@ TEST_F(WindowManagerTest, AsyncKeysAreIndependentAndReset)
 
 uint32_t fake_now;
 
-TEST_F(WindowManagerTest, TimeComesFromTheInjectedSourceAndWraps)
-{
+TEST_F(WindowManagerTest, TimeComesFromTheInjectedSourceAndWraps) {
     stand_in::testing::SetTimeSource([] { return fake_now; });
     fake_now = 0xFFFFFFF0u;
     DWORD before = timeGetTime();
@@ -344,8 +311,7 @@ TEST_F(WindowManagerTest, TimeComesFromTheInjectedSourceAndWraps)
     EXPECT_EQ(DWORD(after - before), 0x20u);
 }
 
-TEST_F(WindowManagerTest, MonotonicClockDoesNotRunBackwards)
-{
+TEST_F(WindowManagerTest, MonotonicClockDoesNotRunBackwards) {
     DWORD first = timeGetTime();
     DWORD second = timeGetTime();
     EXPECT_LT(DWORD(second - first), 0x80000000u);
@@ -353,17 +319,17 @@ TEST_F(WindowManagerTest, MonotonicClockDoesNotRunBackwards)
 
 std::string captured;
 
-TEST_F(WindowManagerTest, DebugOutputIsPassedOnUnchanged)
-{
+TEST_F(WindowManagerTest, DebugOutputIsPassedOnUnchanged) {
     stand_in::testing::SetDebugOutputSink([](const char* text) { captured += text; });
     OutputDebugStringA("ERROR : Can't Create Window");
     OutputDebugStringA("second");
     stand_in::testing::SetDebugOutputSink(nullptr);
-    EXPECT_EQ(captured, "ERROR : Can't Create Window" "second");
+    EXPECT_EQ(captured,
+              "ERROR : Can't Create Window"
+              "second");
 }
 
-TEST_F(WindowManagerTest, CursorCounterCountsLikeWindows)
-{
+TEST_F(WindowManagerTest, CursorCounterCountsLikeWindows) {
     EXPECT_EQ(ShowCursor(FALSE), -1);
     EXPECT_EQ(ShowCursor(FALSE), -2);
     EXPECT_EQ(ShowCursor(TRUE), -1);
@@ -372,13 +338,12 @@ TEST_F(WindowManagerTest, CursorCounterCountsLikeWindows)
     EXPECT_EQ(stand_in::testing::CursorShowCount(), 1);
 }
 
-TEST_F(WindowManagerTest, WindowFactsAreThoseAskedFor)
-{
+TEST_F(WindowManagerTest, WindowFactsAreThoseAskedFor) {
     WNDCLASSEXA description = ValidClass("facts");
     ASSERT_NE(RegisterClassExA(&description), 0);
-    HWND window = CreateWindowExA(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, "facts", "title",
-                                  WS_OVERLAPPEDWINDOW, 10, 20, 640, 480, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, "facts", "title", WS_OVERLAPPEDWINDOW,
+                        10, 20, 640, 480, nullptr, nullptr, nullptr, nullptr);
     stand_in::testing::WindowFacts facts = stand_in::testing::DescribeWindow(window);
     EXPECT_TRUE(facts.exists);
     EXPECT_EQ(facts.style, DWORD(WS_OVERLAPPEDWINDOW));
@@ -396,8 +361,7 @@ TEST_F(WindowManagerTest, WindowFactsAreThoseAskedFor)
     EXPECT_FALSE(stand_in::testing::DescribeWindow(window).exists);
 }
 
-TEST_F(WindowManagerTest, HeadlessWindowIsAliveUntilDestroyed)
-{
+TEST_F(WindowManagerTest, HeadlessWindowIsAliveUntilDestroyed) {
     HWND window = MakeWindow();
     EXPECT_FALSE(ShowWindow(window, SW_SHOW));
     EXPECT_TRUE(ShowWindow(window, SW_SHOW));
@@ -407,8 +371,7 @@ TEST_F(WindowManagerTest, HeadlessWindowIsAliveUntilDestroyed)
     EXPECT_FALSE(UpdateWindow(window));
 }
 
-TEST_F(WindowManagerTest, ResetDropsWindowsClassesAndQueue)
-{
+TEST_F(WindowManagerTest, ResetDropsWindowsClassesAndQueue) {
     HWND window = MakeWindow();
     PostMessageA(window, WM_KEYDOWN, 'A', 0);
     PostQuitMessage(0);
@@ -430,8 +393,7 @@ struct BlankingCase {
 
 class BlankingPolicyTest : public ::testing::TestWithParam<BlankingCase> {};
 
-TEST_P(BlankingPolicyTest, DecidesWhetherToAskNow)
-{
+TEST_P(BlankingPolicyTest, DecidesWhetherToAskNow) {
     const BlankingCase& c = GetParam();
     EXPECT_EQ(stand_in::wm::ShouldNoticeBlanking(c.timeout_ms, c.idle_ms, c.idle_at_last_notice),
               c.send);

@@ -15,13 +15,11 @@ struct DefaultCall {
 };
 std::vector<DefaultCall> default_calls;
 
-void RecordDefault(HWND, UINT message, WPARAM wParam, LPARAM lParam)
-{
+void RecordDefault(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     default_calls.push_back({message, wParam, lParam});
 }
 
-bool QuitPosted()
-{
+bool QuitPosted() {
     MSG message;
     bool quit = false;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
@@ -42,8 +40,7 @@ struct PolicyCase {
 
 class WindowProcTest : public ::testing::TestWithParam<PolicyCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         stand_in::testing::ResetWindowManager();
         stand_in::testing::UseHeadlessWindows(true);
         WNDCLASSEXA window_class = WindowClass;
@@ -56,16 +53,14 @@ protected:
         default_calls.clear();
         stand_in::testing::SetDefaultProcessingObserver(RecordDefault);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         stand_in::testing::SetDefaultProcessingObserver(nullptr);
         stand_in::testing::ResetWindowManager();
     }
     HWND window_ = nullptr;
 };
 
-TEST_P(WindowProcTest, FollowsThePolicyTable)
-{
+TEST_P(WindowProcTest, FollowsThePolicyTable) {
     const PolicyCase& c = GetParam();
     LRESULT result = WindowProc(window_, c.message, c.wParam, c.lParam);
 
@@ -94,7 +89,8 @@ const PolicyCase kPolicy[] = {
     {"MonitorPowerLowBits", WM_SYSCOMMAND, SC_MONITORPOWER | 0xF, 1, false, false, 0, true},
     {"SysCommandClose", WM_SYSCOMMAND, SC_CLOSE, 0, true, true, 0, true},
     {"ImeShowAll", WM_IME_SETCONTEXT, TRUE, (LPARAM)0xC000000F, false, true, 0, true},
-    {"ImeKeepsOtherBits", WM_IME_SETCONTEXT, TRUE, (LPARAM)0xFFFFFFFF, false, true, 0x3FFFFFF0, true},
+    {"ImeKeepsOtherBits", WM_IME_SETCONTEXT, TRUE, (LPARAM)0xFFFFFFFF, false, true, 0x3FFFFFF0,
+     true},
     {"ImeLoseFocus", WM_IME_SETCONTEXT, FALSE, (LPARAM)0x40000001, false, true, 0, true},
     {"OtherMessage", WM_KEYUP, VK_ESCAPE, 0xC0010001, false, true, 0xC0010001, true},
 };

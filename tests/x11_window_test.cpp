@@ -38,8 +38,7 @@ std::vector<Received> received;
 // Whether SC_SCREENSAVE / SC_MONITORPOWER reach default processing.
 bool allow_blanking = false;
 
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     received.push_back({message, wParam, lParam});
     if (message == WM_SYSCOMMAND && !allow_blanking &&
         ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER))
@@ -47,29 +46,23 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-size_t CountReceived(UINT message, WPARAM wParam)
-{
+size_t CountReceived(UINT message, WPARAM wParam) {
     size_t count = 0;
-    for (const Received& each : received)
-        count += each.message == message && each.wParam == wParam;
+    for (const Received& each : received) count += each.message == message && each.wParam == wParam;
     return count;
 }
 
-std::vector<Received> KeyMessagesReceived()
-{
+std::vector<Received> KeyMessagesReceived() {
     std::vector<Received> keys;
     for (const Received& each : received) {
-        if (each.message == WM_KEYDOWN || each.message == WM_KEYUP)
-            keys.push_back(each);
+        if (each.message == WM_KEYDOWN || each.message == WM_KEYUP) keys.push_back(each);
     }
     return keys;
 }
 
-std::vector<UINT> MessagesReceived()
-{
+std::vector<UINT> MessagesReceived() {
     std::vector<UINT> messages;
-    for (const Received& each : received)
-        messages.push_back(each.message);
+    for (const Received& each : received) messages.push_back(each.message);
     return messages;
 }
 
@@ -78,11 +71,11 @@ constexpr auto kPatience = std::chrono::seconds(15);
 
 class X11WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         server_ = std::make_unique<XvfbServer>();
         ASSERT_TRUE(server_->running()) << "Xvfb did not start on any display :90..:150";
-        display_variable_ = std::make_unique<ScopedDisplayVariable>(server_->display_name().c_str());
+        display_variable_ =
+            std::make_unique<ScopedDisplayVariable>(server_->display_name().c_str());
         stand_in::testing::UseHeadlessWindows(false);
         stand_in::testing::ResetWindowManager();
         received.clear();
@@ -98,23 +91,19 @@ protected:
         ASSERT_NE(RegisterClassExA(&description), 0);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         stand_in::testing::ResetWindowManager();
         CloseObserver();
         display_variable_.reset();
         server_.reset();
     }
 
-    void CloseObserver()
-    {
-        if (observer_)
-            XCloseDisplay(observer_);
+    void CloseObserver() {
+        if (observer_) XCloseDisplay(observer_);
         observer_ = nullptr;
     }
 
-    HWND MakeShownWindow(DWORD style = WS_POPUP)
-    {
+    HWND MakeShownWindow(DWORD style = WS_POPUP) {
         HWND window = CreateWindowExA(WS_EX_APPWINDOW, "test", "test", style, 0, 0, 800, 600,
                                       nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         EXPECT_NE(window, nullptr);
@@ -126,16 +115,14 @@ protected:
         return window;
     }
 
-    static Window XidOf(HWND window)
-    {
+    static Window XidOf(HWND window) {
         unsigned long xid = 0;
         EXPECT_TRUE(stand_in::GetX11Window(window, nullptr, &xid));
         return xid;
     }
 
     // Runs the host's kind of message loop until `done` holds.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
+    bool PumpUntil(const std::function<bool()>& done) {
         auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             MSG message;
@@ -143,15 +130,13 @@ protected:
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
-            if (done())
-                return true;
+            if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
 
-    bool WaitViewable(Window xid)
-    {
+    bool WaitViewable(Window xid) {
         auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             XWindowAttributes attributes;
@@ -163,24 +148,21 @@ protected:
         return false;
     }
 
-    void FocusFromObserver(Window xid)
-    {
+    void FocusFromObserver(Window xid) {
         XSetInputFocus(observer_, xid, RevertToPointerRoot, CurrentTime);
         XSync(observer_, False);
     }
 
-    Window MakeObserverWindow()
-    {
-        Window other = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 900, 0, 100,
-                                           100, 0, 0, 0);
+    Window MakeObserverWindow() {
+        Window other =
+            XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 900, 0, 100, 100, 0, 0, 0);
         XMapWindow(observer_, other);
         XSync(observer_, False);
         EXPECT_TRUE(WaitViewable(other));
         return other;
     }
 
-    std::string TextProperty(Window xid, const char* name, const char* type)
-    {
+    std::string TextProperty(Window xid, const char* name, const char* type) {
         Atom actual_type;
         int format;
         unsigned long count, remaining;
@@ -189,13 +171,11 @@ protected:
                            XInternAtom(observer_, type, False), &actual_type, &format, &count,
                            &remaining, &data);
         std::string text = data ? std::string(reinterpret_cast<char*>(data), count) : "";
-        if (data)
-            XFree(data);
+        if (data) XFree(data);
         return text;
     }
 
-    int RunXdotool(const std::string& arguments)
-    {
+    int RunXdotool(const std::string& arguments) {
         return std::system(("xdotool " + arguments).c_str());
     }
 
@@ -204,8 +184,7 @@ protected:
     Display* observer_ = nullptr;
 };
 
-TEST_F(X11WindowTest, WindowIsNamedSizedAndPlacedAsAsked)
-{
+TEST_F(X11WindowTest, WindowIsNamedSizedAndPlacedAsAsked) {
     HWND window = MakeShownWindow();
     Window xid = XidOf(window);
 
@@ -246,8 +225,7 @@ TEST_F(X11WindowTest, WindowIsNamedSizedAndPlacedAsAsked)
     XFree(protocols);
 }
 
-TEST_F(X11WindowTest, PopupWindowAsksForNoDecorations)
-{
+TEST_F(X11WindowTest, PopupWindowAsksForNoDecorations) {
     Window xid = XidOf(MakeShownWindow(WS_POPUP));
     Atom motif = XInternAtom(observer_, "_MOTIF_WM_HINTS", False);
     Atom actual_type;
@@ -265,14 +243,12 @@ TEST_F(X11WindowTest, PopupWindowAsksForNoDecorations)
     XFree(data);
 }
 
-TEST_F(X11WindowTest, OverlappedWindowKeepsDecorations)
-{
+TEST_F(X11WindowTest, OverlappedWindowKeepsDecorations) {
     Window xid = XidOf(MakeShownWindow(WS_OVERLAPPEDWINDOW));
     EXPECT_EQ(TextProperty(xid, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS"), "");
 }
 
-TEST_F(X11WindowTest, GlxContextDrawsIntoTheWindow)
-{
+TEST_F(X11WindowTest, GlxContextDrawsIntoTheWindow) {
     HWND window = MakeShownWindow();
     std::unique_ptr<stand_in::GlContext> context = stand_in::CreateGlxContext(window);
     ASSERT_NE(context, nullptr);
@@ -299,8 +275,7 @@ TEST_F(X11WindowTest, GlxContextDrawsIntoTheWindow)
     context->SwapBuffers();
 }
 
-TEST_F(X11WindowTest, EscapeKeyArrivesAsKeyDownThenKeyUp)
-{
+TEST_F(X11WindowTest, EscapeKeyArrivesAsKeyDownThenKeyUp) {
     HWND window = MakeShownWindow();
     ASSERT_EQ(RunXdotool("key --window " + std::to_string(XidOf(window)) + " Escape"), 0);
     ASSERT_TRUE(PumpUntil([] { return CountReceived(WM_KEYUP, VK_ESCAPE) > 0; }));
@@ -320,11 +295,9 @@ struct KeyCase {
 
 class X11KeyTest : public X11WindowTest, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(X11KeyTest, KeysymBecomesVirtualKey)
-{
+TEST_P(X11KeyTest, KeysymBecomesVirtualKey) {
     HWND window = MakeShownWindow();
-    ASSERT_EQ(RunXdotool("key --window " + std::to_string(XidOf(window)) + " " +
-                         GetParam().keysym),
+    ASSERT_EQ(RunXdotool("key --window " + std::to_string(XidOf(window)) + " " + GetParam().keysym),
               0);
     // xdotool holds Shift around upper-case letters; that key is not under test.
     auto keys_but_shift = [] {
@@ -340,16 +313,14 @@ TEST_P(X11KeyTest, KeysymBecomesVirtualKey)
 }
 
 const KeyCase kKeyCases[] = {
-    {"F1", VK_F1}, {"F5", VK_F5},       {"F12", VK_F12},    {"a", 'A'},
-    {"Z", 'Z'},    {"7", '7'},          {"Left", VK_LEFT},  {"Down", VK_DOWN},
-    {"space", VK_SPACE}, {"Return", VK_RETURN},
+    {"F1", VK_F1}, {"F5", VK_F5},     {"F12", VK_F12},   {"a", 'A'},          {"Z", 'Z'},
+    {"7", '7'},    {"Left", VK_LEFT}, {"Down", VK_DOWN}, {"space", VK_SPACE}, {"Return", VK_RETURN},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, X11KeyTest, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.keysym); });
 
-TEST_F(X11WindowTest, AutoRepeatPairsBecomeRepeatedKeyDowns)
-{
+TEST_F(X11WindowTest, AutoRepeatPairsBecomeRepeatedKeyDowns) {
     HWND window = MakeShownWindow();
     Window xid = XidOf(window);
     KeyCode escape = XKeysymToKeycode(observer_, XStringToKeysym("Escape"));
@@ -382,8 +353,7 @@ TEST_F(X11WindowTest, AutoRepeatPairsBecomeRepeatedKeyDowns)
     EXPECT_EQ(keys[2].message, UINT(WM_KEYUP));
 }
 
-TEST_F(X11WindowTest, RawKeyWhileAnotherWindowHasFocusReadsOnce)
-{
+TEST_F(X11WindowTest, RawKeyWhileAnotherWindowHasFocusReadsOnce) {
     MakeShownWindow();
     FocusFromObserver(MakeObserverWindow());
     EXPECT_EQ(GetAsyncKeyState(VK_F5), 0);
@@ -402,19 +372,16 @@ TEST_F(X11WindowTest, RawKeyWhileAnotherWindowHasFocusReadsOnce)
     EXPECT_EQ(CountReceived(WM_KEYDOWN, VK_F5), 0u);
 }
 
-TEST_F(X11WindowTest, AsyncKeyQueriesKeepWindowMessages)
-{
+TEST_F(X11WindowTest, AsyncKeyQueriesKeepWindowMessages) {
     HWND window = MakeShownWindow();
     ASSERT_EQ(RunXdotool("key --window " + std::to_string(XidOf(window)) + " Escape"), 0);
     XSync(observer_, False);
-    for (int i = 0; i < 20; ++i)
-        GetAsyncKeyState(VK_ESCAPE);
+    for (int i = 0; i < 20; ++i) GetAsyncKeyState(VK_ESCAPE);
     ASSERT_TRUE(PumpUntil([] { return CountReceived(WM_KEYUP, VK_ESCAPE) > 0; }));
     EXPECT_EQ(CountReceived(WM_KEYDOWN, VK_ESCAPE), 1u);
 }
 
-TEST_F(X11WindowTest, DeleteWindowRequestArrivesAsClose)
-{
+TEST_F(X11WindowTest, DeleteWindowRequestArrivesAsClose) {
     HWND window = MakeShownWindow();
     Window xid = XidOf(window);
     XEvent event = {};
@@ -435,8 +402,7 @@ TEST_F(X11WindowTest, DeleteWindowRequestArrivesAsClose)
     EXPECT_FALSE(stand_in::IsWindowAlive(window));
 }
 
-TEST_F(X11WindowTest, FocusChangesSetTheImeContext)
-{
+TEST_F(X11WindowTest, FocusChangesSetTheImeContext) {
     HWND window = MakeShownWindow();
     ASSERT_TRUE(PumpUntil([] { return CountReceived(WM_IME_SETCONTEXT, TRUE) > 0; }));
     EXPECT_EQ(received.back().lParam, LPARAM(ISC_SHOWUIALL));
@@ -451,8 +417,7 @@ TEST_F(X11WindowTest, FocusChangesSetTheImeContext)
     EXPECT_EQ(received.back().lParam, LPARAM(ISC_SHOWUIALL));
 }
 
-TEST_F(X11WindowTest, WindowDestroyedByAnotherClientSendsDestroy)
-{
+TEST_F(X11WindowTest, WindowDestroyedByAnotherClientSendsDestroy) {
     HWND window = MakeShownWindow();
     XDestroyWindow(observer_, XidOf(window));
     XSync(observer_, False);
@@ -461,8 +426,7 @@ TEST_F(X11WindowTest, WindowDestroyedByAnotherClientSendsDestroy)
     EXPECT_FALSE(stand_in::DisplayConnectionLost());
 }
 
-TEST_F(X11WindowTest, LostServerClosesTheWindow)
-{
+TEST_F(X11WindowTest, LostServerClosesTheWindow) {
     HWND window = MakeShownWindow();
     std::unique_ptr<stand_in::GlContext> context = stand_in::CreateGlxContext(window);
     ASSERT_NE(context, nullptr);
@@ -480,8 +444,7 @@ TEST_F(X11WindowTest, LostServerClosesTheWindow)
               nullptr);
 }
 
-TEST_F(X11WindowTest, IgnoredScreenSaverNoticeKeepsTheScreenOn)
-{
+TEST_F(X11WindowTest, IgnoredScreenSaverNoticeKeepsTheScreenOn) {
     // The saver would start after 5 s idle; the window is asked 2 s before.
     XSetScreenSaver(observer_, 5, 0, DontPreferBlanking, AllowExposures);
     XSync(observer_, False);
@@ -493,8 +456,7 @@ TEST_F(X11WindowTest, IgnoredScreenSaverNoticeKeepsTheScreenOn)
     XFree(info);
 }
 
-TEST_F(X11WindowTest, AcceptedScreenSaverNoticeLetsTheSaverStart)
-{
+TEST_F(X11WindowTest, AcceptedScreenSaverNoticeLetsTheSaverStart) {
     allow_blanking = true;
     XSetScreenSaver(observer_, 3, 0, DontPreferBlanking, AllowExposures);
     XSync(observer_, False);
@@ -509,8 +471,7 @@ TEST_F(X11WindowTest, AcceptedScreenSaverNoticeLetsTheSaverStart)
     EXPECT_EQ(CountReceived(WM_SYSCOMMAND, SC_SCREENSAVE), 1u);
 }
 
-TEST(X11WindowWithoutServerTest, NoDisplayMeansNoWindow)
-{
+TEST(X11WindowWithoutServerTest, NoDisplayMeansNoWindow) {
     ScopedDisplayVariable no_display(nullptr);
     stand_in::testing::UseHeadlessWindows(false);
     stand_in::testing::ResetWindowManager();

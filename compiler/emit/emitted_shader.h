@@ -41,7 +41,8 @@ struct EmittedShader {
     uint32_t constant_registers = 0;         // fx_c's length; 0: no block
     bool writes_depth = false;
     bool may_discard = false;
-    bool reads_position = false;  // VPOS or SV_Position: gl_FragCoord, whose rows depend on the target
+    bool reads_position =
+        false;  // VPOS or SV_Position: gl_FragCoord, whose rows depend on the target
     uint32_t color_outputs = 0;  // bit n: COLORn written
 };
 

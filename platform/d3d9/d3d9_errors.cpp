@@ -11,8 +11,7 @@ namespace stand_in::d3d9 {
 // console.
 void ReportFailure(const char* call, const char* reason) {
     static std::set<std::pair<const void*, const void*>> reported;
-    if (!reported.insert({call, reason}).second)
-        return;
+    if (!reported.insert({call, reason}).second) return;
     std::fprintf(stderr, "Direct3D9: %s: %s\n", call, reason);
 }
 

@@ -14,9 +14,9 @@ std::string FormatDiagnostics(const std::vector<Diagnostic>& diagnostics) {
     std::string out;
     for (const Diagnostic& d : diagnostics) {
         out += d.where.file + "(" + std::to_string(d.where.line) + "," +
-               std::to_string(d.where.column) + "): " +
-               (d.severity == Diagnostic::Severity::kError ? "error: " : "warning: ") + d.text +
-               "\n";
+               std::to_string(d.where.column) +
+               "): " + (d.severity == Diagnostic::Severity::kError ? "error: " : "warning: ") +
+               d.text + "\n";
     }
     return out;
 }

@@ -13,7 +13,13 @@ namespace stand_in {
 // Test-only: what the worker does to itself instead of compiling; with
 // kHangAhead or kCrashAhead it compiles, and its next compile made ahead hangs
 // or crashes instead.
-enum class WorkerFault : uint32_t { kNone = 0, kCrash = 1, kHang = 2, kHangAhead = 3, kCrashAhead = 4 };
+enum class WorkerFault : uint32_t {
+    kNone = 0,
+    kCrash = 1,
+    kHang = 2,
+    kHangAhead = 3,
+    kCrashAhead = 4
+};
 
 struct CompileRequest {
     std::string working_directory;  // absolute; a relative path is resolved against it

@@ -21,8 +21,8 @@ bool Fail(std::string* error, const char* reason) {
 }
 
 bool CheckInput(const VaryingInput& input, std::string* error) {
-    if (input.location >= kVaryingLocationCount || input.components < 1 ||
-        input.components > 4 || static_cast<uint32_t>(input.base) > 2)
+    if (input.location >= kVaryingLocationCount || input.components < 1 || input.components > 4 ||
+        static_cast<uint32_t>(input.base) > 2)
         return Fail(error, "the shader reads an input the device cannot feed");
     return true;
 }

@@ -14,8 +14,8 @@ constexpr size_t kMaxSourceBytes = 16u << 20;
 
 struct SourceFile {
     bool ok = false;
-    std::string text;     // a UTF-8 byte-order mark already removed
-    Diagnostic problem;   // when !ok
+    std::string text;    // a UTF-8 byte-order mark already removed
+    Diagnostic problem;  // when !ok
 };
 
 // Checks text read from `path` (or handed over in memory): the same rules as

@@ -57,8 +57,7 @@ int CursorShowCount();
 void ResetWindowManager();
 
 // Read back. Rows top first; the back buffer as RGBA8, float surfaces as RGBA32F.
-bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>* rgba, int* width,
-                    int* height);
+bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>* rgba, int* width, int* height);
 bool ReadSurface(IDirect3DSurface9* surface, std::vector<float>* rgba, int* width, int* height);
 
 // Fills a texture made by CreateTexture; rows top first, RGBA floats, the

@@ -6,8 +6,7 @@
 
 namespace {
 
-void WriteToStandardError(const char* text)
-{
+void WriteToStandardError(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
 }
@@ -16,16 +15,13 @@ std::atomic<void (*)(const char*)> debug_sink{WriteToStandardError};
 
 }  // namespace
 
-void WINAPI OutputDebugStringA(LPCSTR lpOutputString)
-{
-    if (lpOutputString)
-        debug_sink.load()(lpOutputString);
+void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
+    if (lpOutputString) debug_sink.load()(lpOutputString);
 }
 
 namespace stand_in::testing {
 
-void SetDebugOutputSink(void (*sink)(const char* text))
-{
+void SetDebugOutputSink(void (*sink)(const char* text)) {
     debug_sink = sink ? sink : WriteToStandardError;
 }
 

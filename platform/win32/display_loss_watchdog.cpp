@@ -19,8 +19,7 @@ std::atomic<bool> armed{false};
 std::atomic<int> armed_exit_code{1};
 std::atomic_flag started = ATOMIC_FLAG_INIT;
 
-void EndWhenStuck()
-{
+void EndWhenStuck() {
     std::this_thread::sleep_for(kGrace);
     // What the host printed still reaches its reader, unless a stuck thread
     // holds the stream.
@@ -34,16 +33,13 @@ void EndWhenStuck()
 
 }  // namespace
 
-void ArmDisplayLossWatchdog(int exit_code)
-{
+void ArmDisplayLossWatchdog(int exit_code) {
     armed_exit_code.store(exit_code);
     armed.store(true);
 }
 
-void NoteDisplayLost()
-{
-    if (!armed.load() || started.test_and_set())
-        return;
+void NoteDisplayLost() {
+    if (!armed.load() || started.test_and_set()) return;
     std::thread(EndWhenStuck).detach();
 }
 

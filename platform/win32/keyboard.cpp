@@ -15,14 +15,12 @@ namespace stand_in::wm {
 
 namespace {
 
-int VirtualKeyOfKeycode(Display* display, unsigned keycode)
-{
+int VirtualKeyOfKeycode(Display* display, unsigned keycode) {
     return VirtualKeyFromKeysym(XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0));
 }
 
 // Without XInput2 only the keyboard as it is at this moment can be seen.
-void PollKeymap(X11Connection& connection, int virtual_key)
-{
+void PollKeymap(X11Connection& connection, int virtual_key) {
     char keymap[32] = {};
     XQueryKeymap(connection.display(), keymap);
     bool down = false;
@@ -34,17 +32,14 @@ void PollKeymap(X11Connection& connection, int virtual_key)
 }
 
 // What the X server tells about keys, for the line that names the sources.
-std::string DescribeServerKeys(const X11Connection& connection)
-{
-    if (!connection.has_xinput2())
-        return "this window's keys (keymap polls, no XInput2)";
+std::string DescribeServerKeys(const X11Connection& connection) {
+    if (!connection.has_xinput2()) return "this window's keys (keymap polls, no XInput2)";
     if (stand_in::keys::IsWaylandSession())
         return "keys while an XWayland window has the focus (XInput2 raw events)";
     return "keys from any window (XInput2 raw events)";
 }
 
-void PollKeySources(const X11Connection& connection)
-{
+void PollKeySources(const X11Connection& connection) {
     WindowManagerState& state = State();
     if (!state.key_sources)
         state.key_sources = std::make_unique<stand_in::keys::KeySources>(
@@ -54,10 +49,8 @@ void PollKeySources(const X11Connection& connection)
 
 }  // namespace
 
-void TrackRawKeyEvent(X11Connection& connection, const XGenericEventCookie& cookie)
-{
-    if (cookie.evtype != XI_RawKeyPress && cookie.evtype != XI_RawKeyRelease)
-        return;
+void TrackRawKeyEvent(X11Connection& connection, const XGenericEventCookie& cookie) {
+    if (cookie.evtype != XI_RawKeyPress && cookie.evtype != XI_RawKeyRelease) return;
     const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
     int virtual_key = VirtualKeyOfKeycode(connection.display(), unsigned(raw->detail));
     State().keys.SetPhysical(virtual_key, cookie.evtype == XI_RawKeyPress);
@@ -67,8 +60,7 @@ void TrackRawKeyEvent(X11Connection& connection, const XGenericEventCookie& cook
 
 using namespace stand_in::wm;
 
-SHORT WINAPI GetAsyncKeyState(int vKey)
-{
+SHORT WINAPI GetAsyncKeyState(int vKey) {
     // Raw key events share the connection with window events; pumping here
     // queues the window's messages rather than losing them.
     PumpX11Events();
@@ -76,27 +68,23 @@ SHORT WINAPI GetAsyncKeyState(int vKey)
     X11Connection* connection = LiveConnectionLocked();
     if (connection && !connection->has_xinput2() && vKey > 0 && vKey < 256)
         PollKeymap(*connection, vKey);
-    if (connection)
-        PollKeySources(*connection);
+    if (connection) PollKeySources(*connection);
     return State().keys.Query(vKey);
 }
 
 namespace stand_in::testing {
 
-void SetKeyDown(int virtual_key, bool down)
-{
+void SetKeyDown(int virtual_key, bool down) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     State().keys.SetInjected(virtual_key, down);
 }
 
-void TapKey(int virtual_key)
-{
+void TapKey(int virtual_key) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     State().keys.Tap(virtual_key);
 }
 
-void ResetKeys()
-{
+void ResetKeys() {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     State().keys.Reset();
 }

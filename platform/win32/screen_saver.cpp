@@ -14,18 +14,15 @@ using Clock = std::chrono::steady_clock;
 
 // The server's timers restarted when we last kept the screen awake, even if
 // its idle count did not.
-uint32_t EffectiveIdle(uint32_t server_idle_ms, const BlankingWatch& watch)
-{
-    if (!watch.last_kept_awake)
-        return server_idle_ms;
+uint32_t EffectiveIdle(uint32_t server_idle_ms, const BlankingWatch& watch) {
+    if (!watch.last_kept_awake) return server_idle_ms;
     auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
                                                                        *watch.last_kept_awake);
     return std::min<uint32_t>(server_idle_ms, uint32_t(since.count()));
 }
 
 // Asks the window; true when it let default processing run.
-bool AskWindow(HWND window, WPARAM command, LPARAM argument)
-{
+bool AskWindow(HWND window, WPARAM command, LPARAM argument) {
     {
         std::lock_guard<std::recursive_mutex> lock(State().mutex);
         State().blanking.default_processing_ran = false;
@@ -35,8 +32,7 @@ bool AskWindow(HWND window, WPARAM command, LPARAM argument)
     return State().blanking.default_processing_ran;
 }
 
-void KeepScreenOnAndRemember(bool monitor_on)
-{
+void KeepScreenOnAndRemember(bool monitor_on) {
     WindowManagerState& state = State();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     if (X11Connection* connection = LiveConnectionLocked()) {
@@ -47,17 +43,14 @@ void KeepScreenOnAndRemember(bool monitor_on)
 
 // Sends one notice if it is due; returns whether the screen was kept on.
 bool NoticeIfDue(HWND window, BlankingNotice BlankingWatch::*notice, uint32_t timeout_ms,
-                 uint32_t idle_ms, WPARAM command, LPARAM argument, bool monitor_on)
-{
+                 uint32_t idle_ms, WPARAM command, LPARAM argument, bool monitor_on) {
     {
         std::lock_guard<std::recursive_mutex> lock(State().mutex);
         BlankingNotice& progress = State().blanking.*notice;
-        if (!ShouldNoticeBlanking(timeout_ms, idle_ms, progress.idle_at_last_notice))
-            return false;
+        if (!ShouldNoticeBlanking(timeout_ms, idle_ms, progress.idle_at_last_notice)) return false;
         progress.idle_at_last_notice = idle_ms;
     }
-    if (AskWindow(window, command, argument))
-        return false;
+    if (AskWindow(window, command, argument)) return false;
     KeepScreenOnAndRemember(monitor_on);
     // Kept on, the wait for blanking starts over: when it comes due again the
     // window is asked again, as on Windows.
@@ -68,16 +61,14 @@ bool NoticeIfDue(HWND window, BlankingNotice BlankingWatch::*notice, uint32_t ti
 
 }  // namespace
 
-void WatchScreenBlanking()
-{
+void WatchScreenBlanking() {
     HWND window = nullptr;
     BlankingTimes times;
     {
         WindowManagerState& state = State();
         std::lock_guard<std::recursive_mutex> lock(state.mutex);
         X11Connection* connection = LiveConnectionLocked();
-        if (!connection || !connection->has_screen_saver_info() || !state.focused)
-            return;
+        if (!connection || !connection->has_screen_saver_info() || !state.focused) return;
         Clock::time_point now = Clock::now();
         if (state.blanking.last_check && now - *state.blanking.last_check < kBlankingCheckInterval)
             return;

@@ -6,8 +6,7 @@
 
 namespace {
 
-uint32_t MonotonicMilliseconds()
-{
+uint32_t MonotonicMilliseconds() {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
@@ -18,16 +17,10 @@ std::atomic<uint32_t (*)()> time_source{MonotonicMilliseconds};
 
 }  // namespace
 
-DWORD WINAPI timeGetTime(void)
-{
-    return time_source.load()();
-}
+DWORD WINAPI timeGetTime(void) { return time_source.load()(); }
 
 namespace stand_in::testing {
 
-void SetTimeSource(uint32_t (*now_ms)())
-{
-    time_source = now_ms ? now_ms : MonotonicMilliseconds;
-}
+void SetTimeSource(uint32_t (*now_ms)()) { time_source = now_ms ? now_ms : MonotonicMilliseconds; }
 
 }  // namespace stand_in::testing

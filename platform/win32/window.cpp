@@ -12,11 +12,9 @@ using namespace stand_in::wm;
 
 namespace {
 
-void ReleaseXResources(WindowRecord& record)
-{
+void ReleaseXResources(WindowRecord& record) {
     X11Connection* connection = LiveConnectionLocked();
-    if (record.headless || !connection)
-        return;
+    if (record.headless || !connection) return;
     DestroyInputContext(record);
     X11Window window;
     window.xid = record.xid;
@@ -26,14 +24,12 @@ void ReleaseXResources(WindowRecord& record)
 
 }  // namespace
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
-                            int Y, int nWidth, int nHeight, HWND, HMENU, HINSTANCE, LPVOID)
-{
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
+                            int X, int Y, int nWidth, int nHeight, HWND, HMENU, HINSTANCE, LPVOID) {
     WindowManagerState& state = State();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     const WindowClass* window_class = FindClass(lpClassName);
-    if (!window_class || nWidth <= 0 || nHeight <= 0)
-        return nullptr;
+    if (!window_class || nWidth <= 0 || nHeight <= 0) return nullptr;
 
     WindowRecord record;
     record.procedure = window_class->description.lpfnWndProc;
@@ -51,8 +47,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     record.headless = state.headless_windows;
     if (!record.headless) {
         X11Connection* connection = ConnectionLocked();
-        if (!connection)
-            return nullptr;
+        if (!connection) return nullptr;
         X11WindowRequest request;
         request.title = record.title;
         request.class_name = window_class->name;
@@ -63,8 +58,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         request.borderless = (dwStyle & WS_POPUP) != 0;
         request.cursor_hidden = state.cursor_display_count < 0;
         std::optional<X11Window> window = CreateX11Window(*connection, request);
-        if (!window)
-            return nullptr;
+        if (!window) return nullptr;
         record.xid = window->xid;
     }
 
@@ -75,14 +69,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     return handle;
 }
 
-BOOL WINAPI DestroyWindow(HWND hWnd)
-{
+BOOL WINAPI DestroyWindow(HWND hWnd) {
     WindowManagerState& state = State();
     {
         std::lock_guard<std::recursive_mutex> lock(state.mutex);
         WindowRecord* record = FindWindow(hWnd);
-        if (!record || record->destroying)
-            return FALSE;
+        if (!record || record->destroying) return FALSE;
         record->destroying = true;
     }
     SendMessageA(hWnd, WM_DESTROY, 0, 0);
@@ -91,17 +83,14 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
         ReleaseXResources(*record);
         state.windows.erase(hWnd);
     }
-    if (state.focused == hWnd)
-        state.focused = nullptr;
+    if (state.focused == hWnd) state.focused = nullptr;
     return TRUE;
 }
 
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
-{
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowRecord* record = FindWindow(hWnd);
-    if (!record)
-        return FALSE;
+    if (!record) return FALSE;
     bool was_visible = record->visible;
     record->visible = nCmdShow != SW_HIDE;
     X11Connection* connection = LiveConnectionLocked();
@@ -115,19 +104,15 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     return was_visible ? TRUE : FALSE;
 }
 
-BOOL WINAPI UpdateWindow(HWND hWnd)
-{
+BOOL WINAPI UpdateWindow(HWND hWnd) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowRecord* record = FindWindow(hWnd);
-    if (!record)
-        return FALSE;
-    if (X11Connection* connection = LiveConnectionLocked())
-        XFlush(connection->display());
+    if (!record) return FALSE;
+    if (X11Connection* connection = LiveConnectionLocked()) XFlush(connection->display());
     return TRUE;
 }
 
-int WINAPI ShowCursor(BOOL bShow)
-{
+int WINAPI ShowCursor(BOOL bShow) {
     WindowManagerState& state = State();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     bool was_hidden = state.cursor_display_count < 0;
@@ -136,8 +121,7 @@ int WINAPI ShowCursor(BOOL bShow)
     X11Connection* connection = LiveConnectionLocked();
     if (connection && hidden != was_hidden) {
         for (auto& [handle, record] : state.windows) {
-            if (record.xid)
-                SetCursorHidden(*connection, record.xid, hidden);
+            if (record.xid) SetCursorHidden(*connection, record.xid, hidden);
         }
     }
     return state.cursor_display_count;
@@ -145,53 +129,43 @@ int WINAPI ShowCursor(BOOL bShow)
 
 namespace stand_in {
 
-bool IsWindowAlive(HWND window)
-{
+bool IsWindowAlive(HWND window) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     return FindWindow(window) != nullptr;
 }
 
-bool IsHeadlessWindow(HWND window)
-{
+bool IsHeadlessWindow(HWND window) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowRecord* record = FindWindow(window);
     return record && record->headless;
 }
 
-bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid)
-{
+bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowRecord* record = FindWindow(window);
     X11Connection* connection = LiveConnectionLocked();
-    if (!record || !record->xid || !connection)
-        return false;
-    if (display)
-        *display = connection->display();
-    if (xid)
-        *xid = record->xid;
+    if (!record || !record->xid || !connection) return false;
+    if (display) *display = connection->display();
+    if (xid) *xid = record->xid;
     return true;
 }
 
-bool GetClientSize(HWND window, int* width, int* height)
-{
+bool GetClientSize(HWND window, int* width, int* height) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowRecord* record = FindWindow(window);
-    if (!record)
-        return false;
+    if (!record) return false;
     *width = record->client_width;
     *height = record->client_height;
     return true;
 }
 
-bool wm::X11DisplayIsOpen(Display* display)
-{
+bool wm::X11DisplayIsOpen(Display* display) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     X11Connection* connection = LiveConnectionLocked();
     return connection && connection->display() == display;
 }
 
-bool DisplayConnectionLost()
-{
+bool DisplayConnectionLost() {
     WindowManagerState& state = State();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     return state.display_lost || (state.x11 && state.x11->lost());
@@ -201,26 +175,22 @@ bool DisplayConnectionLost()
 
 namespace stand_in::testing {
 
-void UseHeadlessWindows(bool headless)
-{
+void UseHeadlessWindows(bool headless) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     State().headless_windows = headless;
 }
 
-uint32_t ImeShowUiBits(HWND window)
-{
+uint32_t ImeShowUiBits(HWND window) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowRecord* record = FindWindow(window);
     return record ? record->ime_show_ui_bits : 0;
 }
 
-WindowFacts DescribeWindow(HWND window)
-{
+WindowFacts DescribeWindow(HWND window) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowFacts facts;
     WindowRecord* record = FindWindow(window);
-    if (!record)
-        return facts;
+    if (!record) return facts;
     facts.exists = true;
     facts.style = record->style;
     facts.ex_style = record->ex_style;
@@ -234,18 +204,15 @@ WindowFacts DescribeWindow(HWND window)
     return facts;
 }
 
-int CursorShowCount()
-{
+int CursorShowCount() {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     return State().cursor_display_count;
 }
 
-void ResetWindowManager()
-{
+void ResetWindowManager() {
     WindowManagerState& state = State();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
-    for (auto& [handle, record] : state.windows)
-        ReleaseXResources(record);
+    for (auto& [handle, record] : state.windows) ReleaseXResources(record);
     state.windows.clear();
     state.classes.clear();
     state.queues.clear();

@@ -17,40 +17,32 @@ char stock_objects[kStockObjectCount];
 
 }  // namespace
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
-{
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
     // Only the program itself is a module here.
-    if (lpModuleName)
-        return nullptr;
+    if (lpModuleName) return nullptr;
     return reinterpret_cast<HMODULE>(&module_pseudo_handle);
 }
 
-HICON WINAPI LoadIconA(HINSTANCE, LPCSTR lpIconName)
-{
+HICON WINAPI LoadIconA(HINSTANCE, LPCSTR lpIconName) {
     return lpIconName ? reinterpret_cast<HICON>(&application_icon) : nullptr;
 }
 
-HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR lpCursorName)
-{
+HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR lpCursorName) {
     return lpCursorName ? reinterpret_cast<HCURSOR>(&arrow_cursor) : nullptr;
 }
 
-HGDIOBJ WINAPI GetStockObject(int i)
-{
-    if (i < 0 || i >= kStockObjectCount)
-        return nullptr;
+HGDIOBJ WINAPI GetStockObject(int i) {
+    if (i < 0 || i >= kStockObjectCount) return nullptr;
     return reinterpret_cast<HGDIOBJ>(&stock_objects[i]);
 }
 
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
-{
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpfnWndProc || !wc->lpszClassName ||
         !*wc->lpszClassName)
         return 0;
     WindowManagerState& state = State();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
-    if (state.classes.count(wc->lpszClassName))
-        return 0;
+    if (state.classes.count(wc->lpszClassName)) return 0;
     WindowClass window_class;
     window_class.name = wc->lpszClassName;
     window_class.description = *wc;

@@ -9,20 +9,17 @@ namespace stand_in::wm {
 
 namespace {
 
-uint32_t EarliestNonZero(std::initializer_list<uint32_t> values)
-{
+uint32_t EarliestNonZero(std::initializer_list<uint32_t> values) {
     uint32_t earliest = 0;
     for (uint32_t value : values) {
-        if (value != 0 && (earliest == 0 || value < earliest))
-            earliest = value;
+        if (value != 0 && (earliest == 0 || value < earliest)) earliest = value;
     }
     return earliest;
 }
 
 }  // namespace
 
-BlankingTimes ReadBlankingTimes(X11Connection& connection)
-{
+BlankingTimes ReadBlankingTimes(X11Connection& connection) {
     Display* display = connection.display();
     BlankingTimes times;
 
@@ -49,12 +46,10 @@ BlankingTimes ReadBlankingTimes(X11Connection& connection)
     return times;
 }
 
-void KeepScreenOn(X11Connection& connection, bool monitor_on)
-{
+void KeepScreenOn(X11Connection& connection, bool monitor_on) {
     Display* display = connection.display();
     XResetScreenSaver(display);
-    if (connection.has_dpms() && !monitor_on)
-        DPMSForceLevel(display, DPMSModeOn);
+    if (connection.has_dpms() && !monitor_on) DPMSForceLevel(display, DPMSModeOn);
     XFlush(display);
 }
 

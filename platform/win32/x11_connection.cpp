@@ -15,8 +15,7 @@ namespace {
 
 // Process-wide, as Xlib's handlers are: report and carry on, so that a stray
 // request on a window the server already dropped does not end the host.
-int ReportProtocolError(Display* display, XErrorEvent* error)
-{
+int ReportProtocolError(Display* display, XErrorEvent* error) {
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "X error: %s (request %d.%d)\n", text, error->request_code,
@@ -24,8 +23,7 @@ int ReportProtocolError(Display* display, XErrorEvent* error)
     return 0;
 }
 
-int ReportConnectionLost(Display* display)
-{
+int ReportConnectionLost(Display* display) {
     std::fprintf(stderr, "The X server at %s went away; closing the window.\n",
                  DisplayString(display));
     return 0;
@@ -35,16 +33,13 @@ thread_local XErrorTrap* active_trap = nullptr;
 
 }  // namespace
 
-std::unique_ptr<X11Connection> X11Connection::Open()
-{
+std::unique_ptr<X11Connection> X11Connection::Open() {
     Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return nullptr;
+    if (!display) return nullptr;
     return std::unique_ptr<X11Connection>(new X11Connection(display));
 }
 
-X11Connection::X11Connection(Display* display) : display_(display)
-{
+X11Connection::X11Connection(Display* display) : display_(display) {
     XSetErrorHandler(ReportProtocolError);
     XSetIOErrorHandler(ReportConnectionLost);
     XSetIOErrorExitHandler(display_, OnConnectionLost, this);
@@ -56,8 +51,7 @@ X11Connection::X11Connection(Display* display) : display_(display)
     motif_wm_hints = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
 
     DetectExtensions();
-    if (has_xinput2_)
-        SelectRawKeyEvents();
+    if (has_xinput2_) SelectRawKeyEvents();
 
     // Auto-repeat then arrives as presses alone; event translation still
     // handles release/press pairs where the server cannot do this.
@@ -68,27 +62,21 @@ X11Connection::X11Connection(Display* display) : display_(display)
     input_method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
 }
 
-X11Connection::~X11Connection()
-{
+X11Connection::~X11Connection() {
     // A dead connection cannot be closed cleanly; Xlib would only fail again.
-    if (lost())
-        return;
-    if (input_method_)
-        XCloseIM(input_method_);
-    if (blank_cursor_ != None)
-        XFreeCursor(display_, blank_cursor_);
+    if (lost()) return;
+    if (input_method_) XCloseIM(input_method_);
+    if (blank_cursor_ != None) XFreeCursor(display_, blank_cursor_);
     XCloseDisplay(display_);
 }
 
-void X11Connection::OnConnectionLost(Display*, void* self)
-{
+void X11Connection::OnConnectionLost(Display*, void* self) {
     // Returning here, instead of exiting, is what XSetIOErrorExitHandler allows.
     static_cast<X11Connection*>(self)->lost_ = true;
     NoteDisplayLost();
 }
 
-void X11Connection::DetectExtensions()
-{
+void X11Connection::DetectExtensions() {
     int event_base = 0;
     int error_base = 0;
     if (XQueryExtension(display_, "XInputExtension", &xinput2_opcode_, &event_base, &error_base)) {
@@ -102,8 +90,7 @@ void X11Connection::DetectExtensions()
     has_dpms_ = DPMSQueryExtension(display_, &event_base, &error_base) && DPMSCapable(display_);
 }
 
-void X11Connection::SelectRawKeyEvents()
-{
+void X11Connection::SelectRawKeyEvents() {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
@@ -114,8 +101,7 @@ void X11Connection::SelectRawKeyEvents()
     XISelectEvents(display_, root(), &mask, 1);
 }
 
-Cursor X11Connection::blank_cursor()
-{
+Cursor X11Connection::blank_cursor() {
     if (blank_cursor_ == None) {
         char empty = 0;
         Pixmap pixmap = XCreateBitmapFromData(display_, root(), &empty, 1, 1);
@@ -126,32 +112,27 @@ Cursor X11Connection::blank_cursor()
     return blank_cursor_;
 }
 
-XErrorTrap::XErrorTrap(Display* display) : display_(display)
-{
+XErrorTrap::XErrorTrap(Display* display) : display_(display) {
     XSync(display_, False);
     previous_ = XSetErrorHandler(Record);
     enclosing_ = active_trap;
     active_trap = this;
 }
 
-XErrorTrap::~XErrorTrap()
-{
+XErrorTrap::~XErrorTrap() {
     XSync(display_, False);
     XSetErrorHandler(previous_);
     active_trap = enclosing_;
 }
 
-bool XErrorTrap::Failed()
-{
+bool XErrorTrap::Failed() {
     XSync(display_, False);
     return error_code_ != 0;
 }
 
-int XErrorTrap::Record(Display* display, XErrorEvent* error)
-{
+int XErrorTrap::Record(Display* display, XErrorEvent* error) {
     if (active_trap && active_trap->display_ == display) {
-        if (active_trap->error_code_ == 0)
-            active_trap->error_code_ = error->error_code;
+        if (active_trap->error_code_ == 0) active_trap->error_code_ = error->error_code;
         return 0;
     }
     return ReportProtocolError(display, error);

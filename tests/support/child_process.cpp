@@ -19,21 +19,18 @@ namespace fixture {
 
 namespace {
 
-std::string ReadWhole(const std::string& path)
-{
+std::string ReadWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-std::string TempPath(const char* what)
-{
+std::string TempPath(const char* what) {
     char name[64];
     std::snprintf(name, sizeof name, "/tmp/fxhost-child-%s-XXXXXX", what);
     int fd = mkstemp(name);
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
     return name;
 }
 
@@ -42,14 +39,12 @@ std::string TempPath(const char* what)
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& directory,
                            const std::vector<std::string>& environment)
-    : stderr_path_(TempPath("err"))
-{
+    : stderr_path_(TempPath("err")) {
     termios raw{};
     cfmakeraw(&raw);
     pid_ = forkpty(&terminal_, nullptr, &raw, nullptr);
     if (pid_ != 0) {
-        if (pid_ > 0)
-            reader_ = std::thread(&ChildProcess::ReadTerminal, this);
+        if (pid_ > 0) reader_ = std::thread(&ChildProcess::ReadTerminal, this);
         return;
     }
     // Child: only async-signal-safe work would be strictly right; this runs
@@ -65,8 +60,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     int in = open("/dev/null", O_RDONLY);
     dup2(err, STDERR_FILENO);
     dup2(in, STDIN_FILENO);
-    if (chdir(directory.c_str()) != 0)
-        _exit(126);
+    if (chdir(directory.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
@@ -76,29 +70,24 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     _exit(127);
 }
 
-ChildProcess::~ChildProcess()
-{
+ChildProcess::~ChildProcess() {
     if (started() && !ended_) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
     stop_reading_ = true;
-    if (reader_.joinable())
-        reader_.join();
-    if (terminal_ >= 0)
-        close(terminal_);
+    if (reader_.joinable()) reader_.join();
+    if (terminal_ >= 0) close(terminal_);
     unlink(stderr_path_.c_str());
 }
 
 // Drains the terminal so the child never blocks on a full one; ends when the
 // child's side closes.
-void ChildProcess::ReadTerminal()
-{
+void ChildProcess::ReadTerminal() {
     char buffer[4096];
     while (!stop_reading_) {
         pollfd ready{terminal_, POLLIN, 0};
-        if (poll(&ready, 1, 100) == 0)
-            continue;
+        if (poll(&ready, 1, 100) == 0) continue;
         ssize_t got = read(terminal_, buffer, sizeof buffer);
         if (got <= 0) {
             reader_done_ = true;
@@ -110,10 +99,8 @@ void ChildProcess::ReadTerminal()
     reader_done_ = true;
 }
 
-bool ChildProcess::Running()
-{
-    if (!started() || ended_)
-        return false;
+bool ChildProcess::Running() {
+    if (!started() || ended_) return false;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
         ended_ = true;
@@ -123,8 +110,7 @@ bool ChildProcess::Running()
     return true;
 }
 
-int ChildProcess::Wait(double seconds)
-{
+int ChildProcess::Wait(double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (Running()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -143,34 +129,26 @@ int ChildProcess::Wait(double seconds)
     return exit_code_;
 }
 
-std::string ChildProcess::Stdout() const
-{
+std::string ChildProcess::Stdout() const {
     std::lock_guard<std::mutex> hold(output_lock_);
     return output_;
 }
 
-std::string ChildProcess::Stderr() const
-{
-    return ReadWhole(stderr_path_);
-}
+std::string ChildProcess::Stderr() const { return ReadWhole(stderr_path_); }
 
-bool ChildProcess::WaitForStdout(const std::string& text, double seconds) const
-{
+bool ChildProcess::WaitForStdout(const std::string& text, double seconds) const {
     return WaitForText([this] { return Stdout(); }, text, seconds);
 }
 
-bool ChildProcess::WaitForStderr(const std::string& text, double seconds) const
-{
+bool ChildProcess::WaitForStderr(const std::string& text, double seconds) const {
     return WaitForText([this] { return Stderr(); }, text, seconds);
 }
 
 bool ChildProcess::WaitForText(const std::function<std::string()>& read, const std::string& text,
-                               double seconds)
-{
+                               double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (read().find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;

@@ -5,8 +5,7 @@
 
 namespace fixture {
 
-HeadlessDevice::HeadlessDevice()
-{
+HeadlessDevice::HeadlessDevice() {
     stand_in::testing::ResetWindowManager();
     stand_in::testing::UseHeadlessWindows(true);
     WNDCLASSEXA window_class = WindowClass;
@@ -21,8 +20,7 @@ HeadlessDevice::HeadlessDevice()
                                      &Shell.device);
 }
 
-HeadlessDevice::~HeadlessDevice()
-{
+HeadlessDevice::~HeadlessDevice() {
     ReleaseShaderResources();
     if (Shell.device) {
         Shell.device->Release();
@@ -36,8 +34,7 @@ HeadlessDevice::~HeadlessDevice()
     Shell.window = nullptr;
 }
 
-std::vector<uint8_t> HeadlessDevice::BackBuffer() const
-{
+std::vector<uint8_t> HeadlessDevice::BackBuffer() const {
     std::vector<uint8_t> image;
     int width = 0;
     int height = 0;
@@ -45,11 +42,9 @@ std::vector<uint8_t> HeadlessDevice::BackBuffer() const
     return image;
 }
 
-HeadlessDevice::Rgba8 HeadlessDevice::Pixel(const std::vector<uint8_t>& image, int x, int y) const
-{
+HeadlessDevice::Rgba8 HeadlessDevice::Pixel(const std::vector<uint8_t>& image, int x, int y) const {
     const size_t at = (static_cast<size_t>(y) * FRAME_WIDTH + x) * 4;
-    if (at + 3 >= image.size())
-        return {-1, -1, -1, -1};
+    if (at + 3 >= image.size()) return {-1, -1, -1, -1};
     return {image[at], image[at + 1], image[at + 2], image[at + 3]};
 }
 

@@ -18,32 +18,27 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0.25, 1); }
 float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }
 )";
 
-StdoutCapture::StdoutCapture()
-{
+StdoutCapture::StdoutCapture() {
     std::fflush(stdout);
     char name[] = "/tmp/fxhost-stdout-XXXXXX";
     file_fd_ = mkstemp(name);
-    if (file_fd_ < 0)
-        throw std::runtime_error("cannot create a capture file");
+    if (file_fd_ < 0) throw std::runtime_error("cannot create a capture file");
     unlink(name);
     saved_fd_ = dup(STDOUT_FILENO);
     dup2(file_fd_, STDOUT_FILENO);
 }
 
-StdoutCapture::~StdoutCapture()
-{
+StdoutCapture::~StdoutCapture() {
     // Failure reports printed meanwhile went into the capture too: show them.
     const std::string captured = Text();
     if (::testing::Test::HasFailure())
-        std::fprintf(stderr, "--- standard output while captured ---\n%s\n---\n",
-                     captured.c_str());
+        std::fprintf(stderr, "--- standard output while captured ---\n%s\n---\n", captured.c_str());
     dup2(saved_fd_, STDOUT_FILENO);
     close(saved_fd_);
     close(file_fd_);
 }
 
-std::string StdoutCapture::Text()
-{
+std::string StdoutCapture::Text() {
     std::fflush(stdout);
     std::string text;
     char buffer[4096];
@@ -56,34 +51,29 @@ std::string StdoutCapture::Text()
     return text;
 }
 
-std::string StdoutCapture::Fresh()
-{
+std::string StdoutCapture::Fresh() {
     std::string all = Text();
     std::string fresh = all.substr(seen_);
     seen_ = all.size();
     return fresh;
 }
 
-WorkingDirectory::WorkingDirectory()
-{
+WorkingDirectory::WorkingDirectory() {
     char name[] = "/tmp/fxhost-test-XXXXXX";
-    if (!mkdtemp(name))
-        throw std::runtime_error("cannot create a temporary directory");
+    if (!mkdtemp(name)) throw std::runtime_error("cannot create a temporary directory");
     path_ = name;
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
 }
 
-WorkingDirectory::~WorkingDirectory()
-{
+WorkingDirectory::~WorkingDirectory() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
-void WorkingDirectory::Write(const std::string& name, const std::string& content) const
-{
+void WorkingDirectory::Write(const std::string& name, const std::string& content) const {
     std::ofstream file(path_ + "/" + name, std::ios::binary | std::ios::trunc);
     file << content;
 }

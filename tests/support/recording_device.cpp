@@ -10,8 +10,7 @@ namespace {
 int live_objects = 0;
 int next_serial = 1;
 
-std::string Hex(unsigned long long value)
-{
+std::string Hex(unsigned long long value) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%llX", value);
     return text;
@@ -23,12 +22,10 @@ public:
     Counted(CallLog* log, std::string name) : log_(log), name_(std::move(name)) { ++live_objects; }
     ~Counted() override { --live_objects; }
     ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
+    ULONG Release() override {
         log_->Add("Release " + name_);
         ULONG left = --references_;
-        if (left == 0)
-            delete this;
+        if (left == 0) delete this;
         return left;
     }
     const std::string& name() const { return name_; }
@@ -50,36 +47,27 @@ class FakeShader : public Counted<IDirect3DPixelShader9> {
 class FakeTexture : public Counted<IDirect3DTexture9> {
 public:
     using Counted::Counted;
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override
-    {
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override {
         log_->Add("GetSurfaceLevel " + name_ + " " + std::to_string(level));
         *surface = new FakeSurface(log_, "level" + std::to_string(level) + "(" + name_ + ")");
         return S_OK;
     }
 };
 
-std::string NameOf(IUnknown* object)
-{
-    if (!object)
-        return "null";
-    if (auto* texture = dynamic_cast<FakeTexture*>(object))
-        return texture->name();
-    if (auto* surface = dynamic_cast<FakeSurface*>(object))
-        return surface->name();
-    if (auto* shader = dynamic_cast<FakeShader*>(object))
-        return shader->name();
+std::string NameOf(IUnknown* object) {
+    if (!object) return "null";
+    if (auto* texture = dynamic_cast<FakeTexture*>(object)) return texture->name();
+    if (auto* surface = dynamic_cast<FakeSurface*>(object)) return surface->name();
+    if (auto* shader = dynamic_cast<FakeShader*>(object)) return shader->name();
     return "foreign";
 }
 
 class FakeDevice : public Counted<IDirect3DDevice9> {
 public:
     FakeDevice(CallLog* log, DeviceBehaviour behaviour)
-        : Counted(log, "device"), behaviour_(std::move(behaviour))
-    {
-    }
+        : Counted(log, "device"), behaviour_(std::move(behaviour)) {}
 
-    HRESULT CreatePixelShader(const DWORD* code, IDirect3DPixelShader9** shader) override
-    {
+    HRESULT CreatePixelShader(const DWORD* code, IDirect3DPixelShader9** shader) override {
         const std::string name = "shader#" + std::to_string(next_serial++);
         log_->Add("CreatePixelShader -> " +
                   (behaviour_.create_pixel_shader == S_OK ? name : "failed"));
@@ -91,20 +79,17 @@ public:
         return S_OK;
     }
     HRESULT GetBackBuffer(UINT chain, UINT index, D3DBACKBUFFER_TYPE type,
-                          IDirect3DSurface9** surface) override
-    {
+                          IDirect3DSurface9** surface) override {
         log_->Add("GetBackBuffer " + std::to_string(chain) + " " + std::to_string(index) + " " +
                   std::to_string(type));
         *surface = new FakeSurface(log_, "back_buffer#" + std::to_string(next_serial++));
         return S_OK;
     }
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override
-    {
+                          D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override {
         log_->Add("CreateTexture " + std::to_string(width) + "x" + std::to_string(height) + " " +
                   std::to_string(levels) + " " + std::to_string(usage) + " " +
-                  std::to_string(format) + " " + std::to_string(pool) +
-                  (shared ? " shared" : ""));
+                  std::to_string(format) + " " + std::to_string(pool) + (shared ? " shared" : ""));
         if (behaviour_.texture_creation_fails) {
             *texture = nullptr;
             return D3DERR_OUTOFVIDEOMEMORY;
@@ -112,74 +97,61 @@ public:
         *texture = new FakeTexture(log_, "texture#" + std::to_string(next_serial++));
         return S_OK;
     }
-    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
-    {
-        log_->Add("SetSamplerState " + std::to_string(sampler) + " " + std::to_string(type) +
-                  " " + std::to_string(value));
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
+        log_->Add("SetSamplerState " + std::to_string(sampler) + " " + std::to_string(type) + " " +
+                  std::to_string(value));
         return S_OK;
     }
-    HRESULT BeginScene() override
-    {
+    HRESULT BeginScene() override {
         log_->Add("BeginScene");
         return behaviour_.begin_scene;
     }
-    HRESULT EndScene() override
-    {
+    HRESULT EndScene() override {
         log_->Add("EndScene");
         return S_OK;
     }
-    HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override
-    {
+    HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override {
         last_constants.assign(data, data + count * 4);
-        log_->Add("SetPixelShaderConstantF " + std::to_string(start) + " " +
-                  std::to_string(count));
+        log_->Add("SetPixelShaderConstantF " + std::to_string(start) + " " + std::to_string(count));
         return S_OK;
     }
-    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override
-    {
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override {
         log_->Add("SetPixelShader " + NameOf(shader));
         return S_OK;
     }
-    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override
-    {
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override {
         log_->Add("SetRenderTarget " + std::to_string(index) + " " + NameOf(surface));
         return surface ? S_OK : D3DERR_INVALIDCALL;
     }
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
-                  DWORD stencil) override
-    {
+                  DWORD stencil) override {
         char text[128];
         std::snprintf(text, sizeof text, "Clear %u %s %s %s %g %u", count, rects ? "rects" : "null",
                       Hex(flags).c_str(), Hex(colour).c_str(), z, stencil);
         log_->Add(text);
         return S_OK;
     }
-    HRESULT SetFVF(DWORD fvf) override
-    {
+    HRESULT SetFVF(DWORD fvf) override {
         log_->Add("SetFVF " + Hex(fvf));
         return S_OK;
     }
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices,
-                            UINT stride) override
-    {
+                            UINT stride) override {
         last_vertices = static_cast<const float*>(vertices);
         log_->Add("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
                   std::to_string(stride));
         return S_OK;
     }
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override
-    {
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
         log_->Add("SetTexture " + std::to_string(stage) + " " + NameOf(texture));
         return S_OK;
     }
     HRESULT Present(const RECT* source, const RECT* dest, HWND window,
-                    const RGNDATA* dirty) override
-    {
+                    const RGNDATA* dirty) override {
         const bool all_null = !source && !dest && !window && !dirty;
         log_->Add(all_null ? "Present" : "Present with arguments");
         ++presents_;
-        if (behaviour_.on_present)
-            behaviour_.on_present(presents_);
+        if (behaviour_.on_present) behaviour_.on_present(presents_);
         return S_OK;
     }
 
@@ -194,13 +166,11 @@ private:
 class FakeDirect3D : public Counted<IDirect3D9> {
 public:
     FakeDirect3D(CallLog* log, bool device_available, DeviceBehaviour behaviour)
-        : Counted(log, "direct3d"), device_available_(device_available),
-          behaviour_(std::move(behaviour))
-    {
-    }
+        : Counted(log, "direct3d"),
+          device_available_(device_available),
+          behaviour_(std::move(behaviour)) {}
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags,
-                         D3DPRESENT_PARAMETERS* settings, IDirect3DDevice9** device) override
-    {
+                         D3DPRESENT_PARAMETERS* settings, IDirect3DDevice9** device) override {
         log_->Add("CreateDevice " + std::to_string(adapter) + " " + std::to_string(type) + " " +
                   Hex(flags) + (window ? " window" : " no-window"));
         received_settings = *settings;
@@ -220,44 +190,34 @@ private:
 
 }  // namespace
 
-void CallLog::Add(const std::string& call)
-{
+void CallLog::Add(const std::string& call) {
     if (probe) {
         std::string between = probe(call);
-        if (!between.empty())
-            calls.push_back(between);
+        if (!between.empty()) calls.push_back(between);
     }
     calls.push_back(call);
 }
 
-std::vector<std::string> CallLog::Matching(const std::string& prefix) const
-{
+std::vector<std::string> CallLog::Matching(const std::string& prefix) const {
     std::vector<std::string> found;
     for (const auto& call : calls)
-        if (call.compare(0, prefix.size(), prefix) == 0)
-            found.push_back(call);
+        if (call.compare(0, prefix.size(), prefix) == 0) found.push_back(call);
     return found;
 }
 
-int CallLog::Count(const std::string& prefix) const
-{
+int CallLog::Count(const std::string& prefix) const {
     return static_cast<int>(Matching(prefix).size());
 }
 
-IDirect3DDevice9* CreateRecordingDevice(CallLog* log, DeviceBehaviour behaviour)
-{
+IDirect3DDevice9* CreateRecordingDevice(CallLog* log, DeviceBehaviour behaviour) {
     return new FakeDevice(log, std::move(behaviour));
 }
 
 IDirect3D9* CreateRecordingDirect3D(CallLog* log, bool device_available,
-                                    DeviceBehaviour behaviour)
-{
+                                    DeviceBehaviour behaviour) {
     return new FakeDirect3D(log, device_available, std::move(behaviour));
 }
 
-int LiveFakeObjects()
-{
-    return live_objects;
-}
+int LiveFakeObjects() { return live_objects; }
 
 }  // namespace fake

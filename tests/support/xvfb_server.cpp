@@ -14,43 +14,34 @@ constexpr int kStartTimeoutMs = 15000;
 
 // Xvfb picks a free display itself and writes its number once it accepts
 // connections, so parallel tests never race for one.
-XvfbServer::XvfbServer()
-{
+XvfbServer::XvfbServer() {
     const ReadyLineServer server =
         StartReadyLineServer({"Xvfb", "-displayfd", "@FD@", "-screen", "0", "1280x1024x24",
                               "-nolisten", "tcp", "-noreset"},
                              kStartTimeoutMs);
-    if (server.pid <= 0)
-        return;
+    if (server.pid <= 0) return;
     pid_ = server.pid;
     display_name_ = ":" + server.line;
 }
 
-XvfbServer::~XvfbServer()
-{
-    Stop();
-}
+XvfbServer::~XvfbServer() { Stop(); }
 
-void XvfbServer::Stop()
-{
+void XvfbServer::Stop() {
     StopReadyLineServer(pid_);
     pid_ = -1;
 }
 
-ScopedDisplayVariable::ScopedDisplayVariable(const char* value)
-{
+ScopedDisplayVariable::ScopedDisplayVariable(const char* value) {
     const char* current = std::getenv("DISPLAY");
     had_value_ = current != nullptr;
-    if (current)
-        previous_ = current;
+    if (current) previous_ = current;
     if (value)
         setenv("DISPLAY", value, 1);
     else
         unsetenv("DISPLAY");
 }
 
-ScopedDisplayVariable::~ScopedDisplayVariable()
-{
+ScopedDisplayVariable::~ScopedDisplayVariable() {
     if (had_value_)
         setenv("DISPLAY", previous_.c_str(), 1);
     else

@@ -11,8 +11,7 @@ public:
     ComRef() = default;
     ~ComRef() { Reset(); }
     ComRef(ComRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    ComRef& operator=(ComRef&& other) noexcept
-    {
+    ComRef& operator=(ComRef&& other) noexcept {
         if (this != &other) {
             Reset();
             object_ = std::exchange(other.object_, nullptr);
@@ -26,15 +25,12 @@ public:
     Interface* operator->() const { return object_; }
     explicit operator bool() const { return object_ != nullptr; }
     // For out-parameters: drops what is held and hands out the slot.
-    Interface** Receive()
-    {
+    Interface** Receive() {
         Reset();
         return &object_;
     }
-    void Reset()
-    {
-        if (object_)
-            object_->Release();
+    void Reset() {
+        if (object_) object_->Release();
         object_ = nullptr;
     }
 

@@ -15,46 +15,36 @@ namespace {
 
 // Strips a leading "word(inside)" when the text starts with `word`, giving
 // the inside; nullopt when it does not start so.
-std::optional<std::string_view> TakeCall(std::string_view* text, std::string_view word)
-{
-    if (!StartsWith(*text, word))
-        return std::nullopt;
+std::optional<std::string_view> TakeCall(std::string_view* text, std::string_view word) {
+    if (!StartsWith(*text, word)) return std::nullopt;
     std::string_view rest = Trim(text->substr(word.size()));
-    if (!StartsWith(rest, "("))
-        return std::nullopt;
+    if (!StartsWith(rest, "(")) return std::nullopt;
     const size_t close = rest.find(')');
-    if (close == std::string_view::npos)
-        return std::nullopt;
+    if (close == std::string_view::npos) return std::nullopt;
     *text = Trim(rest.substr(close + 1));
     return rest.substr(1, close - 1);
 }
 
 // The parenthesised list at the front of text, split on commas; advances past it.
-std::optional<std::vector<std::string_view>> TakeList(std::string_view* text)
-{
-    if (!StartsWith(*text, "("))
-        return std::nullopt;
+std::optional<std::vector<std::string_view>> TakeList(std::string_view* text) {
+    if (!StartsWith(*text, "(")) return std::nullopt;
     const size_t close = text->find(')');
-    if (close == std::string_view::npos)
-        return std::nullopt;
+    if (close == std::string_view::npos) return std::nullopt;
     std::vector<std::string_view> items = SplitAny(text->substr(1, close - 1), ", \t");
     *text = Trim(text->substr(close + 1));
     return items;
 }
 
-std::optional<float> ReadFloat(std::string_view text)
-{
+std::optional<float> ReadFloat(std::string_view text) {
     const std::string copy(text);
     char* end = nullptr;
     const float value = std::strtof(copy.c_str(), &end);
-    if (copy.empty() || *end != '\0')
-        return std::nullopt;
+    if (copy.empty() || *end != '\0') return std::nullopt;
     return value;
 }
 
 // Decimal, or hexadecimal after "0x"; a leading zero is not octal here.
-std::optional<long long> ReadInteger(std::string_view text)
-{
+std::optional<long long> ReadInteger(std::string_view text) {
     const std::string copy(text);
     const bool negative = StartsWith(text, "-");
     const std::string_view digits = text.substr(negative || StartsWith(text, "+") ? 1 : 0);
@@ -62,16 +52,13 @@ std::optional<long long> ReadInteger(std::string_view text)
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(copy.c_str(), &end, base);
-    if (copy.empty() || *end != '\0' || errno == ERANGE)
-        return std::nullopt;
+    if (copy.empty() || *end != '\0' || errno == ERANGE) return std::nullopt;
     return value;
 }
 
-std::optional<int> ReadCount(std::string_view text)
-{
+std::optional<int> ReadCount(std::string_view text) {
     const std::optional<long long> value = ReadInteger(text);
-    if (!value || *value < 0 || *value > 1 << 30)
-        return std::nullopt;
+    if (!value || *value < 0 || *value > 1 << 30) return std::nullopt;
     return static_cast<int>(*value);
 }
 
@@ -79,8 +66,7 @@ enum class ScalarKind { kFloat, kInt, kUint };
 
 // "float", "float4", "float4x4", "int2", "uint", ...: the scalar kind; the
 // count of values is whatever the line gives.
-std::optional<ScalarKind> ReadUniformType(std::string_view type)
-{
+std::optional<ScalarKind> ReadUniformType(std::string_view type) {
     struct Base {
         std::string_view name;
         ScalarKind kind;
@@ -89,23 +75,18 @@ std::optional<ScalarKind> ReadUniformType(std::string_view type)
     static const Base kBases[] = {
         {"float", ScalarKind::kFloat}, {"uint", ScalarKind::kUint}, {"int", ScalarKind::kInt}};
     for (const Base& base : kBases) {
-        if (!StartsWith(type, base.name))
-            continue;
+        if (!StartsWith(type, base.name)) continue;
         const std::string_view shape = type.substr(base.name.size());
-        if (shape.find_first_not_of("1234x") != std::string_view::npos)
-            return std::nullopt;
+        if (shape.find_first_not_of("1234x") != std::string_view::npos) return std::nullopt;
         return base.kind;
     }
     return std::nullopt;
 }
 
-std::optional<float> ReadScalar(std::string_view text, ScalarKind kind)
-{
-    if (kind == ScalarKind::kFloat)
-        return ReadFloat(text);
+std::optional<float> ReadScalar(std::string_view text, ScalarKind kind) {
+    if (kind == ScalarKind::kFloat) return ReadFloat(text);
     const std::optional<long long> value = ReadInteger(text);
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     // The registers take the file's bytes, as the suite's runner uploads its
     // buffer: an integer lands as its bit pattern, not as its value.
     const uint32_t bits = static_cast<uint32_t>(*value);
@@ -114,63 +95,51 @@ std::optional<float> ReadScalar(std::string_view text, ScalarKind kind)
     return raw;
 }
 
-CommandLine Unsupported(std::string problem)
-{
+CommandLine Unsupported(std::string problem) {
     CommandLine parsed;
     parsed.kind = LineKind::kUnsupported;
     parsed.problem = std::move(problem);
     return parsed;
 }
 
-CommandLine Parsed(decltype(Command::action) action)
-{
+CommandLine Parsed(decltype(Command::action) action) {
     CommandLine parsed;
     parsed.kind = LineKind::kCommand;
     parsed.command.action = std::move(action);
     return parsed;
 }
 
-CommandLine ParseUniform(std::string_view rest)
-{
+CommandLine ParseUniform(std::string_view rest) {
     const std::vector<std::string_view> words = SplitAny(rest, " \t");
-    if (words.size() < 3)
-        return Unsupported("uniform needs an offset, a type and values");
+    if (words.size() < 3) return Unsupported("uniform needs an offset, a type and values");
     const std::optional<int> offset = ReadCount(words[0]);
-    if (!offset)
-        return Unsupported("uniform offset is not a number");
+    if (!offset) return Unsupported("uniform offset is not a number");
     const std::optional<ScalarKind> kind = ReadUniformType(words[1]);
-    if (!kind)
-        return Unsupported("uniform type " + std::string(words[1]) + " has no ps_3_0 form");
+    if (!kind) return Unsupported("uniform type " + std::string(words[1]) + " has no ps_3_0 form");
     UniformWrite write;
     write.first_float = static_cast<uint32_t>(*offset);
     for (size_t i = 2; i < words.size(); ++i) {
         const std::optional<float> value = ReadScalar(words[i], *kind);
-        if (!value)
-            return Unsupported("cannot read uniform value " + std::string(words[i]));
+        if (!value) return Unsupported("cannot read uniform value " + std::string(words[i]));
         write.values.push_back(*value);
     }
     return Parsed(write);
 }
 
-CommandLine ParseClear(std::string_view rest)
-{
+CommandLine ParseClear(std::string_view rest) {
     const std::vector<std::string_view> words = SplitAny(rest, " \t");
-    if (words.size() != 6 || words[0] != "rtv")
-        return Unsupported("clear needs `rtv N r g b a`");
-    if (words[1] != "0")
-        return Unsupported("only render target 0 exists");
+    if (words.size() != 6 || words[0] != "rtv") return Unsupported("clear needs `rtv N r g b a`");
+    if (words[1] != "0") return Unsupported("only render target 0 exists");
     ClearTarget clear;
     for (int i = 0; i < 4; ++i) {
         const std::optional<float> value = ReadFloat(words[2 + i]);
-        if (!value)
-            return Unsupported("cannot read clear value " + std::string(words[2 + i]));
+        if (!value) return Unsupported("cannot read clear value " + std::string(words[2 + i]));
         clear.rgba[i] = *value;
     }
     return Parsed(clear);
 }
 
-CommandLine ParseProbe(std::string_view rest)
-{
+CommandLine ParseProbe(std::string_view rest) {
     Probe probe;
     if (StartsWith(rest, "all")) {
         probe.area = {0, 0, kTargetWidth, kTargetHeight};
@@ -180,8 +149,7 @@ CommandLine ParseProbe(std::string_view rest)
         std::vector<int> numbers;
         for (std::string_view item : corner.value_or(std::vector<std::string_view>{})) {
             const std::optional<long long> number = ReadInteger(item);
-            if (!number)
-                return Unsupported("cannot read probe position");
+            if (!number) return Unsupported("cannot read probe position");
             numbers.push_back(static_cast<int>(*number));
         }
         if (numbers.size() == 2)
@@ -196,54 +164,44 @@ CommandLine ParseProbe(std::string_view rest)
     static const std::string_view kFormats[] = {"rgba", "rgb", "rg", "r"};
     bool known_format = false;
     for (std::string_view format : kFormats) {
-        if (!StartsWith(rest, format))
-            continue;
+        if (!StartsWith(rest, format)) continue;
         probe.components = static_cast<int>(format.size());
         rest = Trim(rest.substr(format.size()));
         known_format = true;
         break;
     }
-    if (!known_format)
-        return Unsupported("probe format must be r, rg, rgb or rgba");
+    if (!known_format) return Unsupported("probe format must be r, rg, rgb or rgba");
     const auto values = TakeList(&rest);
     if (!values || static_cast<int>(values->size()) != probe.components)
         return Unsupported("probe needs one expected value per component");
     for (int i = 0; i < probe.components; ++i) {
         const std::optional<float> value = ReadFloat((*values)[i]);
-        if (!value)
-            return Unsupported("cannot read expected value " + std::string((*values)[i]));
+        if (!value) return Unsupported("cannot read expected value " + std::string((*values)[i]));
         probe.expected[i] = *value;
     }
     if (!rest.empty()) {
         const std::optional<int> ulps = ReadCount(rest);
-        if (!ulps)
-            return Unsupported("cannot read ulps " + std::string(rest));
+        if (!ulps) return Unsupported("cannot read ulps " + std::string(rest));
         probe.ulps = static_cast<uint32_t>(*ulps);
     }
     return Parsed(probe);
 }
 
-CommandLine ParseBareCommand(std::string_view text)
-{
+CommandLine ParseBareCommand(std::string_view text) {
     const size_t space = text.find_first_of(" \t(");
     const std::string_view verb = text.substr(0, space);
     const std::string_view rest =
         space == std::string_view::npos ? std::string_view() : Trim(text.substr(space));
-    if (verb == "uniform")
-        return ParseUniform(rest);
-    if (verb == "clear")
-        return ParseClear(rest);
-    if (verb == "probe")
-        return ParseProbe(rest);
-    if (verb == "draw" && rest == "quad")
-        return Parsed(DrawQuad{});
+    if (verb == "uniform") return ParseUniform(rest);
+    if (verb == "clear") return ParseClear(rest);
+    if (verb == "probe") return ParseProbe(rest);
+    if (verb == "draw" && rest == "quad") return Parsed(DrawQuad{});
     return Unsupported("unsupported command `" + std::string(text) + "`");
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::string_view line, int line_number)
-{
+CommandLine ParseCommandLine(std::string_view line, int line_number) {
     std::string_view text = Trim(line);
     // Prefixes come in any order; todo(...) and bare todo are notes about
     // that suite's own implementation and change nothing here.

@@ -12,8 +12,7 @@ namespace conformance {
 
 namespace {
 
-std::string ReadWhole(const std::filesystem::path& path, bool* ok)
-{
+std::string ReadWhole(const std::filesystem::path& path, bool* ok) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
@@ -22,8 +21,7 @@ std::string ReadWhole(const std::filesystem::path& path, bool* ok)
 }
 
 // A case that throws fails alone; the rest of the file still runs.
-CaseResult RunGuarded(CaseRunner* runner, const ShaderCase& shader_case)
-{
+CaseResult RunGuarded(CaseRunner* runner, const ShaderCase& shader_case) {
     try {
         return runner->Run(shader_case);
     } catch (const std::exception& error) {
@@ -34,8 +32,7 @@ CaseResult RunGuarded(CaseRunner* runner, const ShaderCase& shader_case)
 }
 
 void RunCases(const TestFile& file, const std::string& stem, const ShaderCompiler& compiler,
-              FileReport* report)
-{
+              FileReport* report) {
     std::string problem;
     const std::unique_ptr<RenderSession> session = RenderSession::Open(&problem);
     if (!session) {
@@ -54,8 +51,7 @@ void RunCases(const TestFile& file, const std::string& stem, const ShaderCompile
 
 }  // namespace
 
-FileReport RunTestFile(const std::filesystem::path& path, const ShaderCompiler& compiler)
-{
+FileReport RunTestFile(const std::filesystem::path& path, const ShaderCompiler& compiler) {
     FileReport report;
     const std::string stem = path.stem().string();
     report.name = stem;

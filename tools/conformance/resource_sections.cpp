@@ -9,45 +9,34 @@ namespace conformance {
 
 namespace {
 
-std::optional<Filter> ReadFilter(std::string_view word)
-{
-    if (word == "point")
-        return Filter::kPoint;
-    if (word == "linear")
-        return Filter::kLinear;
+std::optional<Filter> ReadFilter(std::string_view word) {
+    if (word == "point") return Filter::kPoint;
+    if (word == "linear") return Filter::kLinear;
     return std::nullopt;
 }
 
-std::optional<Address> ReadAddress(std::string_view word)
-{
-    if (word == "wrap")
-        return Address::kWrap;
-    if (word == "mirror")
-        return Address::kMirror;
-    if (word == "clamp")
-        return Address::kClamp;
-    if (word == "border")
-        return Address::kBorder;
+std::optional<Address> ReadAddress(std::string_view word) {
+    if (word == "wrap") return Address::kWrap;
+    if (word == "mirror") return Address::kMirror;
+    if (word == "clamp") return Address::kClamp;
+    if (word == "border") return Address::kBorder;
     return std::nullopt;
 }
 
 // "size (2d, W, H)".
-std::string ReadSize(std::string_view rest, TextureData* texture)
-{
+std::string ReadSize(std::string_view rest, TextureData* texture) {
     const std::vector<std::string_view> items = SplitAny(rest, "(), \t");
     if (items.size() != 3 || items[0] != "2d")
         return "only `size (2d, W, H)` textures are supported";
     texture->width = std::atoi(std::string(items[1]).c_str());
     texture->height = std::atoi(std::string(items[2]).c_str());
-    if (texture->width <= 0 || texture->height <= 0)
-        return "texture size must be positive";
+    if (texture->width <= 0 || texture->height <= 0) return "texture size must be positive";
     return {};
 }
 
 }  // namespace
 
-std::string ReadTextureSection(const std::vector<std::string_view>& lines, TextureData* texture)
-{
+std::string ReadTextureSection(const std::vector<std::string_view>& lines, TextureData* texture) {
     std::vector<float> values;
     for (std::string_view line : lines) {
         if (StartsWith(line, "size")) {
@@ -60,13 +49,11 @@ std::string ReadTextureSection(const std::vector<std::string_view>& lines, Textu
                 const std::string copy(word);
                 char* end = nullptr;
                 values.push_back(std::strtof(copy.c_str(), &end));
-                if (*end != '\0')
-                    return "cannot read texel value `" + copy + "`";
+                if (*end != '\0') return "cannot read texel value `" + copy + "`";
             }
         }
     }
-    if (texture->width == 0)
-        return "texture has no size line";
+    if (texture->width == 0) return "texture has no size line";
     if (texture->levels != 1)
         return "texture has " + std::to_string(texture->levels) +
                " mip levels; the device creates single-level textures only";
@@ -79,8 +66,7 @@ std::string ReadTextureSection(const std::vector<std::string_view>& lines, Textu
 }
 
 std::string ReadSamplerSection(const std::vector<std::string_view>& lines,
-                               SamplerSettings* sampler)
-{
+                               SamplerSettings* sampler) {
     for (std::string_view line : lines) {
         const std::vector<std::string_view> words = SplitAny(line, " \t");
         if (words.size() == 4 && words[0] == "filter") {

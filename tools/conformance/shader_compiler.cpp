@@ -16,10 +16,8 @@ constexpr DWORD kHostCompileFlags = 0x8400;
 static_assert(kHostCompileFlags ==
               (D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL));
 
-std::string BufferText(ID3DXBuffer* buffer)
-{
-    if (!buffer || !buffer->GetBufferPointer())
-        return {};
+std::string BufferText(ID3DXBuffer* buffer) {
+    if (!buffer || !buffer->GetBufferPointer()) return {};
     const char* text = static_cast<const char*>(buffer->GetBufferPointer());
     std::string copy(text, buffer->GetBufferSize());
     copy.erase(copy.find_last_not_of(std::string("\0 \n", 3)) + 1);
@@ -28,22 +26,17 @@ std::string BufferText(ID3DXBuffer* buffer)
 
 }  // namespace
 
-ShaderCompiler::ShaderCompiler()
-{
+ShaderCompiler::ShaderCompiler() {
     std::string pattern = (std::filesystem::temp_directory_path() / "fxconform-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        directory_ = pattern;
+    if (mkdtemp(pattern.data())) directory_ = pattern;
 }
 
-ShaderCompiler::~ShaderCompiler()
-{
+ShaderCompiler::~ShaderCompiler() {
     std::error_code ignored;
-    if (!directory_.empty())
-        std::filesystem::remove_all(directory_, ignored);
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
 }
 
-CompiledShader ShaderCompiler::Compile(const std::string& name, const std::string& source) const
-{
+CompiledShader ShaderCompiler::Compile(const std::string& name, const std::string& source) const {
     CompiledShader result;
     if (directory_.empty()) {
         result.messages = "cannot create a temporary directory for shader files";
@@ -60,9 +53,9 @@ CompiledShader ShaderCompiler::Compile(const std::string& name, const std::strin
     }
     ComRef<ID3DXBuffer> code;
     ComRef<ID3DXBuffer> messages;
-    const HRESULT compiled = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, "main",
-                                                        "ps_3_0", kHostCompileFlags, code.Receive(),
-                                                        messages.Receive(), nullptr);
+    const HRESULT compiled =
+        D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, "main", "ps_3_0",
+                                   kHostCompileFlags, code.Receive(), messages.Receive(), nullptr);
     result.messages = BufferText(messages.get());
     // The messages name the file by its full path; the name alone reads better.
     for (size_t at; (at = result.messages.find(directory_ + "/")) != std::string::npos;)

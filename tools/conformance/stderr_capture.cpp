@@ -6,12 +6,10 @@
 
 namespace conformance {
 
-StderrCapture::StderrCapture()
-{
+StderrCapture::StderrCapture() {
     char name[] = "/tmp/fxconform-stderr-XXXXXX";
     file_fd_ = mkstemp(name);
-    if (file_fd_ < 0)
-        return;
+    if (file_fd_ < 0) return;
     unlink(name);
     std::fflush(stderr);
     saved_fd_ = dup(STDERR_FILENO);
@@ -21,15 +19,10 @@ StderrCapture::StderrCapture()
     }
 }
 
-StderrCapture::~StderrCapture()
-{
-    Finish();
-}
+StderrCapture::~StderrCapture() { Finish(); }
 
-std::string StderrCapture::Finish()
-{
-    if (file_fd_ < 0)
-        return {};
+std::string StderrCapture::Finish() {
+    if (file_fd_ < 0) return {};
     std::fflush(stderr);
     dup2(saved_fd_, STDERR_FILENO);
     close(saved_fd_);

@@ -23,41 +23,36 @@ struct Section {
     std::vector<int> body_lines;
 };
 
-bool IsComment(std::string_view line)
-{
-    return StartsWith(Trim(line), "%");
-}
+bool IsComment(std::string_view line) { return StartsWith(Trim(line), "%"); }
 
 // "[pixel shader fail(sm<4) todo]": whether fail holds at shader model 3.0.
-bool MustFail(std::string_view qualifiers)
-{
+bool MustFail(std::string_view qualifiers) {
     bool must_fail = false;
     std::string_view rest = Trim(qualifiers);
     while (!rest.empty()) {
         const size_t word_end = rest.find_first_of(" \t(");
         const std::string_view word = rest.substr(0, word_end);
-        rest = word_end == std::string_view::npos ? std::string_view() : Trim(rest.substr(word_end));
+        rest =
+            word_end == std::string_view::npos ? std::string_view() : Trim(rest.substr(word_end));
         std::optional<std::string_view> condition;
         if (StartsWith(rest, "(")) {
             const size_t close = rest.find(')');
-            condition = rest.substr(1, close == std::string_view::npos ? std::string_view::npos
-                                                                         : close - 1);
-            rest = close == std::string_view::npos ? std::string_view() : Trim(rest.substr(close + 1));
+            condition = rest.substr(
+                1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+            rest =
+                close == std::string_view::npos ? std::string_view() : Trim(rest.substr(close + 1));
         }
         // todo and notimpl are that suite's notes on its own implementation.
-        if (word == "fail" && (!condition || ConditionHolds(*condition)))
-            must_fail = true;
+        if (word == "fail" && (!condition || ConditionHolds(*condition))) must_fail = true;
     }
     return must_fail;
 }
 
 // Why a [require] section excludes us, or empty when it does not.
-std::string RequirementProblem(const Section& section)
-{
+std::string RequirementProblem(const Section& section) {
     for (std::string_view line : section.body) {
         line = Trim(line);
-        if (line.empty() || IsComment(line))
-            continue;
+        if (line.empty() || IsComment(line)) continue;
         if (StartsWith(line, "shader model")) {
             const std::string_view range = Trim(line.substr(12));
             if (!ConditionHolds("sm" + std::string(range)))
@@ -75,8 +70,7 @@ class FileReader {
 public:
     TestFile Finish() { return std::move(file_); }
 
-    void Take(const Section& section)
-    {
+    void Take(const Section& section) {
         const std::string& header = section.header;
         if (header == "require") {
             requirement_problem_ = RequirementProblem(section);
@@ -97,13 +91,11 @@ public:
     }
 
 private:
-    static int Slot(const std::string& header)
-    {
+    static int Slot(const std::string& header) {
         return std::atoi(header.c_str() + header.find(' ') + 1);
     }
 
-    void OpenCase(const Section& section)
-    {
+    void OpenCase(const Section& section) {
         ShaderCase opened;
         opened.line = section.line;
         opened.must_fail = MustFail(std::string_view(section.header).substr(12));
@@ -111,10 +103,9 @@ private:
             opened.source += IsComment(line) ? std::string_view() : line;
             opened.source += '\n';
         }
-        for (const std::string* reason : {&requirement_problem_, &file_blocker_,
-                                          &next_case_blocker_}) {
-            if (opened.skip_reason.empty())
-                opened.skip_reason = *reason;
+        for (const std::string* reason :
+             {&requirement_problem_, &file_blocker_, &next_case_blocker_}) {
+            if (opened.skip_reason.empty()) opened.skip_reason = *reason;
         }
         next_case_blocker_.clear();
         file_.cases.push_back(std::move(opened));
@@ -123,15 +114,12 @@ private:
 
     // A [test] runs against the last shader, under the requirements in force
     // where it stands.
-    void TakeTest(const Section& section)
-    {
-        if (file_.cases.empty() || !requirement_problem_.empty())
-            return;
+    void TakeTest(const Section& section) {
+        if (file_.cases.empty() || !requirement_problem_.empty()) return;
         ShaderCase& current = file_.cases.back();
         for (size_t i = 0; i < section.body.size(); ++i) {
             const std::string_view line = Trim(section.body[i]);
-            if (line.empty() || IsComment(line))
-                continue;
+            if (line.empty() || IsComment(line)) continue;
             CommandLine parsed = ParseCommandLine(line, section.body_lines[i]);
             if (parsed.kind == LineKind::kCommand)
                 current.commands.push_back(std::move(parsed.command));
@@ -142,8 +130,7 @@ private:
         BindResources(&current);
     }
 
-    void TakeTexture(const Section& section)
-    {
+    void TakeTexture(const Section& section) {
         const int slot = Slot(section.header);
         TextureData texture;
         const std::string problem = ReadTextureSection(Meaningful(section), &texture);
@@ -155,8 +142,7 @@ private:
         }
     }
 
-    void TakeSampler(const Section& section)
-    {
+    void TakeSampler(const Section& section) {
         const int slot = Slot(section.header);
         SamplerSettings sampler;
         const std::string problem = ReadSamplerSection(Meaningful(section), &sampler);
@@ -166,20 +152,17 @@ private:
             next_case_blocker_ = "[sampler " + std::to_string(slot) + "]: " + problem;
     }
 
-    static std::vector<std::string_view> Meaningful(const Section& section)
-    {
+    static std::vector<std::string_view> Meaningful(const Section& section) {
         std::vector<std::string_view> lines;
         for (std::string_view line : section.body) {
             line = Trim(line);
-            if (!line.empty() && !IsComment(line))
-                lines.push_back(line);
+            if (!line.empty() && !IsComment(line)) lines.push_back(line);
         }
         return lines;
     }
 
     // Resources as they stand when the case's commands are read.
-    void BindResources(ShaderCase* bound) const
-    {
+    void BindResources(ShaderCase* bound) const {
         bound->textures = textures_;
         bound->samplers = samplers_;
         if (bound->skip_reason.empty() && !texture_problems_.empty())
@@ -197,8 +180,7 @@ private:
 
 }  // namespace
 
-TestFile ParseTestFile(std::string_view text)
-{
+TestFile ParseTestFile(std::string_view text) {
     FileReader reader;
     std::optional<Section> open;
     int line_number = 0;
@@ -207,23 +189,20 @@ TestFile ParseTestFile(std::string_view text)
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
         ++line_number;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         // Headers start in the first column: an indented "[unroll]" or
         // "[numthreads(1)]" belongs to the shader text.
         const std::string_view trimmed = Trim(line);
         if (StartsWith(line, "[") && trimmed.back() == ']') {
-            if (open)
-                reader.Take(*open);
-            open = Section{std::string(Trim(trimmed.substr(1, trimmed.size() - 2))), line_number,
-                           {}, {}};
+            if (open) reader.Take(*open);
+            open = Section{
+                std::string(Trim(trimmed.substr(1, trimmed.size() - 2))), line_number, {}, {}};
         } else if (open) {
             open->body.push_back(line);
             open->body_lines.push_back(line_number);
         }
     }
-    if (open)
-        reader.Take(*open);
+    if (open) reader.Take(*open);
     return reader.Finish();
 }
 
