@@ -63,12 +63,12 @@ void Scan(const ir::Block& block, Referenced* referenced) {
     }
 }
 
-void Zero(Type type, glsl::Out& o) {
+void Zero(Type type, emit::Out& o) {
     if (type.width == 1) {
-        o << glsl::ZeroLiteral(type.scalar);
+        o << emit::ZeroLiteral(type.scalar);
         return;
     }
-    o << glsl::TypeName(type) << '(' << glsl::ZeroLiteral(type.scalar) << ')';
+    o << emit::TypeName(type) << '(' << emit::ZeroLiteral(type.scalar) << ')';
 }
 
 // Where the device feeds an input; kNoLocation for the ones GLSL computes.
@@ -107,7 +107,7 @@ public:
         Scan(program.body, &referenced_);
     }
 
-    void Write(glsl::Names* names) {
+    void Write(emit::Names* names) {
         ConstantBlock(names);
         Samplers(names);
         Inputs(names);
@@ -120,7 +120,7 @@ public:
     bool discards() const { return referenced_.discards; }
 
 private:
-    void ConstantBlock(glsl::Names* names) {
+    void ConstantBlock(emit::Names* names) {
         std::vector<const ir::Uniform*> placed;
         for (const ir::Uniform& uniform : program_.uniforms)
             if (uniform.used && uniform.assigned_register >= 0) placed.push_back(&uniform);
@@ -141,7 +141,7 @@ private:
             globals_ << "layout(std140) uniform fx_globals { vec4 fx_c[" << registers << "]; };\n";
     }
 
-    void Samplers(glsl::Names* names) {
+    void Samplers(emit::Names* names) {
         names->samplers.assign(program_.samplers.size(), {});
         for (size_t i = 0; i < program_.samplers.size(); ++i) {
             const ir::Sampler& sampler = program_.samplers[i];
@@ -177,7 +177,7 @@ private:
         return name;
     }
 
-    void Inputs(glsl::Names* names) {
+    void Inputs(emit::Names* names) {
         names->inputs.assign(program_.inputs.size(), std::string());
         // One declaration per location, as wide as its widest reader.
         std::vector<int> widest(kColorLocationBase + kColorLocations, 0);
@@ -193,7 +193,7 @@ private:
             if (widest[location] == 0) continue;
             const bool flat = scalar[location] != Scalar::kFloat;
             if (flat) globals_ << "flat ";
-            globals_ << "in " << glsl::TypeName(scalar[location], widest[location]) << " fx_in_"
+            globals_ << "in " << emit::TypeName(scalar[location], widest[location]) << " fx_in_"
                      << location << ";\n";
             EmittedInput emitted;
             emitted.location = location;
@@ -216,16 +216,16 @@ private:
             } else if (const uint32_t location = InputLocation(input); location != kNoLocation) {
                 names->inputs[i] = "fx_in_" + std::to_string(location);
                 if (widest[location] > width)
-                    names->inputs[i] += glsl::SwizzleSuffix(kIdentity, width);
+                    names->inputs[i] += emit::SwizzleSuffix(kIdentity, width);
             } else {
-                glsl::Out zero(32);
+                emit::Out zero(32);
                 Zero(input.type, zero);
                 names->inputs[i] = zero.Text();
             }
         }
     }
 
-    void Outputs(glsl::Names* names) {
+    void Outputs(emit::Names* names) {
         names->variables.assign(program_.variables.size(), std::string());
         for (size_t i = 0; i < program_.variables.size(); ++i) {
             const ir::Variable& variable = program_.variables[i];
@@ -234,7 +234,7 @@ private:
             std::string local(output ? "o" : "v");
             local += std::to_string(i);
             local += '_';
-            local += glsl::SafeName(variable.name);
+            local += emit::SafeName(variable.name);
             if (output) {
                 Output(variable, local, names, &names->variables[i]);
             } else {
@@ -244,7 +244,7 @@ private:
         }
     }
 
-    void Output(const ir::Variable& variable, const std::string& local, glsl::Names* names,
+    void Output(const ir::Variable& variable, const std::string& local, emit::Names* names,
                 std::string* name) {
         if (variable.output == ir::Variable::Output::kDepth) {
             shader_->writes_depth = true;
@@ -275,7 +275,7 @@ private:
     }
 
     void Local(const ir::Variable& variable, std::string_view name) {
-        const std::string_view type = glsl::TypeName(variable.type);
+        const std::string_view type = emit::TypeName(variable.type);
         const uint32_t length = variable.array_length;
         prologue_ << "    " << type << ' ' << name;
         if (length == 0) {
@@ -302,20 +302,20 @@ private:
     const ir::Program& program_;
     EmittedShader* shader_;
     Referenced referenced_;
-    glsl::Out globals_{1024};
-    glsl::Out prologue_{4096};
+    emit::Out globals_{1024};
+    emit::Out prologue_{4096};
 };
 
 }  // namespace
 
 EmittedShader EmitGlsl(const ir::Program& program) {
     EmittedShader shader;
-    glsl::Names names;
+    emit::Names names;
     Declarations declarations(program, &shader);
     declarations.Write(&names);
 
-    glsl::HelperSet helpers;
-    glsl::FunctionWriter body(program, names, &helpers);
+    emit::HelperSet helpers;
+    emit::FunctionWriter body(program, names, &helpers);
     body.WriteBlock(program.body, 1);
     const std::string_view statements = body.Text();
     const std::string helper_definitions = helpers.Definitions();

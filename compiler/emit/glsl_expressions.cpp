@@ -4,7 +4,7 @@
 
 #include "emit/glsl_function.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 namespace {
 
@@ -509,4 +509,4 @@ void FunctionWriter::SampleTexture(const ir::Instruction& instruction, Out& o) {
     if (result.width < 4) o.Swizzle(kIdentity, result.width);
 }
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

@@ -5,7 +5,7 @@
 #include "emit/glsl_emitter.h"
 #include "emit/loop_trips.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 namespace {
 
@@ -238,4 +238,4 @@ void FunctionWriter::WriteJump(Node::Kind kind, int depth) {
     Line(depth, "break;");
 }
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

@@ -15,7 +15,7 @@
 #include "emit/loop_shapes.h"
 #include "ir/ir.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 // What the declarations decided and the body refers to.
 struct Names {
@@ -184,4 +184,4 @@ private:
     Out out_;
 };
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

@@ -4,7 +4,7 @@
 
 #include "emit/glsl_text.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::string HelperSet::Definitions() const {
     return text;
 }
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 enum class Helper : uint8_t {
     kToInt,       // fx_int: truncation; NaN reads 0, out-of-range saturates
@@ -34,4 +34,4 @@ private:
     uint32_t needed_ = 0;
 };
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

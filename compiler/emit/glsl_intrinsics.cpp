@@ -7,7 +7,7 @@
 #include "emit/glsl_function.h"
 #include "semantic/intrinsics.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 namespace {
 
@@ -301,4 +301,4 @@ void FunctionWriter::CallIntrinsic(const ir::Instruction& instruction, Out& o) {
     Zero(result, o);
 }
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

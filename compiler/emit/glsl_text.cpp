@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 namespace {
 
@@ -189,4 +189,4 @@ void Out::Grow(size_t size) {
     buffer_ = std::move(bigger);
 }
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

@@ -10,7 +10,7 @@
 
 #include "ir/ir.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 // "float", "vec3", "ivec2", "bvec4", ...
 std::string_view TypeName(ir::Type type);
@@ -74,4 +74,4 @@ void ConstantLiteral(const ir::ConstantValue& constant, Out& o);
 void ConstantLiteral(const ir::ConstantValue& constant, const uint8_t* components, int width,
                      Out& o);
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

@@ -4,7 +4,7 @@
 
 #include "optimize/ir_walk.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 namespace {
 
@@ -53,7 +53,7 @@ private:
     void Walk(const ir::Block& block) {
         for (size_t i = 0; i < block.size(); ++i) {
             const Node& node = block[i];
-            opt::ForEachRead(node, [&](ir::ValueId value) {
+            optimize::ForEachRead(node, [&](ir::ValueId value) {
                 if (value >= uses_.size()) return;
                 Use& use = uses_[value];
                 ++use.reads;
@@ -126,4 +126,4 @@ std::vector<const ir::Instruction*> FindInlineValues(const ir::Program& program)
     return Finder(program).Run(program.body);
 }
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

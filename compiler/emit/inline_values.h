@@ -7,7 +7,7 @@
 
 #include "ir/ir.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 // Per value: its instruction when it is written inline, else nullptr. A value
 // is inlined when it is read once, in the block that defines it, and moving it
@@ -17,4 +17,4 @@ namespace hlsl::glsl {
 // derivatives stay where the shader wrote them.
 std::vector<const ir::Instruction*> FindInlineValues(const ir::Program& program);
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

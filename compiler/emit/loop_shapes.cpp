@@ -4,7 +4,7 @@
 
 #include "emit/loop_trips.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 namespace {
 
@@ -94,4 +94,4 @@ LoopShape LoopShapes::Of(const ir::LoopNode& loop) const {
     return found == shapes_.end() ? LoopShape{} : found->second;
 }
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

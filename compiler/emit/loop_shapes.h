@@ -9,7 +9,7 @@
 
 #include "ir/ir.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 struct LoopShape {
     uint32_t trips = 0;  // 0: not counted
@@ -26,4 +26,4 @@ private:
     std::unordered_map<const ir::LoopNode*, LoopShape> shapes_;
 };
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

@@ -1,6 +1,6 @@
 #include "emit/loop_trips.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 namespace {
 
@@ -155,4 +155,4 @@ uint32_t CountedTrips(const ir::Block& outer, size_t loop_at,
     return 0;
 }
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

@@ -7,7 +7,7 @@
 
 #include "ir/ir.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 
 // `if (c) break;` (or its else) at a loop's top level: a test a driver counts trips from.
 bool IsExitTest(const ir::Node& node);
@@ -20,4 +20,4 @@ uint32_t CountedTrips(const ir::Block& outer, size_t loop_at,
                       const std::vector<const ir::ConstantValue*>& constants,
                       const std::vector<ir::Variable>& variables);
 
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit

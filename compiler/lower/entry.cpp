@@ -62,8 +62,8 @@ RValue Lowerer::InputValue(const Type* type, const std::string& semantic, Source
             for (ir::ValueId part : one.parts) value.parts.push_back(part, &spill_);
         return value;
     }
-    const entry::SemanticName name = entry::ParseSemantic(semantic);
-    const entry::SemanticForm* form = entry::FindInput(name.base);
+    const semantic::entry::SemanticName name = semantic::entry::ParseSemantic(semantic);
+    const semantic::entry::SemanticForm* form = semantic::entry::FindInput(name.base);
     if (!form || !element->IsNumeric()) {
         Error(where, what + ": '" + semantic + "' is not a pixel shader input");
         return ZeroValue(type);
@@ -83,14 +83,16 @@ RValue Lowerer::InputValue(const Type* type, const std::string& semantic, Source
         ir::ValueId loaded[4];
         for (uint32_t r = 0; r < registers; ++r) {
             ir::Input::Semantic input = ir::Input::Semantic::kTexcoord;
-            switch (entry::InputMeaning(*form, index + r)) {
-                case entry::Meaning::kColor: input = ir::Input::Semantic::kColor; break;
-                case entry::Meaning::kPosition: input = ir::Input::Semantic::kPosition; break;
-                case entry::Meaning::kFace: input = ir::Input::Semantic::kFace; break;
-                case entry::Meaning::kVertexPosition:
+            switch (semantic::entry::InputMeaning(*form, index + r)) {
+                case semantic::entry::Meaning::kColor: input = ir::Input::Semantic::kColor; break;
+                case semantic::entry::Meaning::kPosition:
+                    input = ir::Input::Semantic::kPosition;
+                    break;
+                case semantic::entry::Meaning::kFace: input = ir::Input::Semantic::kFace; break;
+                case semantic::entry::Meaning::kVertexPosition:
                     input = ir::Input::Semantic::kVertexPosition;
                     break;
-                case entry::Meaning::kUnfed:
+                case semantic::entry::Meaning::kUnfed:
                     loaded[r] = b_.Zero({ir::Scalar::kFloat, width});
                     continue;
                 default: break;
@@ -127,13 +129,13 @@ void Lowerer::AddOutputs(const Type* type, const std::string& semantic, SourceLo
         }
         return;
     }
-    const entry::SemanticName name = entry::ParseSemantic(semantic);
-    const entry::SemanticForm* form = entry::FindOutput(name.base);
+    const semantic::entry::SemanticName name = semantic::entry::ParseSemantic(semantic);
+    const semantic::entry::SemanticForm* form = semantic::entry::FindOutput(name.base);
     if (!form) {
         Error(where, what + ": '" + semantic + "' is not a pixel shader output");
         return;
     }
-    const bool colour = form->meaning == entry::Meaning::kColorOutput;
+    const bool colour = form->meaning == semantic::entry::Meaning::kColorOutput;
     const bool depth = !colour;
     // Array elements write consecutive colours; a matrix of up to four components writes
     // them all, rows first.

@@ -73,8 +73,8 @@ bool IrBuilder::IsConstantScalarInt(ir::ValueId value, int64_t* out) const {
         case ir::Scalar::kUint:
         case ir::Scalar::kBool: *out = constant->bits[0]; return true;
         case ir::Scalar::kFloat:
-            *out = static_cast<int32_t>(
-                opt::ConvertComponent(constant->bits[0], ir::Scalar::kFloat, ir::Scalar::kInt));
+            *out = static_cast<int32_t>(optimize::ConvertComponent(
+                constant->bits[0], ir::Scalar::kFloat, ir::Scalar::kInt));
             return true;
     }
     return false;
@@ -285,7 +285,8 @@ ir::ValueId IrBuilder::Fold(ir::Op op, ir::Type type, std::initializer_list<ir::
     for (ir::ValueId operand : operands) fold_operands_.push_back(ConstantOf(operand));
     ir::Instruction instruction;
     instruction.op = op;
-    const std::optional<ir::ConstantValue> value = opt::Evaluate(instruction, type, fold_operands_);
+    const std::optional<ir::ConstantValue> value =
+        optimize::Evaluate(instruction, type, fold_operands_);
     return value ? Constant(*value) : ir::kNoValue;
 }
 

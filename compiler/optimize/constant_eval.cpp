@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 namespace {
 
@@ -511,4 +511,4 @@ std::optional<ConstantValue> Evaluate(const ir::Instruction& instruction, Type r
     }
 }
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

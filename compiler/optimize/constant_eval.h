@@ -7,7 +7,7 @@
 
 #include "ir/ir.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 // The constant `instruction` yields as a value of `result`, given its operands'
 // constants in order; nullopt when the result depends on the GPU (or is not
@@ -19,4 +19,4 @@ std::optional<ir::ConstantValue> Evaluate(const ir::Instruction& instruction, ir
 // (float to int truncates; NaN reads 0; out-of-range values saturate).
 uint32_t ConvertComponent(uint32_t bits, ir::Scalar from, ir::Scalar to);
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

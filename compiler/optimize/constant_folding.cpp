@@ -2,7 +2,7 @@
 #include "optimize/instruction_folder.h"
 #include "optimize/pass_steps.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 using ir::Instruction;
 using ir::Op;
@@ -213,4 +213,4 @@ void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostic
     });
 }
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

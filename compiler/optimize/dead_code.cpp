@@ -9,7 +9,7 @@
 #include "optimize/ir_walk.h"
 #include "optimize/pass_steps.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 namespace {
 
@@ -449,4 +449,4 @@ bool RemoveDeadCode(ir::Program* program) {
     return restructured;
 }
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

@@ -9,7 +9,7 @@
 #include "ir/ir.h"
 #include "optimize/ir_walk.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 class InstructionFolder {
 public:
@@ -53,4 +53,4 @@ private:
     std::vector<const ir::ConstantValue*> operands_;  // scratch for Visit
 };
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

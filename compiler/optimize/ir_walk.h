@@ -5,7 +5,7 @@
 
 #include "ir/ir.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 // Calls `visit(ValueId&)` for every value `node` reads itself (not the nodes
 // of its nested blocks). ValueId& or const ValueId&, as the node's constness.
@@ -73,4 +73,4 @@ private:
     bool any_ = false;
 };
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

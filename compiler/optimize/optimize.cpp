@@ -15,13 +15,13 @@ constexpr int kMaxRounds = 64;
 
 void Optimize(ir::Program* program, Diagnostics* diagnostics) {
     for (int round = 0; round < kMaxRounds; ++round) {
-        opt::FoldAndForward(program);
-        if (!opt::RemoveDeadCode(program)) break;
+        optimize::FoldAndForward(program);
+        if (!optimize::RemoveDeadCode(program)) break;
     }
-    opt::ReportConstantDivisions(*program, diagnostics);
-    opt::CheckUnrollLimits(*program, diagnostics);
-    opt::MarkUsage(program);
-    opt::DecideSamplerDims(program, diagnostics);
+    optimize::ReportConstantDivisions(*program, diagnostics);
+    optimize::CheckUnrollLimits(*program, diagnostics);
+    optimize::MarkUsage(program);
+    optimize::DecideSamplerDims(program, diagnostics);
 }
 
 }  // namespace hlsl

@@ -7,7 +7,7 @@
 #include "diagnostics.h"
 #include "ir/ir.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 // Instructions whose operands are all constants become constants; selects on
 // a constant condition, identity swizzles and no-op converts become their
@@ -36,4 +36,4 @@ void MarkUsage(ir::Program* program);
 // lookups that are left; an element sampled in two dimensions is an error.
 void DecideSamplerDims(ir::Program* program, Diagnostics* diagnostics);
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

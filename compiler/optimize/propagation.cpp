@@ -11,7 +11,7 @@
 #include "optimize/ir_walk.h"
 #include "optimize/pass_steps.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 namespace {
 
@@ -263,4 +263,4 @@ private:
 
 bool FoldAndForward(ir::Program* program) { return Forwarder(program).Run(); }
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

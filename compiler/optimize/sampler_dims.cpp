@@ -11,7 +11,7 @@
 #include "optimize/ir_walk.h"
 #include "optimize/pass_steps.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 namespace {
 
@@ -73,4 +73,4 @@ void DecideSamplerDims(ir::Program* program, Diagnostics* diagnostics) {
     }
 }
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

@@ -3,7 +3,7 @@
 #include "optimize/ir_walk.h"
 #include "optimize/pass_steps.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 namespace {
 
@@ -66,4 +66,4 @@ void MarkUsage(ir::Program* program) {
     }
 }
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

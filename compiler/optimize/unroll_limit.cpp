@@ -9,7 +9,7 @@
 #include "optimize/ir_walk.h"
 #include "optimize/pass_steps.h"
 
-namespace hlsl::opt {
+namespace hlsl::optimize {
 
 namespace {
 
@@ -237,4 +237,4 @@ void CheckUnrollLimits(const ir::Program& program, Diagnostics* diagnostics) {
     UnrollLimit(program, diagnostics).Check(program.body);
 }
 
-}  // namespace hlsl::opt
+}  // namespace hlsl::optimize

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace hlsl::bounds {
+namespace hlsl::preprocess {
 
 constexpr size_t kMaxIncludeDepth = 32;
 constexpr size_t kMaxIncludes = 1024;                 // #include operations in one compile
@@ -19,4 +19,4 @@ constexpr size_t kMaxExpressionDepth = 256;            // #if ((((...)))) and !!
 constexpr size_t kMaxErrors = 100;
 constexpr size_t kMaxWarnings = 100;
 
-}  // namespace hlsl::bounds
+}  // namespace hlsl::preprocess

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace hlsl::chars {
+namespace hlsl::preprocess {
 
 namespace detail {
 enum : uint8_t { kDigit = 1, kLetter = 2, kHex = 4 };
@@ -32,4 +32,4 @@ constexpr bool IsHexDigit(int c) { return detail::Has(c, detail::kHex); }
 constexpr bool IsHorizontalSpace(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 constexpr bool IsNewline(int c) { return c == '\n' || c == '\r'; }
 
-}  // namespace hlsl::chars
+}  // namespace hlsl::preprocess

@@ -279,15 +279,15 @@ void Driver::OpenInclude(OpenFile& file, const std::string& name, bool system,
         reporter_.Error(where, "empty file name in #include");
         return;
     }
-    if (open_.size() > bounds::kMaxIncludeDepth) {
+    if (open_.size() > preprocess::kMaxIncludeDepth) {
         reporter_.Fatal(where, "#include nested too deeply (more than " +
-                                   std::to_string(bounds::kMaxIncludeDepth) + " levels) at " +
+                                   std::to_string(preprocess::kMaxIncludeDepth) + " levels) at " +
                                    Quoted(name));
         return;
     }
-    if (++includes_ > bounds::kMaxIncludes) {
+    if (++includes_ > preprocess::kMaxIncludes) {
         reporter_.Fatal(where, "too many #include directives (more than " +
-                                   std::to_string(bounds::kMaxIncludes) + ")");
+                                   std::to_string(preprocess::kMaxIncludes) + ")");
         return;
     }
     SourceText opened;
@@ -299,7 +299,7 @@ void Driver::OpenInclude(OpenFile& file, const std::string& name, bool system,
     }
     if (once_.count(opened.path) > 0) return;
     included_bytes_ += opened.text.size();
-    if (included_bytes_ > bounds::kMaxSourceBytes) {
+    if (included_bytes_ > preprocess::kMaxSourceBytes) {
         reporter_.Fatal(where, "too much source included");
         return;
     }

@@ -125,7 +125,7 @@ void Expander::PopContext(Run& run) {
 
 bool Expander::MakeRoom(Run& run, size_t tokens, SourceLocation where) {
     if (!CountWork(tokens, where)) return false;
-    if (run.contexts.size() >= bounds::kMaxContextDepth) {
+    if (run.contexts.size() >= preprocess::kMaxContextDepth) {
         reporter_->Fatal(where, "macro expansion nested too deeply");
         return false;
     }
@@ -332,7 +332,7 @@ const std::vector<PpToken>& Expander::ExpandedArgument(const std::vector<PpToken
                                                        std::vector<PpToken>* storage) {
     if (!NeedsExpansion(arg)) return arg;
     SourceLocation where = arg.front().where;
-    if (argument_nesting_ >= bounds::kMaxArgumentNesting) {
+    if (argument_nesting_ >= preprocess::kMaxArgumentNesting) {
         reporter_->Fatal(where, "macro arguments nested too deeply");
         return arg;
     }
@@ -350,7 +350,8 @@ const std::vector<PpToken>& Expander::ExpandedArgument(const std::vector<PpToken
 
 bool Expander::Stringify(const std::vector<PpToken>& arg, SourceLocation where, PpToken* string) {
     std::string text = "\"";
-    size_t room = bounds::kMaxCreatedBytes - std::min(arena_->bytes(), bounds::kMaxCreatedBytes);
+    size_t room =
+        preprocess::kMaxCreatedBytes - std::min(arena_->bytes(), preprocess::kMaxCreatedBytes);
     for (size_t i = 0; i < arg.size(); ++i) {
         const PpToken& t = arg[i];
         if (text.size() + 2 * t.text.size() + 2 > room) {  // escapes may double it
@@ -378,7 +379,7 @@ bool Expander::Stringify(const std::vector<PpToken>& arg, SourceLocation where, 
 
 bool Expander::Paste(const PpToken& left, const PpToken& right, SourceLocation where,
                      PpToken* pasted) {
-    if (arena_->bytes() + left.text.size() + right.text.size() > bounds::kMaxCreatedBytes) {
+    if (arena_->bytes() + left.text.size() + right.text.size() > preprocess::kMaxCreatedBytes) {
         reporter_->Fatal(where, "macro expansion too large");
         return false;
     }
@@ -427,13 +428,13 @@ PpToken Expander::Builtin(const Macro& macro, const PpToken& use) {
 
 bool Expander::CountWork(size_t tokens, SourceLocation where) {
     work_ += tokens;
-    if (work_ <= bounds::kMaxExpansionWork) return true;
+    if (work_ <= preprocess::kMaxExpansionWork) return true;
     reporter_->Fatal(where, "macro expansion too large");
     return false;
 }
 
 bool Expander::CheckCreated(SourceLocation where) {
-    if (arena_->bytes() <= bounds::kMaxCreatedBytes) return true;
+    if (arena_->bytes() <= preprocess::kMaxCreatedBytes) return true;
     reporter_->Fatal(where, "macro expansion too large");
     return false;
 }

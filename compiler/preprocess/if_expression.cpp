@@ -92,7 +92,7 @@ private:
              "missing value at the end of " + std::string(directive_) + " expression");
     }
     bool TooDeep() {
-        if (depth_ <= bounds::kMaxExpressionDepth) return false;
+        if (depth_ <= preprocess::kMaxExpressionDepth) return false;
         Fail(tokens_[pos_ < tokens_.size() ? pos_ : tokens_.size() - 1].where,
              std::string(directive_) + " expression nested too deeply");
         return true;

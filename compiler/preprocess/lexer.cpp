@@ -7,11 +7,11 @@
 namespace hlsl {
 namespace {
 
-using chars::IsDigit;
-using chars::IsHorizontalSpace;
-using chars::IsIdentChar;
-using chars::IsIdentStart;
-using chars::IsNewline;
+using preprocess::IsDigit;
+using preprocess::IsHorizontalSpace;
+using preprocess::IsIdentChar;
+using preprocess::IsIdentStart;
+using preprocess::IsNewline;
 
 // Bytes that can start no token; a run of them is one error.
 bool IsInvalid(int c) {

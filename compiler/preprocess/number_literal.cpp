@@ -5,8 +5,8 @@
 namespace hlsl {
 namespace {
 
-using chars::IsDigit;
-using chars::IsHexDigit;
+using preprocess::IsDigit;
+using preprocess::IsHexDigit;
 
 bool IsFloatSuffix(char c) {
     return c == 'f' || c == 'F' || c == 'h' || c == 'H' || c == 'l' || c == 'L';

@@ -7,12 +7,12 @@ namespace hlsl {
 void Reporter::Error(SourceLocation where, std::string text) {
     if (stopped_) return;
     diagnostics_->Error(where, std::move(text));
-    if (++errors_ >= bounds::kMaxErrors) Fatal(where, "too many errors; preprocessing stopped");
+    if (++errors_ >= preprocess::kMaxErrors) Fatal(where, "too many errors; preprocessing stopped");
 }
 
 void Reporter::Warning(SourceLocation where, std::string text) {
     // Past the cap, warnings are dropped: they never stop the run.
-    if (!stopped_ && ++warnings_ <= bounds::kMaxWarnings)
+    if (!stopped_ && ++warnings_ <= preprocess::kMaxWarnings)
         diagnostics_->Warning(where, std::move(text));
 }
 

@@ -16,9 +16,9 @@ TokenKind KindOf(NumberForm form) {
 }  // namespace
 
 void TokenOutput::StopAtBound(SourceLocation where) {
-    if (tokens_->size() >= bounds::kMaxOutputTokens) {
+    if (tokens_->size() >= preprocess::kMaxOutputTokens) {
         reporter_->Fatal(where, "the shader expands to more than " +
-                                    std::to_string(bounds::kMaxOutputTokens) + " tokens");
+                                    std::to_string(preprocess::kMaxOutputTokens) + " tokens");
     } else {
         reporter_->Fatal(where, "the shader expands to too much text");
     }
@@ -81,7 +81,7 @@ bool TokenOutput::SplitNumber(const PpToken& token) {
     NumberScan scan = ScanNumber(text);
     size_t length = scan.length;
     if (length == 0) return false;
-    if (text[length - 1] == '.' && length < text.size() && chars::IsIdentStart(text[length])) {
+    if (text[length - 1] == '.' && length < text.size() && preprocess::IsIdentStart(text[length])) {
         // In 2.x the dot starts the swizzle.
         --length;
         scan = ScanNumber(text.substr(0, length));
@@ -95,12 +95,13 @@ bool TokenOutput::SplitNumber(const PpToken& token) {
     std::vector<Piece> pieces{{KindOf(scan.form), 0, length}};
     size_t pos = length;
     while (pos < text.size()) {
-        if (text[pos] != '.' || pos + 1 >= text.size() || !chars::IsIdentStart(text[pos + 1])) {
+        if (text[pos] != '.' || pos + 1 >= text.size() ||
+            !preprocess::IsIdentStart(text[pos + 1])) {
             return false;
         }
         pieces.push_back({TokenKind::kPunctuator, pos, 1});
         size_t start = ++pos;
-        while (pos < text.size() && chars::IsIdentChar(text[pos])) ++pos;
+        while (pos < text.size() && preprocess::IsIdentChar(text[pos])) ++pos;
         pieces.push_back({TokenKind::kIdentifier, start, pos - start});
     }
     for (const Piece& piece : pieces) {

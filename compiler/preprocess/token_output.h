@@ -25,8 +25,8 @@ public:
 private:
     void Push(TokenKind kind, std::string_view text, SourceLocation where) {
         if (reporter_->stopped()) return;
-        if (tokens_->size() >= bounds::kMaxOutputTokens ||
-            bytes_ + text.size() > bounds::kMaxOutputBytes) {
+        if (tokens_->size() >= preprocess::kMaxOutputTokens ||
+            bytes_ + text.size() > preprocess::kMaxOutputBytes) {
             StopAtBound(where);
             return;
         }

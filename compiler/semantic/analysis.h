@@ -17,7 +17,7 @@
 #include "syntax/ast.h"
 #include "syntax/parser.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 // The parser bounds nesting; these catch a tree that passed it by another way,
 // so that no input exhausts the stack.
@@ -375,4 +375,4 @@ private:
     std::vector<ExprPtr> dropped_calls_;
 };
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

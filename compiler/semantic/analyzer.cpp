@@ -6,11 +6,11 @@ namespace hlsl {
 
 AnalyzedShader Analyze(TranslationUnit* unit, const std::string& entry, TypeTable* types,
                        Diagnostics* diagnostics) {
-    sema::Analysis analysis(unit, types, diagnostics);
+    semantic::Analysis analysis(unit, types, diagnostics);
     return analysis.Run(entry);
 }
 
-namespace sema {
+namespace semantic {
 
 Analysis::Analysis(TranslationUnit* unit, TypeTable* types, Diagnostics* diagnostics)
     : unit_(unit), types_(types), diagnostics_(diagnostics) {}
@@ -187,5 +187,5 @@ void Analysis::AnalyzeFunctionBody(FunctionDecl* function) {
     function_ = FunctionContext{};
 }
 
-}  // namespace sema
+}  // namespace semantic
 }  // namespace hlsl

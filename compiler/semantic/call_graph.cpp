@@ -3,7 +3,7 @@
 // (both refused), and the dimension each plain sampler is sampled with.
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -196,4 +196,4 @@ void Analysis::ResolveRecursion(const std::vector<CallSite>& recursive_calls,
     }
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -8,7 +8,7 @@
 #include "semantic/analysis.h"
 #include "semantic/constant_operators.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -327,4 +327,4 @@ std::optional<ConstantValue> Analysis::EvaluateIndex(const IndexExpr& expr) cons
     return out;
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

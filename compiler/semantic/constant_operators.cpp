@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::optional<double> FoldUnary(UnaryOp op, double x, ScalarKind kind) {
     }
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -7,7 +7,7 @@
 #include "semantic/types.h"
 #include "syntax/ast.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 // `a op b` on operands already of `kind` (ints and uints as their 32-bit
 // values); nothing when it does not fold. The caller brings the result to the
@@ -21,4 +21,4 @@ std::optional<double> FoldUnary(UnaryOp op, double x, ScalarKind kind);
 // use on anything else is refused.
 bool IsBitwise(BinaryOp op);
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -3,7 +3,7 @@
 // takes them apart component by component.
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 const Type* Analysis::CheckConstructor(CallExpr& call, const Type* type) {
     if (type->cls == TypeClass::kError) return type;
@@ -38,4 +38,4 @@ const Type* Analysis::CheckConstructor(CallExpr& call, const Type* type) {
     return type;
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

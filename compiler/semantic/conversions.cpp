@@ -5,7 +5,7 @@
 
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -281,4 +281,4 @@ const Type* Analysis::CommonType(const Type* a, const Type* b, SourceLocation wh
     return types_->Numeric(cls, kind, rows, cols);
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -8,7 +8,7 @@
 #include "semantic/analysis.h"
 #include "syntax/type_names.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -67,7 +67,7 @@ bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
     const std::string subject = name.empty() ? std::string() : "'" + std::string(name) + "' : ";
     const uint32_t refused = modifiers & ~Allowed(place);
     if (refused) {
-        Error(syntax.where, subject + "'" + std::string(parsing::ModifierWord(refused)) +
+        Error(syntax.where, subject + "'" + std::string(syntax::ModifierWord(refused)) +
                                 "' cannot apply to " + std::string(PlaceName(place)));
         return false;
     }
@@ -75,8 +75,8 @@ bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
         if ((modifiers & first) && (modifiers & second)) {
             // An out parameter written `inout` is named so.
             const uint32_t written = second == kModOut ? modifiers & (kModIn | kModOut) : second;
-            Error(syntax.where, subject + "'" + std::string(parsing::ModifierWord(first)) +
-                                    "' and '" + std::string(parsing::ModifierWord(written)) +
+            Error(syntax.where, subject + "'" + std::string(syntax::ModifierWord(first)) +
+                                    "' and '" + std::string(syntax::ModifierWord(written)) +
                                     "' cannot both apply");
             return false;
         }
@@ -91,7 +91,7 @@ void Analysis::RefuseUniformOut(const FunctionDecl& function, const VarDecl& par
         return;
     Error(parameter.type_syntax.where,
           "'" + parameter.name + "' : 'uniform' and '" +
-              std::string(parsing::ModifierWord(modifiers & (kModIn | kModOut))) +
+              std::string(syntax::ModifierWord(modifiers & (kModIn | kModOut))) +
               "' cannot both apply");
 }
 
@@ -99,8 +99,8 @@ bool Analysis::HoldsStrings(const Type* type, const TypeSyntax& syntax) {
     while (type && type->cls == TypeClass::kArray) type = type->element;
     // Effect shader objects share the string type; they are judged elsewhere.
     return type && type->cls == TypeClass::kString &&
-           !parsing::EqualsIgnoringCase(syntax.name, "PixelShader") &&
-           !parsing::EqualsIgnoringCase(syntax.name, "VertexShader");
+           !syntax::EqualsIgnoringCase(syntax.name, "PixelShader") &&
+           !syntax::EqualsIgnoringCase(syntax.name, "VertexShader");
 }
 
 bool Analysis::RefuseString(const VarDecl& var, DeclarationPlace place) {
@@ -121,4 +121,4 @@ bool Analysis::RefuseStringValue(const Expr& expr) {
     return true;
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -8,7 +8,7 @@
 #include "semantic/analysis.h"
 #include "semantic/entry_signature_table.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -183,4 +183,4 @@ void Analysis::CheckEntry(FunctionDecl* entry, AnalyzedShader* shader) {
                                 std::to_string(entry::kInputRegisters));
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

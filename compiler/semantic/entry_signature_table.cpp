@@ -6,7 +6,7 @@
 #include <cctype>
 #include <iterator>
 
-namespace hlsl::entry {
+namespace hlsl::semantic::entry {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::string RegisterName(const SemanticForm& form, uint32_t index) {
     return name;
 }
 
-}  // namespace hlsl::entry
+}  // namespace hlsl::semantic::entry

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace hlsl::entry {
+namespace hlsl::semantic::entry {
 
 // A semantic as written: case-insensitive, a missing index is 0, a `_centroid` suffix dropped.
 struct SemanticName {
@@ -54,4 +54,4 @@ Meaning InputMeaning(const SemanticForm& form, uint32_t index);
 // The name of a form's register at `index`, for messages ("TEXCOORD3", "VPOS").
 std::string RegisterName(const SemanticForm& form, uint32_t index);
 
-}  // namespace hlsl::entry
+}  // namespace hlsl::semantic::entry

@@ -4,7 +4,7 @@
 #include "semantic/constant_operators.h"
 #include "syntax/operator_text.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -503,4 +503,4 @@ const Type* Analysis::CheckIndex(IndexExpr& expr) {
     return result;
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -7,7 +7,7 @@
 
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -293,4 +293,4 @@ void Analysis::RequireLiteralInitializer(const Expr& expr) {
     literal(expr);
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -4,7 +4,7 @@
 
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -296,4 +296,4 @@ const Type* Analysis::CheckOutParts(CallExpr& call, IntrinsicId id, bool float_r
     return id == IntrinsicId::kSincos ? types_->Void() : t;
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -9,7 +9,7 @@ namespace {
 
 using A = Availability;
 using E = Elements;
-using H = glsl::Helper;
+using H = emit::Helper;
 using I = ir::Intrinsic;
 using Id = IntrinsicId;
 using S = Signature;

@@ -184,7 +184,7 @@ struct IntrinsicInfo {
     // The GLSL builtin (or helper) that means what `op` means in Direct3D; nullptr where
     // emission spells the formula out.
     const char* glsl;
-    glsl::Helper helper;  // kCount: none needed
+    emit::Helper helper;  // kCount: none needed
 };
 
 // The row of a free function or of a texture method by the name the shader

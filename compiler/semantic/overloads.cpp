@@ -3,7 +3,7 @@
 // intrinsics and texture methods.
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -187,4 +187,4 @@ bool Analysis::BindArguments(CallExpr& call, FunctionDecl* function) {
     return ok;
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

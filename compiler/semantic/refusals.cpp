@@ -3,7 +3,7 @@
 // and attributes given twice or in conflict.
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -66,4 +66,4 @@ void Analysis::CheckAttributes(std::vector<Attribute>& attributes, bool on_loop)
     }
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -3,7 +3,7 @@
 // takes its dimension from the calls, decided over the call tree).
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -177,4 +177,4 @@ const Type* Analysis::CheckTextureMethod(CallExpr& call, IntrinsicId id) {
     return types_->Vector(ScalarKind::kFloat, 4);
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -3,7 +3,7 @@
 // rule that a for loop's variable outlives the loop.
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 void Analysis::PushScope() { ++depth_; }
 
@@ -102,4 +102,4 @@ std::vector<FunctionDecl*>* Analysis::FindFunctions(std::string_view name) {
     return found == functions_.end() ? nullptr : &found->second;
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -4,7 +4,7 @@
 // a shader compiled with more arguments than its uniform parameters.
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 void Analysis::RefuseInStateValue(Expr& value) {
     switch (value.kind) {
@@ -65,4 +65,4 @@ void Analysis::RefuseInStateValue(Expr& value) {
     }
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

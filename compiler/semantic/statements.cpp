@@ -5,7 +5,7 @@
 
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -283,4 +283,4 @@ bool Analysis::AlwaysReturns(const Stmt& stmt) const {
     }
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

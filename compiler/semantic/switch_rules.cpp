@@ -6,7 +6,7 @@
 // the cases.
 #include "semantic/analysis.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 bool Analysis::ReachesEnd(const Stmt& stmt) const {
     const auto constant = [&](const ExprPtr& condition) -> std::optional<bool> {
@@ -122,4 +122,4 @@ void Analysis::CheckSwitchRules(const SwitchStmt& stmt, const Type* selector) {
     }
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -5,7 +5,7 @@
 #include "semantic/analysis.h"
 #include "syntax/type_names.h"
 
-namespace hlsl::sema {
+namespace hlsl::semantic {
 
 namespace {
 
@@ -133,7 +133,7 @@ const Type* Analysis::ResolveTypeSyntax(TypeSyntax& syntax) {
     }
     if (syntax.repeated_modifiers)
         Error(syntax.repeated_where,
-              "'" + std::string(parsing::ModifierWord(syntax.repeated_modifiers)) +
+              "'" + std::string(syntax::ModifierWord(syntax.repeated_modifiers)) +
                   "' is given twice");
     return syntax.resolved = ApplyMajority(type, syntax, named, syntax.name);
 }
@@ -315,4 +315,4 @@ const Type* Analysis::ApplyArraySizes(const Type* base, std::vector<ExprPtr>& si
     return SizedArray(type, length, initializer->where);
 }
 
-}  // namespace hlsl::sema
+}  // namespace hlsl::semantic

@@ -8,7 +8,7 @@
 #include "syntax/literal_arithmetic.h"
 #include "syntax/parser_core.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 namespace {
 
@@ -370,4 +370,4 @@ void Parser::ParseTechnique() {
     unit_->items.push_back(std::move(item));
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

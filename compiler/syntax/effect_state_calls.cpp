@@ -6,7 +6,7 @@
 
 #include "syntax/parser_core.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 namespace {
 
@@ -57,4 +57,4 @@ void Parser::ParseStateCall() {
     Expect(";");
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

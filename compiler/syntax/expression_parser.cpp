@@ -7,7 +7,7 @@
 #include "syntax/parser.h"
 #include "syntax/parser_core.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 namespace {
 
@@ -482,4 +482,4 @@ ExprPtr Parser::ParseStateBlock(SourceLocation where) {
     return block;
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::optional<double> EvaluateLiteralArithmetic(const Expr& expr) {
     return value->number;
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -6,10 +6,10 @@
 
 #include "syntax/ast.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 // nullopt when the expression holds anything else, or divides by zero.
 // Integers divide as integers, toward zero.
 std::optional<double> EvaluateLiteralArithmetic(const Expr& expr);
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -7,7 +7,7 @@
 
 #include "preprocess/number_literal.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 namespace {
 
@@ -131,4 +131,4 @@ bool ReadNumber(const Token& token, LiteralExpr* literal, std::string* problem) 
     return ReadFloat(token.text, literal, problem);
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -1,6 +1,6 @@
 #include "syntax/name_scopes.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 void NameScopes::Pop() {
     if (marks_.empty()) return;
@@ -32,4 +32,4 @@ void NameScopes::Declare(std::string_view name, bool is_type) {
     entries_.push_back({name, is_type, hidden});
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

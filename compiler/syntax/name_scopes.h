@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 class NameScopes {
 public:
@@ -41,4 +41,4 @@ private:
     std::unordered_map<std::string_view, int32_t> innermost_;
 };
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -6,7 +6,7 @@ namespace hlsl {
 
 TranslationUnit Parse(const std::vector<Token>& tokens, Diagnostics* diagnostics) {
     TranslationUnit unit;
-    parsing::Parser(tokens, diagnostics).Run(&unit);
+    syntax::Parser(tokens, diagnostics).Run(&unit);
     return unit;
 }
 

@@ -2,7 +2,7 @@
 
 #include "syntax/parser.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 Parser::Nesting::Nesting(Parser* parser) : parser_(parser) {
     if (++parser_->depth_ > kMaxNestingDepth) {
@@ -65,4 +65,4 @@ void Parser::CheckDeclarable(const Token& name) {
     }
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -14,7 +14,7 @@
 #include "syntax/token_cursor.h"
 #include "syntax/type_names.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 // SetPixelShader, OMSetRenderTargets, ...: what an effect state block may call.
 bool IsStateCallName(std::string_view name);
@@ -191,4 +191,4 @@ private:
     bool in_function_ = false;
 };
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -3,7 +3,7 @@
 
 #include "syntax/parser_core.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 bool Parser::CanStartExpression(const Token& token) const {
     switch (token.kind) {
@@ -247,4 +247,4 @@ std::vector<Attribute> Parser::ParseAttributes() {
     return attributes;
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 TokenCursor::TokenCursor(const std::vector<Token>& tokens) : tokens_(tokens) {
     if (!tokens.empty()) end_.where = tokens.back().where;
@@ -56,4 +56,4 @@ size_t TokenCursor::NextNonPragma(size_t index) const {
     return index;
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

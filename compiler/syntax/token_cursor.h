@@ -14,7 +14,7 @@
 #include "syntax/token_limits.h"
 #include "syntax/type_names.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 class TokenCursor {
 public:
@@ -122,4 +122,4 @@ private:
     std::vector<size_t> pragmas_;  // positions of recorded pragmas not taken yet
 };
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -2,7 +2,7 @@
 
 #include "syntax/parser.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 std::optional<LimitBreach> LimitWatch::Breach() const {
     if (too_deep_) {
@@ -23,4 +23,4 @@ std::optional<LimitBreach> LimitWatch::Breach() const {
     return std::nullopt;
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

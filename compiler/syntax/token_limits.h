@@ -11,7 +11,7 @@
 #include "preprocess/token.h"
 #include "syntax/parser.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 struct LimitBreach {
     SourceLocation where;
@@ -71,4 +71,4 @@ private:
     const Token* run_first_ = nullptr;
 };
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -5,7 +5,7 @@
 
 #include "syntax/ast.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 namespace {
 
@@ -359,4 +359,4 @@ std::string_view ModifierWord(uint32_t bits) {
 
 const WordInfo* ClassifyWord(std::string_view word) { return kWords.Find(word); }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 // Built-in names that take <...> after them.
 enum class TemplateForm : uint8_t {
@@ -67,4 +67,4 @@ std::string_view ModifierWord(uint32_t bits);
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

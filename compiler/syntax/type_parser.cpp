@@ -2,7 +2,7 @@
 // vector<T, N> and its kin, and struct definitions.
 #include "syntax/parser_core.h"
 
-namespace hlsl::parsing {
+namespace hlsl::syntax {
 
 namespace {
 
@@ -153,4 +153,4 @@ void Parser::ParseFieldDeclaration(StructDecl* decl) {
     Expect(";");
 }
 
-}  // namespace hlsl::parsing
+}  // namespace hlsl::syntax

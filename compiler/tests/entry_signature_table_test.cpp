@@ -251,7 +251,7 @@ TEST(EntrySignatureTable, ParsesSemanticsWithoutCaseOrIndex) {
                           {"TEXCOORD3_centroid", "TEXCOORD", 3}, {"color_CENTROID", "COLOR", 0},
                           {"_centroid", "_CENTROID", 0}};
     for (const Case& c : cases) {
-        const entry::SemanticName name = entry::ParseSemantic(c.written);
+        const semantic::entry::SemanticName name = semantic::entry::ParseSemantic(c.written);
         EXPECT_EQ(name.base, c.base) << c.written;
         EXPECT_EQ(name.index, c.index) << c.written;
     }

@@ -9,7 +9,7 @@
 
 #include "emit/glsl_text.h"
 
-namespace hlsl::glsl {
+namespace hlsl::emit {
 namespace {
 
 std::string FloatText(float value) {
@@ -52,4 +52,4 @@ TEST(FloatLiteralTable, ReadsBackAsTheSameFloat) {
 }
 
 }  // namespace
-}  // namespace hlsl::glsl
+}  // namespace hlsl::emit
