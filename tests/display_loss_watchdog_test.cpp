@@ -33,8 +33,8 @@ Child StartStuckChild(bool armed) {
         close(pipe_ends[1]);
         setvbuf(stdout, nullptr, _IOFBF, 4096);
         std::printf("Load Shader.\n");
-        if (armed) stand_in::wm::ArmDisplayLossWatchdog(3);
-        stand_in::wm::NoteDisplayLost();
+        if (armed) stand_in::win32::ArmDisplayLossWatchdog(3);
+        stand_in::win32::NoteDisplayLost();
         for (;;) pause();
     }
     close(pipe_ends[1]);

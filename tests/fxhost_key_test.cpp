@@ -70,7 +70,8 @@ TEST_F(FxhostKeyTest, StartUpLineNamesTheSourcesAndEachTapReloadsOnce) {
 TEST_F(FxhostKeyTest, ABurstOfHundredTapsLeavesTheHostRunningAndListening) {
     auto host = StartHost(directory.path());
     for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(stand_in::keys::SendTap(runtime.tap_directory(), stand_in::keys::TapRequest("F5"))
+        EXPECT_EQ(stand_in::win32::key_sources::SendTap(
+                      runtime.tap_directory(), stand_in::win32::key_sources::TapRequest("F5"))
                       .hosts_reached,
                   1);
     ASSERT_TRUE(fixture::WaitForLoads(*host, 2));

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace stand_in::keys;
+using namespace stand_in::win32::key_sources;
 
 struct RequestCase {
     const char* name;
@@ -172,7 +172,7 @@ TEST_F(TapListenerTest, ABurstNeverBlocksTheSenderAndReadsAsOnePressPerQuery) {
     auto listener = Listen();
     // Far more than the kernel queues for a datagram socket.
     for (int i = 0; i < 100; ++i) EXPECT_EQ(Send(), 1);
-    stand_in::wm::AsyncKeyState keys;
+    stand_in::win32::AsyncKeyState keys;
     listener->Drain([&keys](int key) { keys.Tap(key); }, [](const std::string&) {});
     EXPECT_EQ(keys.Query(VK_F5), 0x0001);
     EXPECT_EQ(keys.Query(VK_F5), 0);
@@ -271,7 +271,7 @@ TEST(KeySourcesTest, NamesItsSourcesOnceAndTurnsTapsIntoPresses) {
     unsetenv("XDG_SESSION_TYPE");
     unsetenv("WAYLAND_DISPLAY");
     reported_lines.clear();
-    stand_in::wm::AsyncKeyState keys;
+    stand_in::win32::AsyncKeyState keys;
     {
         KeySources sources("keys from any window", RecordLine);
         ASSERT_EQ(reported_lines.size(), 1u);
@@ -290,7 +290,7 @@ TEST(KeySourcesTest, WithoutAPrivateDirectorySaysWhyAndStillWorks) {
     ASSERT_EQ(mkdir(runtime.tap_directory().c_str(), 0777), 0);
     chmod(runtime.tap_directory().c_str(), 0777);
     reported_lines.clear();
-    stand_in::wm::AsyncKeyState keys;
+    stand_in::win32::AsyncKeyState keys;
     KeySources sources("keys", RecordLine);
     ASSERT_EQ(reported_lines.size(), 1u);
     EXPECT_EQ(reported_lines[0], "F5 sources: keys; no fxhost-key (" + runtime.tap_directory() +

@@ -67,7 +67,8 @@ protected:
     // fxhost-key's path, which works whatever the portal did.
     void ExpectTapReloads(const fixture::ChildProcess& host) {
         const size_t before = fixture::CountLoads(host);
-        EXPECT_EQ(stand_in::keys::SendTap(runtime.tap_directory(), stand_in::keys::TapRequest("F5"))
+        EXPECT_EQ(stand_in::win32::key_sources::SendTap(
+                      runtime.tap_directory(), stand_in::win32::key_sources::TapRequest("F5"))
                       .hosts_reached,
                   1);
         EXPECT_TRUE(fixture::WaitForLoads(host, before + 1)) << host.Stdout();

@@ -395,11 +395,11 @@ class BlankingPolicyTest : public ::testing::TestWithParam<BlankingCase> {};
 
 TEST_P(BlankingPolicyTest, DecidesWhetherToAskNow) {
     const BlankingCase& c = GetParam();
-    EXPECT_EQ(stand_in::wm::ShouldNoticeBlanking(c.timeout_ms, c.idle_ms, c.idle_at_last_notice),
+    EXPECT_EQ(stand_in::win32::ShouldNoticeBlanking(c.timeout_ms, c.idle_ms, c.idle_at_last_notice),
               c.send);
 }
 
-using stand_in::wm::kBlankingNoticeMs;
+using stand_in::win32::kBlankingNoticeMs;
 const BlankingCase kBlankingCases[] = {
     {"Off", 0, 1000000, std::nullopt, false},
     {"FarAway", 600000, 1000, std::nullopt, false},

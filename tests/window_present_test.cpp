@@ -69,7 +69,7 @@ protected:
                                               GetParam().width, GetParam().height);
         ASSERT_NE(window_, nullptr);
         ShowWindow(window_, SW_SHOW);
-        ASSERT_TRUE(stand_in::GetX11Window(window_, nullptr, &xid_));
+        ASSERT_TRUE(stand_in::win32::GetX11Window(window_, nullptr, &xid_));
         direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d_, nullptr);
         D3DPRESENT_PARAMETERS params =

@@ -74,7 +74,7 @@ TEST_P(WindowProcTest, FollowsThePolicyTable) {
         EXPECT_TRUE(default_calls.empty());
         EXPECT_EQ(result, 0);
     }
-    EXPECT_EQ(stand_in::IsWindowAlive(window_), c.window_survives);
+    EXPECT_EQ(stand_in::win32::IsWindowAlive(window_), c.window_survives);
 }
 
 const PolicyCase kPolicy[] = {

@@ -117,7 +117,7 @@ protected:
 
     static Window XidOf(HWND window) {
         unsigned long xid = 0;
-        EXPECT_TRUE(stand_in::GetX11Window(window, nullptr, &xid));
+        EXPECT_TRUE(stand_in::win32::GetX11Window(window, nullptr, &xid));
         return xid;
     }
 
@@ -250,7 +250,7 @@ TEST_F(X11WindowTest, OverlappedWindowKeepsDecorations) {
 
 TEST_F(X11WindowTest, GlxContextDrawsIntoTheWindow) {
     HWND window = MakeShownWindow();
-    std::unique_ptr<stand_in::GlContext> context = stand_in::CreateGlxContext(window);
+    std::unique_ptr<stand_in::d3d9::GlContext> context = stand_in::d3d9::CreateGlxContext(window);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(context->MakeCurrent());
     EXPECT_TRUE(context->Alive());
@@ -399,7 +399,7 @@ TEST_F(X11WindowTest, DeleteWindowRequestArrivesAsClose) {
     messages.erase(std::remove(messages.begin(), messages.end(), UINT(WM_IME_SETCONTEXT)),
                    messages.end());
     EXPECT_EQ(messages, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
-    EXPECT_FALSE(stand_in::IsWindowAlive(window));
+    EXPECT_FALSE(stand_in::win32::IsWindowAlive(window));
 }
 
 TEST_F(X11WindowTest, FocusChangesSetTheImeContext) {
@@ -422,20 +422,20 @@ TEST_F(X11WindowTest, WindowDestroyedByAnotherClientSendsDestroy) {
     XDestroyWindow(observer_, XidOf(window));
     XSync(observer_, False);
     ASSERT_TRUE(PumpUntil([] { return CountReceived(WM_DESTROY, 0) > 0; }));
-    EXPECT_FALSE(stand_in::IsWindowAlive(window));
-    EXPECT_FALSE(stand_in::DisplayConnectionLost());
+    EXPECT_FALSE(stand_in::win32::IsWindowAlive(window));
+    EXPECT_FALSE(stand_in::win32::DisplayConnectionLost());
 }
 
 TEST_F(X11WindowTest, LostServerClosesTheWindow) {
     HWND window = MakeShownWindow();
-    std::unique_ptr<stand_in::GlContext> context = stand_in::CreateGlxContext(window);
+    std::unique_ptr<stand_in::d3d9::GlContext> context = stand_in::d3d9::CreateGlxContext(window);
     ASSERT_NE(context, nullptr);
     CloseObserver();
     server_->Stop();
 
     ASSERT_TRUE(PumpUntil([] { return CountReceived(WM_DESTROY, 0) > 0; }));
-    EXPECT_TRUE(stand_in::DisplayConnectionLost());
-    EXPECT_FALSE(stand_in::IsWindowAlive(window));
+    EXPECT_TRUE(stand_in::win32::DisplayConnectionLost());
+    EXPECT_FALSE(stand_in::win32::IsWindowAlive(window));
     EXPECT_FALSE(context->Alive());
     context->SwapBuffers();  // must not touch the dead connection
     context.reset();
@@ -483,7 +483,7 @@ TEST(X11WindowWithoutServerTest, NoDisplayMeansNoWindow) {
     EXPECT_EQ(CreateWindowExA(0, "test", "test", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
                               nullptr, nullptr),
               nullptr);
-    EXPECT_FALSE(stand_in::DisplayConnectionLost());
+    EXPECT_FALSE(stand_in::win32::DisplayConnectionLost());
     stand_in::testing::ResetWindowManager();
 }
 

@@ -70,7 +70,8 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window
         return D3DERR_NOTAVAILABLE;
     }
     const HWND window = params->hDeviceWindow ? params->hDeviceWindow : focus_window;
-    if (!window || !IsWindowAlive(window)) return InvalidCall(kCall, "no live device window");
+    if (!window || !win32::IsWindowAlive(window))
+        return InvalidCall(kCall, "no live device window");
     DeviceSettings settings{};
     if (const HRESULT checked = CheckParameters(*params, &settings); FAILED(checked))
         return checked;
@@ -78,10 +79,10 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window
     _XDisplay* display = nullptr;
     unsigned long xid = 0;
     std::unique_ptr<GlContext> context;
-    const bool on_x11 = GetX11Window(window, &display, &xid);
+    const bool on_x11 = win32::GetX11Window(window, &display, &xid);
     if (on_x11)
         context = CreateGlxContext(window);
-    else if (IsHeadlessWindow(window))
+    else if (win32::IsHeadlessWindow(window))
         context = CreateEglContext();
     // Making a context may have made it current in place of another device's.
     Layer().current_owner = nullptr;

@@ -9,7 +9,7 @@
 
 #include "d3d9/gl_context.h"
 
-namespace stand_in {
+namespace stand_in::d3d9 {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::unique_ptr<GlContext> CreateEglContext() {
     return std::make_unique<EglContext>(display, config, context);
 }
 
-}  // namespace stand_in
+}  // namespace stand_in::d3d9

@@ -6,7 +6,7 @@
 
 #include "win32_api.h"
 
-namespace stand_in {
+namespace stand_in::d3d9 {
 
 class GlContext {
 public:
@@ -31,4 +31,4 @@ std::unique_ptr<GlContext> CreateGlxContext(HWND window);
 // nullptr when EGL's surfaceless platform or a 3.3 core context is missing.
 std::unique_ptr<GlContext> CreateEglContext();
 
-}  // namespace stand_in
+}  // namespace stand_in::d3d9

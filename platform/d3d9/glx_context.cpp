@@ -15,7 +15,7 @@
 #include "win32/window_native.h"
 #include "win32/x11_connection.h"
 
-namespace stand_in {
+namespace stand_in::d3d9 {
 
 namespace {
 
@@ -90,7 +90,7 @@ Window CreatePresentWindow(Display* display, Window parent, GLXFBConfig config, 
     attributes.border_pixel = 0;
     // No background: between presents the window keeps the last picture.
     attributes.background_pixmap = None;
-    wm::XErrorTrap trap(display);
+    win32::XErrorTrap trap(display);
     // No events selected: input reaches the top-level window as before.
     Window child = XCreateWindow(display, parent, 0, 0, unsigned(width), unsigned(height), 0,
                                  visual->depth, InputOutput, visual->visual,
@@ -120,7 +120,7 @@ GLXContext CreateContext33(Display* display, GLXFBConfig config, GLXContext shar
                                   profile,
                                   None};
         // A refused version comes back as an X error, not only as null.
-        wm::XErrorTrap trap(display);
+        win32::XErrorTrap trap(display);
         GLXContext context = create(display, config, share, True, attributes);
         if (!trap.Failed() && context) return context;
         if (context) glXDestroyContext(display, context);
@@ -135,7 +135,7 @@ public:
     GlxPbufferContext(Display* display, GLXPbuffer pbuffer, GLXContext context)
         : display_(display), pbuffer_(pbuffer), context_(context) {}
     ~GlxPbufferContext() override {
-        if (!wm::X11DisplayIsOpen(display_)) return;
+        if (!win32::X11DisplayIsOpen(display_)) return;
         glXDestroyContext(display_, context_);
         glXDestroyPbuffer(display_, pbuffer_);
     }
@@ -148,7 +148,7 @@ public:
         *width = kSize;
         *height = kSize;
     }
-    bool Alive() override { return !DisplayConnectionLost(); }
+    bool Alive() override { return !win32::DisplayConnectionLost(); }
     void ReleaseCurrent() override {
         if (Alive()) glXMakeContextCurrent(display_, None, None, nullptr);
     }
@@ -183,7 +183,7 @@ public:
     }
 
     ~GlxContext() override {
-        if (!wm::X11DisplayIsOpen(display_)) return;
+        if (!win32::X11DisplayIsOpen(display_)) return;
         if (glXGetCurrentContext() == context_) glXMakeCurrent(display_, None, nullptr);
         glXDestroyContext(display_, context_);
         // With the top-level window gone, the server has destroyed the child.
@@ -218,7 +218,8 @@ public:
     void DrawableSize(int* width, int* height) override {
         int client_width = 0;
         int client_height = 0;
-        if (DrawableUsable() && GetClientSize(present_.window, &client_width, &client_height) &&
+        if (DrawableUsable() &&
+            win32::GetClientSize(present_.window, &client_width, &client_height) &&
             (client_width != present_.width || client_height != present_.height) &&
             client_width > 0 && client_height > 0) {
             XResizeWindow(display_, present_.child, unsigned(client_width),
@@ -230,7 +231,7 @@ public:
         *height = present_.height;
     }
 
-    bool Alive() override { return !DisplayConnectionLost(); }
+    bool Alive() override { return !win32::DisplayConnectionLost(); }
 
     void ReleaseCurrent() override {
         if (DrawableUsable()) glXMakeCurrent(display_, None, nullptr);
@@ -242,7 +243,7 @@ public:
                                   GlxPbufferContext::kSize, None};
         GLXPbuffer pbuffer = 0;
         {
-            wm::XErrorTrap trap(display_);
+            win32::XErrorTrap trap(display_);
             pbuffer = glXCreatePbuffer(display_, config_, attributes);
             if (trap.Failed()) pbuffer = 0;
         }
@@ -260,7 +261,7 @@ private:
     bool DrawableUsable() const {
         Display* display = nullptr;
         unsigned long xid = 0;
-        return GetX11Window(present_.window, &display, &xid) && display == display_ &&
+        return win32::GetX11Window(present_.window, &display, &xid) && display == display_ &&
                xid == present_.parent;
     }
 
@@ -279,8 +280,8 @@ std::unique_ptr<GlContext> CreateGlxContext(HWND window) {
     Display* display = nullptr;
     unsigned long xid = 0;
     PresentWindow present{window, 0, None, None, 0, 0};
-    if (!GetX11Window(window, &display, &xid) ||
-        !GetClientSize(window, &present.width, &present.height))
+    if (!win32::GetX11Window(window, &display, &xid) ||
+        !win32::GetClientSize(window, &present.width, &present.height))
         return nullptr;
     present.parent = xid;
     GLXFBConfig config = ChooseConfig(display);
@@ -303,4 +304,4 @@ std::unique_ptr<GlContext> CreateGlxContext(HWND window) {
     return std::make_unique<GlxContext>(display, config, present, context);
 }
 
-}  // namespace stand_in
+}  // namespace stand_in::d3d9

@@ -1,6 +1,6 @@
 #include "win32/async_key_state.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 void AsyncKeyState::SetPhysical(int virtual_key, bool down) {
     if (!InRange(virtual_key)) return;
@@ -34,4 +34,4 @@ void AsyncKeyState::Reset() {
     pressed_since_query_.fill(false);
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

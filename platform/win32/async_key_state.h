@@ -6,7 +6,7 @@
 
 #include "win32_api.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 class AsyncKeyState {
 public:
@@ -29,4 +29,4 @@ private:
     std::array<bool, 256> pressed_since_query_{};
 };
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

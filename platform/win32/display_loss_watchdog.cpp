@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -43,4 +43,4 @@ void NoteDisplayLost() {
     std::thread(EndWhenStuck).detach();
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

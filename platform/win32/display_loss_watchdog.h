@@ -4,7 +4,7 @@
 // on purpose do not.
 #pragma once
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 // From now on, a lost display that has not ended the process within a few
 // seconds ends it with `exit_code`.
@@ -13,4 +13,4 @@ void ArmDisplayLossWatchdog(int exit_code);
 // Called as Xlib reports the connection lost.
 void NoteDisplayLost();
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -5,7 +5,7 @@
 #include "win32/virtual_keys.h"
 #include "win32/window_manager_state.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -107,4 +107,4 @@ void TranslateWindowEvent(X11Connection& connection, XEvent& event) {
     }
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -5,10 +5,10 @@
 
 #include "win32/x11_connection.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 // Expects State().mutex held. May take the event that follows `event` from
 // the queue when the two together are one auto-repeat.
 void TranslateWindowEvent(X11Connection& connection, XEvent& event);
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

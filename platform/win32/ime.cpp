@@ -4,7 +4,7 @@
 
 #include "win32/x11_connection.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 void ApplyImeContext(HWND window, bool active, uint32_t show_ui_bits) {
     WindowRecord* record = FindWindow(window);
@@ -35,4 +35,4 @@ void DestroyInputContext(WindowRecord& record) {
     }
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -11,7 +11,7 @@
 #include "win32/window_manager_state.h"
 #include "win32/x11_event_pump.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -34,7 +34,7 @@ void PollKeymap(X11Connection& connection, int virtual_key) {
 // What the X server tells about keys, for the line that names the sources.
 std::string DescribeServerKeys(const X11Connection& connection) {
     if (!connection.has_xinput2()) return "this window's keys (keymap polls, no XInput2)";
-    if (stand_in::keys::IsWaylandSession())
+    if (stand_in::win32::key_sources::IsWaylandSession())
         return "keys while an XWayland window has the focus (XInput2 raw events)";
     return "keys from any window (XInput2 raw events)";
 }
@@ -42,7 +42,7 @@ std::string DescribeServerKeys(const X11Connection& connection) {
 void PollKeySources(const X11Connection& connection) {
     WindowManagerState& state = State();
     if (!state.key_sources)
-        state.key_sources = std::make_unique<stand_in::keys::KeySources>(
+        state.key_sources = std::make_unique<stand_in::win32::key_sources::KeySources>(
             DescribeServerKeys(connection), OutputDebugStringA);
     state.key_sources->Poll([&state](int virtual_key) { state.keys.Tap(virtual_key); });
 }
@@ -56,9 +56,9 @@ void TrackRawKeyEvent(X11Connection& connection, const XGenericEventCookie& cook
     State().keys.SetPhysical(virtual_key, cookie.evtype == XI_RawKeyPress);
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32
 
-using namespace stand_in::wm;
+using namespace stand_in::win32;
 
 SHORT WINAPI GetAsyncKeyState(int vKey) {
     // Raw key events share the connection with window events; pumping here

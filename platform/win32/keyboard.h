@@ -5,9 +5,9 @@
 
 #include "win32/x11_connection.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 // Expects State().mutex held; `cookie` carries its event data.
 void TrackRawKeyEvent(X11Connection& connection, const XGenericEventCookie& cookie);
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -3,7 +3,7 @@
 #include "win32/window_manager_state.h"
 #include "win32/x11_event_pump.h"
 
-using namespace stand_in::wm;
+using namespace stand_in::win32;
 
 namespace {
 

@@ -15,8 +15,8 @@ constexpr int kDisplayLostExitCode = 3;
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    stand_in::wm::ArmDisplayLossWatchdog(kDisplayLostExitCode);
+    stand_in::win32::ArmDisplayLossWatchdog(kDisplayLostExitCode);
     const int exit_code = HostEntryPoint(argc, argv);
-    if (exit_code == 0 && stand_in::DisplayConnectionLost()) return kDisplayLostExitCode;
+    if (exit_code == 0 && stand_in::win32::DisplayConnectionLost()) return kDisplayLostExitCode;
     return exit_code;
 }

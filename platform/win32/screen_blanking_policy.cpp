@@ -1,6 +1,6 @@
 #include "win32/screen_blanking_policy.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 bool ShouldNoticeBlanking(uint32_t timeout_ms, uint32_t idle_ms,
                           std::optional<uint32_t> idle_at_last_notice) {
@@ -10,4 +10,4 @@ bool ShouldNoticeBlanking(uint32_t timeout_ms, uint32_t idle_ms,
     return !(idle_at_last_notice && *idle_at_last_notice <= idle_ms);
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

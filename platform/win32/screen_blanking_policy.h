@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 // The window is asked this long before the screen would blank.
 constexpr uint32_t kBlankingNoticeMs = 2000;
@@ -34,4 +34,4 @@ struct BlankingWatch {
     bool default_processing_ran = false;
 };
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -6,7 +6,7 @@
 #include "win32/x11_blanking.h"
 #include "win32/x11_connection.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -85,4 +85,4 @@ void WatchScreenBlanking() {
                 SC_MONITORPOWER, kMonitorPowerOff, times.monitor_on);
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

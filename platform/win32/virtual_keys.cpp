@@ -6,7 +6,7 @@
 
 #include "win32_api.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -72,4 +72,4 @@ int VirtualKeyFromKeysym(unsigned long keysym) {
     return found == NamedKeys().end() ? 0 : found->second;
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

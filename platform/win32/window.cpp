@@ -8,7 +8,7 @@
 #include "win32/x11_connection.h"
 #include "win32/x11_window.h"
 
-using namespace stand_in::wm;
+using namespace stand_in::win32;
 
 namespace {
 
@@ -127,7 +127,7 @@ int WINAPI ShowCursor(BOOL bShow) {
     return state.cursor_display_count;
 }
 
-namespace stand_in {
+namespace stand_in::win32 {
 
 bool IsWindowAlive(HWND window) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
@@ -159,7 +159,7 @@ bool GetClientSize(HWND window, int* width, int* height) {
     return true;
 }
 
-bool wm::X11DisplayIsOpen(Display* display) {
+bool X11DisplayIsOpen(Display* display) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     X11Connection* connection = LiveConnectionLocked();
     return connection && connection->display() == display;
@@ -171,7 +171,7 @@ bool DisplayConnectionLost() {
     return state.display_lost || (state.x11 && state.x11->lost());
 }
 
-}  // namespace stand_in
+}  // namespace stand_in::win32
 
 namespace stand_in::testing {
 

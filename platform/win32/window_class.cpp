@@ -5,7 +5,7 @@
 
 #include "win32/window_manager_state.h"
 
-using namespace stand_in::wm;
+using namespace stand_in::win32;
 
 namespace {
 

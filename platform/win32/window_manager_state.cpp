@@ -2,7 +2,7 @@
 
 #include "win32/x11_connection.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 WindowManagerState::WindowManagerState() = default;
 WindowManagerState::~WindowManagerState() = default;
@@ -73,4 +73,4 @@ X11Connection* LiveConnectionLocked() {
     return connection && connection->usable() ? connection : nullptr;
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -19,7 +19,7 @@
 
 struct _XIC;
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 class X11Connection;
 
@@ -83,7 +83,7 @@ struct WindowManagerState {
     HWND focused = nullptr;
     AsyncKeyState keys;
     // Started by the first key query on a live X connection.
-    std::unique_ptr<stand_in::keys::KeySources> key_sources;
+    std::unique_ptr<stand_in::win32::key_sources::KeySources> key_sources;
     BlankingWatch blanking;
 
     WindowManagerState();
@@ -106,4 +106,4 @@ X11Connection* ConnectionLocked();
 // The connection if it is open and alive, without trying to open one.
 X11Connection* LiveConnectionLocked();
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -6,7 +6,7 @@
 
 struct _XDisplay;
 
-namespace stand_in {
+namespace stand_in::win32 {
 
 // True for a live window of this process.
 bool IsWindowAlive(HWND window);
@@ -20,4 +20,4 @@ bool GetClientSize(HWND window, int* width, int* height);
 // host then ends with a failure exit code.
 bool DisplayConnectionLost();
 
-}  // namespace stand_in
+}  // namespace stand_in::win32

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -53,4 +53,4 @@ void KeepScreenOn(X11Connection& connection, bool monitor_on) {
     XFlush(display);
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

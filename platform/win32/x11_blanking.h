@@ -6,7 +6,7 @@
 
 #include "win32/x11_connection.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 struct BlankingTimes {
     uint32_t idle_ms = 0;
@@ -19,4 +19,4 @@ BlankingTimes ReadBlankingTimes(X11Connection& connection);
 // Restarts the idle timers and wakes the monitor if it already dimmed.
 void KeepScreenOn(X11Connection& connection, bool monitor_on);
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

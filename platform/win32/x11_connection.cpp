@@ -9,7 +9,7 @@
 
 #include "win32/display_loss_watchdog.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -138,4 +138,4 @@ int XErrorTrap::Record(Display* display, XErrorEvent* error) {
     return ReportProtocolError(display, error);
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

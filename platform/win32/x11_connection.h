@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 class X11Connection {
 public:
@@ -79,4 +79,4 @@ private:
     int error_code_ = 0;
 };
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -5,7 +5,7 @@
 #include "win32/window_manager_state.h"
 #include "win32/x11_connection.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -55,4 +55,4 @@ void PumpX11Events() {
     if (connection->lost()) CloseWindowsOfLostDisplay();
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

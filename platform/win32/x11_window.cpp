@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 namespace {
 
@@ -97,4 +97,4 @@ void SetCursorHidden(X11Connection& connection, Window window, bool hidden) {
     XFlush(connection.display());
 }
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -9,7 +9,7 @@
 
 #include "win32/x11_connection.h"
 
-namespace stand_in::wm {
+namespace stand_in::win32 {
 
 struct X11WindowRequest {
     std::string title;
@@ -31,4 +31,4 @@ std::optional<X11Window> CreateX11Window(X11Connection& connection,
 void DestroyX11Window(X11Connection& connection, const X11Window& window);
 void SetCursorHidden(X11Connection& connection, Window window, bool hidden);
 
-}  // namespace stand_in::wm
+}  // namespace stand_in::win32

@@ -58,7 +58,7 @@ int BindShortcuts(sd_bus_message* call, void* data, sd_bus_error* error) {
     while (sd_bus_message_enter_container(call, 'r', "sa{sv}") > 0) {
         const char* id = nullptr;
         sd_bus_message_read(call, "s", &id);
-        auto entries = stand_in::keys::ReadTextEntries(call);
+        auto entries = stand_in::win32::key_sources::ReadTextEntries(call);
         backend->shortcut = id;
         description = entries["description"];
         trigger = entries["preferred_trigger"];

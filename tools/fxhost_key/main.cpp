@@ -8,7 +8,7 @@
 #include "win32/key_sources/tap_sender.h"
 
 int main(int argc, char* argv[]) {
-    using namespace stand_in::keys;
+    using namespace stand_in::win32::key_sources;
     if (argc != 2 || VirtualKeyFromName(argv[1]) == 0) {
         std::fprintf(stderr, "usage: fxhost-key KEY   (KEY is F1 to F24; F5 reloads the shader)\n");
         return 2;

@@ -10,7 +10,7 @@
 #include "win32/key_sources/tap_listener.h"
 #include "win32_api.h"
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 bool IsWaylandSession() {
     const char* type = std::getenv("XDG_SESSION_TYPE");
@@ -44,4 +44,4 @@ void KeySources::Poll(const TapSink& tap) {
     if (taps_) taps_->Drain(tap, [this](const std::string& line) { report_(line.c_str()); });
 }
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

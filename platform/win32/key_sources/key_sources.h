@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 class TapListener;
 class PortalShortcut;
@@ -36,4 +36,4 @@ private:
     std::unique_ptr<PortalShortcut> portal_;
 };
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 std::map<std::string, std::string> ReadTextEntries(sd_bus_message* message) {
     std::map<std::string, std::string> entries;
@@ -26,4 +26,4 @@ std::map<std::string, std::string> ReadTextEntries(sd_bus_message* message) {
     return entries;
 }
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

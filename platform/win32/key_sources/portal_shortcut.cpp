@@ -6,7 +6,7 @@
 
 #include "win32/key_sources/portal_dictionary.h"
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 namespace {
 
@@ -202,4 +202,4 @@ int PortalShortcut::OnActivated(sd_bus_message* signal, void* self, sd_bus_error
     return 0;
 }
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

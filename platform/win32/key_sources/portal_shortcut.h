@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 class PortalShortcut {
 public:
@@ -52,4 +52,4 @@ private:
     int activations_ = 0;
 };
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool RemoveIfStale(const std::string& socket_path) {
     return stale && unlink(socket_path.c_str()) == 0;
 }
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 struct TapDirectory {
     // Empty when there is no usable directory; `problem` then says why.
@@ -32,4 +32,4 @@ bool MakeSocketAddress(const std::string& socket_path, sockaddr_un* address);
 // was one.
 bool RemoveIfStale(const std::string& socket_path);
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

@@ -11,7 +11,7 @@
 #include "win32/key_sources/tap_directory.h"
 #include "win32/key_sources/tap_request.h"
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 namespace {
 
@@ -108,4 +108,4 @@ void TapListener::Drain(const TapSink& tap, const ReportSink& report) {
     }
 }
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

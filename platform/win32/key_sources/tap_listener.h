@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 class TapListener {
 public:
@@ -39,4 +39,4 @@ private:
     pid_t owner_;
 };
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 namespace {
 
@@ -34,4 +34,4 @@ int ParseTapRequest(const char* bytes, size_t size) {
     return VirtualKeyFromName(std::string(bytes + prefix, size - prefix - 1));
 }
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

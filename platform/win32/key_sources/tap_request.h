@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 // The virtual-key code of a key name a request may carry ("F1" to "F24"),
 // or 0.
@@ -20,4 +20,4 @@ int ParseTapRequest(const char* bytes, size_t size);
 // A datagram longer than this is never a request.
 constexpr size_t kMaxTapRequestSize = 16;
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

@@ -9,7 +9,7 @@
 
 #include "win32/key_sources/tap_directory.h"
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 namespace {
 
@@ -62,4 +62,4 @@ TapDelivery SendTap(const std::string& directory, const std::string& request) {
     return delivery;
 }
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources

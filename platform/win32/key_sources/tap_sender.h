@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace stand_in::keys {
+namespace stand_in::win32::key_sources {
 
 struct TapDelivery {
     int hosts_reached = 0;
@@ -17,4 +17,4 @@ struct TapDelivery {
 // one is as good as delivered.
 TapDelivery SendTap(const std::string& directory, const std::string& request);
 
-}  // namespace stand_in::keys
+}  // namespace stand_in::win32::key_sources
