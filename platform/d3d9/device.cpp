@@ -52,14 +52,13 @@ bool Device::CanRenderToFloatTextures() {
 }
 
 bool Device::Initialize(const DeviceSettings& settings) {
-    constexpr const char* kCall = "CreateDevice";
     if (!owner_->MakeCurrent()) {
-        ReportFailure(kCall, "cannot make the OpenGL context current");
+        Report(Message::kCreateDeviceContextNotCurrent);
         return false;
     }
     ClearGlErrors();
     if (!CanRenderToFloatTextures()) {
-        ReportFailure(kCall, "the OpenGL driver cannot render into RGBA32F textures");
+        Report(Message::kCreateDeviceNoFloatTargets);
         return false;
     }
     if (FAILED(Texture::Create(owner_, settings.back_buffer_width, settings.back_buffer_height, 1,
@@ -86,7 +85,7 @@ bool Device::Initialize(const DeviceSettings& settings) {
     samplers_ = std::make_unique<SamplerBank>(owner_);
     vertices_ = std::make_unique<StreamingVertices>(owner_);
     if (!fixed_function_.Link(owner_)) {
-        ReportFailure(kCall, "the OpenGL driver rejected the fixed-function program");
+        Report(Message::kCreateDeviceFixedFunctionRejected);
         return false;
     }
     Hold<Surface>(render_target_, &back_buffer_->surface());
@@ -101,7 +100,7 @@ bool Device::Initialize(const DeviceSettings& settings) {
         },
         this);
     if (glGetError() != GL_NO_ERROR) {
-        ReportFailure(kCall, "the OpenGL driver failed while setting up the device");
+        Report(Message::kCreateDeviceSetUpFailed);
         return false;
     }
     return true;
@@ -183,9 +182,9 @@ bool Device::ReadBackBuffer(std::vector<uint8_t>* rgba, int* width, int* height)
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
-    if (!shader) return InvalidCall("CreatePixelShader", "null output pointer");
+    if (!shader) return InvalidCall(Message::kCreatePixelShaderNullOutput);
     *shader = nullptr;
-    if (!function) return InvalidCall("CreatePixelShader", "null shader code");
+    if (!function) return InvalidCall(Message::kCreatePixelShaderNullCode);
     if (!owner_->MakeCurrent()) return kDeviceLost;
     PixelShader* made = nullptr;
     const HRESULT result = PixelShader::Create(owner_, warm_up_.get(), function, &made);
@@ -195,10 +194,10 @@ HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9**
 
 HRESULT Device::GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
                               IDirect3DSurface9** surface) {
-    if (!surface) return InvalidCall("GetBackBuffer", "null output pointer");
+    if (!surface) return InvalidCall(Message::kGetBackBufferNullOutput);
     *surface = nullptr;
     if (swap_chain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO)
-        return InvalidCall("GetBackBuffer", "there is one swap chain with one back buffer");
+        return InvalidCall(Message::kGetBackBufferIndex);
     back_buffer_->surface().AddRef();
     *surface = &back_buffer_->surface();
     return S_OK;
@@ -206,9 +205,9 @@ HRESULT Device::GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE ty
 
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                               D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) {
-    if (!texture) return InvalidCall("CreateTexture", "null output pointer");
+    if (!texture) return InvalidCall(Message::kCreateTextureNullOutput);
     *texture = nullptr;
-    if (shared) return InvalidCall("CreateTexture", "shared resources are not supported");
+    if (shared) return InvalidCall(Message::kCreateTextureShared);
     if (!owner_->MakeCurrent()) return kDeviceLost;
     Texture* made = nullptr;
     const HRESULT result =
@@ -225,22 +224,22 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
 }
 
 HRESULT Device::BeginScene() {
-    if (in_scene_) return InvalidCall("BeginScene", "already inside BeginScene/EndScene");
+    if (in_scene_) return InvalidCall(Message::kBeginSceneNested);
     in_scene_ = true;
     return S_OK;
 }
 
 HRESULT Device::EndScene() {
-    if (!in_scene_) return InvalidCall("EndScene", "no BeginScene to end");
+    if (!in_scene_) return InvalidCall(Message::kEndSceneWithoutBegin);
     in_scene_ = false;
     return S_OK;
 }
 
 HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
     if (count == 0) return S_OK;
-    if (!data) return InvalidCall("SetPixelShaderConstantF", "null constant data");
+    if (!data) return InvalidCall(Message::kSetPixelShaderConstantFNullData);
     if (start >= kPixelShaderFloatRegisters || count > kPixelShaderFloatRegisters - start)
-        return InvalidCall("SetPixelShaderConstantF", "registers beyond c223");
+        return InvalidCall(Message::kSetPixelShaderConstantFRange);
     std::memcpy(registers_.data() + start * 4, data, count * 4 * sizeof(float));
     ++registers_version_;
     return S_OK;
@@ -251,21 +250,20 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
     if (shader) {
         ours = dynamic_cast<PixelShader*>(shader);
         if (!ours || ours->owner() != owner_.get())
-            return InvalidCall("SetPixelShader", "the shader belongs to another device");
+            return InvalidCall(Message::kSetPixelShaderForeign);
     }
     Hold(pixel_shader_, ours);
     return S_OK;
 }
 
 HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-    constexpr const char* kCall = "SetRenderTarget";
-    if (index != 0) return InvalidCall(kCall, "the device has one render target");
-    if (!surface) return InvalidCall(kCall, "render target 0 cannot be unset");
+    if (index != 0) return InvalidCall(Message::kSetRenderTargetIndex);
+    if (!surface) return InvalidCall(Message::kSetRenderTargetUnset);
     auto* ours = dynamic_cast<Surface*>(surface);
     if (!ours || !Owns(ours->texture().owner()))
-        return InvalidCall(kCall, "the surface belongs to another device");
+        return InvalidCall(Message::kSetRenderTargetForeign);
     if (!ours->texture().framebuffer())
-        return InvalidCall(kCall, "the surface was not created as a render target");
+        return InvalidCall(Message::kSetRenderTargetNotRenderTarget);
     if (!owner_->MakeCurrent()) return kDeviceLost;
     const bool pass_drawn = ours != render_target_ && drawn_since_switch_;
     if (ours != render_target_) {
@@ -285,12 +283,11 @@ HRESULT Device::SetFVF(DWORD fvf) {
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (stage >= SamplerBank::kStageCount) return InvalidCall("SetTexture", "stage must be 0..15");
+    if (stage >= SamplerBank::kStageCount) return InvalidCall(Message::kSetTextureStage);
     Texture* ours = nullptr;
     if (texture) {
         ours = dynamic_cast<Texture*>(texture);
-        if (!ours || !Owns(ours->owner()))
-            return InvalidCall("SetTexture", "the texture belongs to another device");
+        if (!ours || !Owns(ours->owner())) return InvalidCall(Message::kSetTextureForeign);
     }
     if (!owner_->MakeCurrent()) return kDeviceLost;
     Hold(textures_[stage], ours);

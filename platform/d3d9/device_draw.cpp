@@ -31,11 +31,10 @@ bool VertexCount(D3DPRIMITIVETYPE type, UINT primitives, size_t* vertices, GLenu
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                       DWORD stencil) {
-    constexpr const char* kCall = "Clear";
-    if (flags == 0 || (flags & ~kClearFlags)) return InvalidCall(kCall, "unknown clear flags");
+    if (flags == 0 || (flags & ~kClearFlags)) return InvalidCall(Message::kClearFlags);
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_stencil_)
-        return InvalidCall(kCall, "the device has no depth-stencil buffer");
-    if (count != 0 && !rects) return InvalidCall(kCall, "rectangles counted but not given");
+        return InvalidCall(Message::kClearNoDepthStencil);
+    if (count != 0 && !rects) return InvalidCall(Message::kClearRectanglesMissing);
     if (!owner_->MakeCurrent()) return kDeviceLost;
 
     if (count == 0 && (flags & D3DCLEAR_TARGET)) {
@@ -89,18 +88,15 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
                                 UINT stride) {
-    constexpr const char* kCall = "DrawPrimitiveUP";
-    if (!in_scene_) return InvalidCall(kCall, "drawing outside BeginScene/EndScene");
-    if (fvf_ != kPretransformedTexturedFvf)
-        return InvalidCall(kCall, "only D3DFVF_XYZRHW | D3DFVF_TEX1 vertices are supported");
-    if (stride != kPretransformedVertexBytes)
-        return InvalidCall(kCall, "the stride must be 24 bytes for XYZRHW | TEX1");
+    if (!in_scene_) return InvalidCall(Message::kDrawOutsideScene);
+    if (fvf_ != kPretransformedTexturedFvf) return InvalidCall(Message::kDrawVertexFormat);
+    if (stride != kPretransformedVertexBytes) return InvalidCall(Message::kDrawStride);
     if (!vertices || primitive_count == 0 || primitive_count > kMaxPrimitives)
-        return InvalidCall(kCall, "no vertices, or too many primitives");
+        return InvalidCall(Message::kDrawCount);
     size_t vertex_count = 0;
     GLenum mode = 0;
     if (!VertexCount(type, primitive_count, &vertex_count, &mode))
-        return InvalidCall(kCall, "only triangle lists and strips are supported");
+        return InvalidCall(Message::kDrawPrimitiveType);
     if (!owner_->MakeCurrent()) return kDeviceLost;
 
     const bool without_depth = CanDrawWithoutDepth(vertices, vertex_count);

@@ -32,17 +32,16 @@ bool SwapInterval(UINT presentation_interval, int* interval) {
 }
 
 HRESULT CheckParameters(const D3DPRESENT_PARAMETERS& params, DeviceSettings* settings) {
-    constexpr const char* kCall = "CreateDevice";
     if (params.BackBufferFormat != D3DFMT_A8R8G8B8 && params.BackBufferFormat != D3DFMT_X8R8G8B8 &&
         params.BackBufferFormat != D3DFMT_UNKNOWN)
-        return InvalidCall(kCall, "the back buffer must be D3DFMT_A8R8G8B8 or D3DFMT_X8R8G8B8");
-    if (params.BackBufferCount > 1) return InvalidCall(kCall, "one back buffer is supported");
+        return InvalidCall(Message::kCreateDeviceBackBufferFormat);
+    if (params.BackBufferCount > 1) return InvalidCall(Message::kCreateDeviceBackBufferCount);
     if (params.MultiSampleType != D3DMULTISAMPLE_NONE)
-        return InvalidCall(kCall, "multisampling is not supported");
+        return InvalidCall(Message::kCreateDeviceMultisampling);
     if (params.EnableAutoDepthStencil && params.AutoDepthStencilFormat != D3DFMT_D24S8)
-        return InvalidCall(kCall, "the automatic depth-stencil buffer must be D3DFMT_D24S8");
+        return InvalidCall(Message::kCreateDeviceDepthStencilFormat);
     if (!SwapInterval(params.PresentationInterval, &settings->swap_interval))
-        return InvalidCall(kCall, "presentation interval must be DEFAULT, ONE or IMMEDIATE");
+        return InvalidCall(Message::kCreateDevicePresentationInterval);
     settings->back_buffer_width = params.BackBufferWidth;
     settings->back_buffer_height = params.BackBufferHeight;
     settings->auto_depth_stencil = params.EnableAutoDepthStencil != FALSE;
@@ -57,21 +56,18 @@ public:
 
 HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window, DWORD behavior,
                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) {
-    constexpr const char* kCall = "CreateDevice";
-    if (!device) return InvalidCall(kCall, "null output pointer");
+    if (!device) return InvalidCall(Message::kCreateDeviceNullOutput);
     *device = nullptr;
-    if (!params) return InvalidCall(kCall, "null presentation parameters");
-    if (adapter != D3DADAPTER_DEFAULT)
-        return InvalidCall(kCall, "there is only the default adapter");
+    if (!params) return InvalidCall(Message::kCreateDeviceNullParameters);
+    if (adapter != D3DADAPTER_DEFAULT) return InvalidCall(Message::kCreateDeviceAdapter);
     if (!ExactlyOneVertexProcessing(behavior))
-        return InvalidCall(kCall, "choose exactly one vertex processing mode");
+        return InvalidCall(Message::kCreateDeviceVertexProcessing);
     if (type != D3DDEVTYPE_HAL) {
-        ReportFailure(kCall, "only D3DDEVTYPE_HAL devices exist");
+        Report(Message::kCreateDeviceType);
         return D3DERR_NOTAVAILABLE;
     }
     const HWND window = params->hDeviceWindow ? params->hDeviceWindow : focus_window;
-    if (!window || !win32::IsWindowAlive(window))
-        return InvalidCall(kCall, "no live device window");
+    if (!window || !win32::IsWindowAlive(window)) return InvalidCall(Message::kCreateDeviceWindow);
     DeviceSettings settings{};
     if (const HRESULT checked = CheckParameters(*params, &settings); FAILED(checked))
         return checked;
@@ -87,7 +83,7 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window
     // Making a context may have made it current in place of another device's.
     Layer().current_owner = nullptr;
     if (!context) {
-        ReportFailure(kCall, "no OpenGL 3.3 core context for this window");
+        Report(Message::kCreateDeviceNoContext);
         return D3DERR_NOTAVAILABLE;
     }
     int drawable_width = 0;

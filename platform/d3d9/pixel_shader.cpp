@@ -1,6 +1,5 @@
 #include "d3d9/pixel_shader.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -14,10 +13,6 @@ namespace {
 constexpr size_t kRegisterBytes = 16;
 // The device's globals block binding point; blocks are bound by name.
 constexpr GLuint kGlobalsBindingPoint = 0;
-
-HRESULT Reject(const std::string& reason) {
-    return InvalidCall("CreatePixelShader", reason.c_str());
-}
 
 }  // namespace
 
@@ -49,7 +44,8 @@ HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp
     const auto* words = reinterpret_cast<const uint32_t*>(blob);
     ShaderBlob parsed;
     std::string error;
-    if (!UnpackShaderBlob(words, &parsed, &error)) return Reject(error);
+    if (!UnpackShaderBlob(words, &parsed, &error))
+        return InvalidCall(Message::kCreatePixelShaderMalformed, error);
     const TranslatedShader& translated = parsed.shader;
 
     std::unique_ptr<PixelShader> made(new PixelShader());
@@ -66,7 +62,7 @@ HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp
     } else if (!made->LinkProgram(owner, parsed, translated.glsl, &made->program_) ||
                (!window_stage.empty() &&
                 !made->LinkProgram(owner, parsed, window_stage, &made->window_program_))) {
-        return Reject("see the GLSL and driver log above");
+        return InvalidCall(Message::kCreatePixelShaderDriverRejected);
     }
     if (parsed.constant_registers > 0 &&
         glGetUniformBlockIndex(made->program_.name(), kGlobalsBlockName) != GL_INVALID_INDEX) {

@@ -36,21 +36,19 @@ Texture::Texture(std::shared_ptr<GlOwner> owner, int width, int height)
 
 HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height, UINT levels,
                         DWORD usage, D3DFORMAT format, D3DPOOL pool, Texture** texture) {
-    constexpr const char* kCall = "CreateTexture";
     *texture = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize)
-        return InvalidCall(kCall, "width and height must be 1..8192");
-    if (levels != 1) return InvalidCall(kCall, "only single-level textures are supported");
+        return InvalidCall(Message::kCreateTextureSize);
+    if (levels != 1) return InvalidCall(Message::kCreateTextureLevels);
     if (usage & ~static_cast<DWORD>(D3DUSAGE_RENDERTARGET))
-        return InvalidCall(kCall, "only D3DUSAGE_RENDERTARGET usage is supported");
+        return InvalidCall(Message::kCreateTextureUsage);
     const bool render_target = usage & D3DUSAGE_RENDERTARGET;
     if (render_target && pool != D3DPOOL_DEFAULT)
-        return InvalidCall(kCall, "render targets must be in D3DPOOL_DEFAULT");
-    if (pool == D3DPOOL_SYSTEMMEM) return InvalidCall(kCall, "D3DPOOL_SYSTEMMEM is not supported");
+        return InvalidCall(Message::kCreateTextureRenderTargetPool);
+    if (pool == D3DPOOL_SYSTEMMEM) return InvalidCall(Message::kCreateTextureSystemMemory);
     GLenum internal_format = 0;
     if (!InternalFormat(format, &internal_format))
-        return InvalidCall(kCall,
-                           "formats: D3DFMT_A32B32G32R32F, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8");
+        return InvalidCall(Message::kCreateTextureFormat);
 
     std::unique_ptr<Texture> made(
         new Texture(owner, static_cast<int>(width), static_cast<int>(height)));
@@ -62,7 +60,7 @@ HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height,
     // One level: mipmapped minification filters then read level 0.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (glGetError() != GL_NO_ERROR) {
-        ReportFailure(kCall, "the driver could not allocate the texture");
+        Report(Message::kCreateTextureAllocation);
         return D3DERR_OUTOFVIDEOMEMORY;
     }
     if (render_target) {
@@ -73,7 +71,7 @@ HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height,
         const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         // The caller rebinds its render target; leaving this one bound is harmless.
         if (status != GL_FRAMEBUFFER_COMPLETE) {
-            ReportFailure(kCall, "the driver cannot render into this format");
+            Report(Message::kCreateTextureNotRenderable);
             return D3DERR_NOTAVAILABLE;
         }
     }
@@ -82,9 +80,9 @@ HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height,
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
-    if (!surface) return InvalidCall("GetSurfaceLevel", "null output pointer");
+    if (!surface) return InvalidCall(Message::kGetSurfaceLevelNullOutput);
     *surface = nullptr;
-    if (level != 0) return InvalidCall("GetSurfaceLevel", "the texture has only level 0");
+    if (level != 0) return InvalidCall(Message::kGetSurfaceLevelLevel);
     surface_.AddRef();
     *surface = &surface_;
     return S_OK;

@@ -39,14 +39,13 @@ SamplerBank::SamplerBank(const std::shared_ptr<GlOwner>& owner) {
 }
 
 HRESULT SamplerBank::Set(DWORD stage, D3DSAMPLERSTATETYPE type, DWORD value) {
-    constexpr const char* kCall = "SetSamplerState";
-    if (stage >= kStageCount) return InvalidCall(kCall, "sampler index must be 0..15");
+    if (stage >= kStageCount) return InvalidCall(Message::kSetSamplerStateStage);
     StageState& state = states_[stage];
     switch (type) {
         case D3DSAMP_ADDRESSU:
         case D3DSAMP_ADDRESSV:
         case D3DSAMP_ADDRESSW:
-            if (!IsAddressMode(value)) return InvalidCall(kCall, "unknown texture address mode");
+            if (!IsAddressMode(value)) return InvalidCall(Message::kSetSamplerStateAddressMode);
             (type == D3DSAMP_ADDRESSU   ? state.address_u
              : type == D3DSAMP_ADDRESSV ? state.address_v
                                         : state.address_w) = value;
@@ -55,7 +54,7 @@ HRESULT SamplerBank::Set(DWORD stage, D3DSAMPLERSTATETYPE type, DWORD value) {
         case D3DSAMP_MAGFILTER: state.mag = value; break;
         case D3DSAMP_MINFILTER: state.min = value; break;
         case D3DSAMP_MIPFILTER: state.mip = value; break;
-        default: return InvalidCall(kCall, "unsupported sampler state");
+        default: return InvalidCall(Message::kSetSamplerStateType);
     }
     Apply(stage);
     return S_OK;
