@@ -123,8 +123,8 @@ protected:
         ASSERT_EQ(device_->EndScene(), S_OK);
     }
 
-    void ClearAll(DWORD flags, D3DCOLOR color, float z = 1.0f) {
-        ASSERT_EQ(device_->Clear(0, nullptr, flags, color, z, 0), S_OK);
+    void ClearAll(DWORD flags, D3DCOLOR colour, float z = 1.0f) {
+        ASSERT_EQ(device_->Clear(0, nullptr, flags, colour, z, 0), S_OK);
     }
 
     // The window's pixel over back-buffer pixel (x, y), as 0xRRGGBB.

@@ -43,7 +43,7 @@ public:
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                   DWORD stencil) override;
     HRESULT SetFVF(DWORD fvf) override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
@@ -74,7 +74,7 @@ private:
     void OweDraw(GLenum mode, GLint first, GLsizei vertex_count);
     void SettleDepth();
     // The deferred colour clear of device_colour.cpp.
-    void DeferColourClear(D3DCOLOR color);
+    void DeferColourClear(D3DCOLOR colour);
     bool OverwritesEveryPixel(GLenum mode, const void* vertices, size_t vertex_count,
                               bool without_depth) const;
     void DropOwedColour();
@@ -150,7 +150,7 @@ private:
     // anything else that could see the target's pixels carries it out first.
     struct OwedColour {
         Surface* target = nullptr;  // held; always the current render target
-        D3DCOLOR color = 0;
+        D3DCOLOR colour = 0;
     };
     OwedColour owed_colour_;
 };

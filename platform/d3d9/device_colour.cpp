@@ -1,7 +1,7 @@
 // The device's deferred colour clear (see OwedColour in device.h).
 #include <cstring>
 
-#include "d3d9/d3d_color.h"
+#include "d3d9/colour_to_rgba.h"
 #include "d3d9/device.h"
 
 namespace stand_in::d3d9 {
@@ -23,16 +23,16 @@ bool Opposite(const Corner& a, const Corner& b) { return a.x != b.x && a.y != b.
 
 }  // namespace
 
-void Device::DeferColourClear(D3DCOLOR color) {
+void Device::DeferColourClear(D3DCOLOR colour) {
     Hold(owed_colour_.target, render_target_);
-    owed_colour_.color = color;
+    owed_colour_.colour = colour;
 }
 
 void Device::DropOwedColour() { Hold<Surface>(owed_colour_.target, nullptr); }
 
 void Device::Settle() {
     if (!owed_colour_.target || !owner_->MakeCurrent()) return;
-    const auto rgba = ColorToRgba(owed_colour_.color);
+    const auto rgba = ColourToRgba(owed_colour_.colour);
     glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     DropOwedColour();

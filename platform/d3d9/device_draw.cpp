@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "d3d9/d3d9_errors.h"
-#include "d3d9/d3d_color.h"
+#include "d3d9/colour_to_rgba.h"
 #include "d3d9/device.h"
 
 namespace stand_in::d3d9 {
@@ -29,7 +29,7 @@ bool VertexCount(D3DPRIMITIVETYPE type, UINT primitives, size_t* vertices, GLenu
 
 }  // namespace
 
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                       DWORD stencil) {
     if (flags == 0 || (flags & ~kClearFlags)) return InvalidCall(Message::kClearFlags);
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_stencil_)
@@ -38,7 +38,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (!owner_->MakeCurrent()) return kDeviceLost;
 
     if (count == 0 && (flags & D3DCLEAR_TARGET)) {
-        DeferColourClear(color);
+        DeferColourClear(colour);
         flags &= ~static_cast<DWORD>(D3DCLEAR_TARGET);
         if (flags == 0) return S_OK;
     } else if (flags & D3DCLEAR_TARGET) {
@@ -55,7 +55,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
-        const auto rgba = ColorToRgba(color);
+        const auto rgba = ColourToRgba(colour);
         glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }

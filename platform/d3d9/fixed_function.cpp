@@ -10,9 +10,9 @@ constexpr const char* kPixelStage = R"(#version 330
 in vec2 fx_in_0;
 uniform sampler2D fx_sampler_0;
 uniform bool fx_stage0_has_texture;
-layout(location = 0) out vec4 fx_color;
+layout(location = 0) out vec4 fx_colour;
 void main() {
-    fx_color = fx_stage0_has_texture ? texture(fx_sampler_0, fx_in_0) : vec4(1.0);
+    fx_colour = fx_stage0_has_texture ? texture(fx_sampler_0, fx_in_0) : vec4(1.0);
 }
 )";
 

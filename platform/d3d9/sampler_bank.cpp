@@ -1,7 +1,7 @@
 #include "d3d9/sampler_bank.h"
 
 #include "d3d9/d3d9_errors.h"
-#include "d3d9/d3d_color.h"
+#include "d3d9/colour_to_rgba.h"
 
 namespace stand_in::d3d9 {
 
@@ -69,7 +69,7 @@ void SamplerBank::Apply(DWORD stage) {
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
                         IsLinear(state.mag) ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(state.min, state.mip));
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, ColorToRgba(state.border).data());
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, ColourToRgba(state.border).data());
 }
 
 std::array<GLuint, SamplerBank::kStageCount> SamplerBank::names() const {

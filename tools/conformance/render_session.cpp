@@ -107,12 +107,12 @@ std::string RenderSession::Clear(const std::array<float, 4>& rgba) {
         if (channels[i] < 0)
             return "clear value " + std::to_string(rgba[i]) + " has no D3DCOLOR form";
     }
-    const D3DCOLOR color = static_cast<D3DCOLOR>(channels[3]) << 24 |
-                           static_cast<D3DCOLOR>(channels[0]) << 16 |
-                           static_cast<D3DCOLOR>(channels[1]) << 8 | channels[2];
+    const D3DCOLOR colour = static_cast<D3DCOLOR>(channels[3]) << 24 |
+                            static_cast<D3DCOLOR>(channels[0]) << 16 |
+                            static_cast<D3DCOLOR>(channels[1]) << 8 | channels[2];
     HRESULT result = headless_->device()->SetRenderTarget(0, headless_->target());
     if (result != S_OK) return Failed("SetRenderTarget", result);
-    result = headless_->device()->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0);
+    result = headless_->device()->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
     return result == S_OK ? std::string() : Failed("Clear", result);
 }
 
