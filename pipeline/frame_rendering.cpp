@@ -4,31 +4,34 @@
 #include "shell.h"
 
 float ShaderConstants[SHADER_CONSTANT_REGISTERS * 4] = {};
-ShaderClockState ShaderClock = {false, 0};
 
 // Pixel edges shifted by half a pixel: pixel centres sit at integer positions.
-const QuadVertex FullScreenQuad[4] = {
+QuadVertex FullScreenQuad[4] = {
     {-0.5f, -0.5f, 0.0f, 1.0f, 0.0f, 0.0f},
     {FRAME_WIDTH - 0.5f, -0.5f, 0.0f, 1.0f, 1.0f, 0.0f},
     {-0.5f, FRAME_HEIGHT - 0.5f, 0.0f, 1.0f, 0.0f, 1.0f},
     {FRAME_WIDTH - 0.5f, FRAME_HEIGHT - 0.5f, 0.0f, 1.0f, 1.0f, 1.0f},
 };
 
+static UINT frame_width = FRAME_WIDTH;
+static UINT frame_height = FRAME_HEIGHT;
+
+void SetFrameSize(UINT width, UINT height) {
+    frame_width = width;
+    frame_height = height;
+    const float right = width - 0.5f;
+    const float bottom = height - 0.5f;
+    FullScreenQuad[1].x = right;
+    FullScreenQuad[3].x = right;
+    FullScreenQuad[2].y = bottom;
+    FullScreenQuad[3].y = bottom;
+}
+
+UINT FrameWidth() { return frame_width; }
+UINT FrameHeight() { return frame_height; }
+
 static const DWORD QUAD_FVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
 static const DWORD CLEAR_ALL = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-
-// c0.x follows wall-clock time; the unsigned difference survives the
-// counter's wrap, and time of frames that never began is counted here.
-static void AdvanceShaderClock() {
-    if (!ShaderClock.started) {
-        ShaderClock.last_sample = timeGetTime();
-        ShaderClock.started = true;
-    }
-    const DWORD now = timeGetTime();
-    const DWORD elapsed = static_cast<DWORD>(now - ShaderClock.last_sample);
-    ShaderClock.last_sample = now;
-    ShaderConstants[0] = static_cast<float>(ShaderConstants[0] + elapsed / 1000.0);
-}
 
 static void DrawQuad() {
     Shell.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, FullScreenQuad, sizeof(QuadVertex));

@@ -18,6 +18,10 @@ enum { SHADER_CONSTANT_REGISTERS = 64 };
 struct ShaderClockState {
     bool started;
     DWORD last_sample;  // timeGetTime, once started
+    // Set only on request: c0.x holds still while paused, and otherwise runs
+    // at `speed` seconds a second.
+    bool paused = false;
+    double speed = 1.0;
 };
 
 struct QuadVertex {
@@ -25,11 +29,25 @@ struct QuadVertex {
     float u, v;
 };
 
+// The file LoadShaders compiles ("main.fx" in the working directory) and the
+// size both passes draw at (FRAME_WIDTH x FRAME_HEIGHT): the host never
+// changes them; an offline renderer may, before the first load.
+extern const char* ShaderFile;
+void SetFrameSize(UINT width, UINT height);
+UINT FrameWidth();
+UINT FrameHeight();
+
 extern ShaderResourceHandles ShaderResources;
 extern float ShaderConstants[SHADER_CONSTANT_REGISTERS * 4];
 extern ShaderClockState ShaderClock;
-extern const QuadVertex FullScreenQuad[4];
+extern QuadVertex FullScreenQuad[4];
 
 void LoadShaders();
 void ReleaseShaderResources();
 void RenderFrame();
+
+// The clock under the author's control; none of it is called unless asked.
+void AdvanceShaderClock();
+void PauseShaderClock(bool paused);
+void SeekShaderClock(double seconds);
+void SetShaderClockSpeed(double speed);

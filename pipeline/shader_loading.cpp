@@ -5,7 +5,7 @@
 
 ShaderResourceHandles ShaderResources = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
-static const char* const SHADER_FILE = "main.fx";
+const char* ShaderFile = "main.fx";
 static const char* const SHADER_PROFILE = "ps_3_0";
 static const DWORD SHADER_FLAGS = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
 
@@ -34,9 +34,8 @@ static bool LoadPixelShader(const char* entry, const char* compile_failure,
                             const char* create_failure, IDirect3DPixelShader9*& shader) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
-    HRESULT result =
-        D3DXCompileShaderFromFileA(SHADER_FILE, nullptr, nullptr, entry, SHADER_PROFILE,
-                                   SHADER_FLAGS, &code, &messages, nullptr);
+    HRESULT result = D3DXCompileShaderFromFileA(ShaderFile, nullptr, nullptr, entry, SHADER_PROFILE,
+                                                SHADER_FLAGS, &code, &messages, nullptr);
     bool loaded = false;
     if (result != S_OK || !code) {
         PrintError(messages, compile_failure);
@@ -75,7 +74,7 @@ void LoadShaders() {
     printf("Load Shader.\n");
 
     Shell.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &ShaderResources.back_buffer);
-    Shell.device->CreateTexture(FRAME_WIDTH, FRAME_HEIGHT, 1, D3DUSAGE_RENDERTARGET,
+    Shell.device->CreateTexture(FrameWidth(), FrameHeight(), 1, D3DUSAGE_RENDERTARGET,
                                 D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT,
                                 &ShaderResources.target_texture, nullptr);
     // Without the texture there is no level-0 surface to take.

@@ -7,7 +7,7 @@ packages=(
   g++ make cmake pkg-config
   libx11-dev libxi-dev libxss-dev libxext-dev libsystemd-dev
   libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-  libgtest-dev
+  libgtest-dev libpng-dev
   xvfb xdotool x11-utils x11-apps imagemagick
   dbus-daemon xdg-desktop-portal
 )

@@ -1,0 +1,50 @@
+// Frames handed from the drawing thread to writers on threads of their own,
+// so that encoding and writing overlap with drawing the next frames.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fxrender {
+
+class FrameQueue {
+public:
+    // Writes one frame: an empty string, or what failed.
+    using Writer = std::function<std::string(long index, const std::vector<uint8_t>& rgba)>;
+    // With one thread the frames are written in the order pushed.
+    FrameQueue(int threads, Writer writer);
+    ~FrameQueue();
+    FrameQueue(const FrameQueue&) = delete;
+    FrameQueue& operator=(const FrameQueue&) = delete;
+
+    // Waits while the writers are a few frames behind; false once any frame
+    // failed, and no frame is taken after that.
+    bool Push(long index, std::vector<uint8_t> rgba);
+    // Waits for every frame taken; the first failure, or an empty string.
+    std::string Finish();
+
+private:
+    struct Frame {
+        long index;
+        std::vector<uint8_t> rgba;
+    };
+    void Work();
+
+    Writer writer_;
+    size_t most_waiting_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Frame> waiting_;
+    bool closing_ = false;
+    long failed_index_ = -1;
+    std::string failure_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace fxrender

@@ -1,0 +1,31 @@
+// The host's device without a window: a headless window of the host's class
+// and the real Direct3D stand-in on EGL's surfaceless platform, installed as
+// Shell's device for the object's lifetime.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fxrender {
+
+class OfflineDevice {
+public:
+    // Check ok() (and problem()) before use.
+    OfflineDevice(int width, int height);
+    ~OfflineDevice();
+    OfflineDevice(const OfflineDevice&) = delete;
+    OfflineDevice& operator=(const OfflineDevice&) = delete;
+
+    bool ok() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+
+    // The picture of the frame just rendered, RGBA8 rows top first, alpha
+    // 255 as the back buffer's X8R8G8B8 shows it. False when it cannot be read.
+    bool ReadPicture(std::vector<uint8_t>* rgba);
+
+private:
+    std::string problem_;
+};
+
+}  // namespace fxrender
