@@ -67,8 +67,7 @@ CompileResult Compile(const std::string& main_path, std::string main_text,
     ir::Program program = Lower(analyzed, &types, &diagnostics);
     if (diagnostics.HasError()) return finish(result.files);
 
-    Optimize(&program, &diagnostics);
-    PlaceResources(&program, &diagnostics);
+    optimize::RunPasses(&program, &diagnostics, options.after_pass);
     if (diagnostics.HasError()) return finish(result.files);
 
     result.shader = EmitGlsl(program);

@@ -7,6 +7,7 @@
 
 #include "emit/emitted_shader.h"
 #include "front_end_cache.h"
+#include "optimize/passes.h"
 #include "preprocess/preprocessor.h"
 
 namespace hlsl {
@@ -15,6 +16,8 @@ struct CompileOptions {
     std::string entry;  // "ps_main"
     std::string profile = "ps_3_0";
     std::vector<PredefinedMacro> defines = {};  // as D3DX's macro array gives them
+    // Sees the intermediate form after each pass runs (fxcompile --ir-after).
+    optimize::PassObserver after_pass = nullptr;
 };
 
 struct CompileResult {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "emit/glsl_emitter.h"
-#include "emit/loop_trips.h"
+#include "optimize/loop_shapes.h"
 
 namespace hlsl::emit {
 
@@ -73,7 +73,7 @@ void FunctionWriter::WriteBlock(const ir::Block& block, int depth) {
             (instruction.op == ir::Op::kConstant || instruction.result >= program_.values.size() ||
              inlined_[instruction.result]))
             continue;
-        if (&block == hiding_block_ && IsExitTest(node)) {
+        if (&block == hiding_block_ && optimize::IsExitTest(node)) {
             in_hidden_test_ = true;
             WriteNode(node, depth);
             in_hidden_test_ = false;
@@ -183,13 +183,11 @@ void FunctionWriter::WriteIf(const ir::IfNode& branch, int depth) {
 }
 
 void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
-    if (!loop_shapes_) loop_shapes_ = std::make_unique<LoopShapes>(program_, constants_);
-    const LoopShape shape = loop_shapes_->Of(loop);
     const LoopContext context{HasOwnContinue(loop.body), next_loop_id_++};
     // One budget for all loops: once it is spent, every loop ends at its top. A loop that
     // ends by itself within a known count is checked once, as it starts: the driver then
     // sees one exit where it would see two on every trip.
-    if (shape.trips > 0) {
+    if (loop.counted_trips > 0) {
         Line(depth, "if (fx_budget > 0) for (;;) {");
     } else {
         Line(depth, "for (;;) {");
@@ -201,16 +199,16 @@ void FunctionWriter::WriteLoop(const ir::LoopNode& loop, int depth) {
         // continue leaves the do-while and still runs the continuing block.
         Indent(depth + 1) << "bool fx_break_" << context.id << " = false;\n";
         Line(depth + 1, "do {");
-        WriteLoopBlock(loop.body, shape.hides_count, depth + 2);
+        WriteLoopBlock(loop.body, loop.hides_count, depth + 2);
         Line(depth + 1, "} while (false);");
         Indent(depth + 1) << "if (fx_break_" << context.id << ") break;\n";
     } else {
-        WriteLoopBlock(loop.body, shape.hides_count, depth + 1);
+        WriteLoopBlock(loop.body, loop.hides_count, depth + 1);
     }
     loops_.pop_back();
     // The continuing block belongs to no do-while: a jump there is the loop's own.
     loops_.push_back({false, context.id});
-    WriteLoopBlock(loop.continuing, shape.hides_count, depth + 1);
+    WriteLoopBlock(loop.continuing, loop.hides_count, depth + 1);
     loops_.pop_back();
     Line(depth, "}");
 }

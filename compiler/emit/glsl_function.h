@@ -4,7 +4,6 @@
 // glsl_intrinsics.cpp; all write straight into the output.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "emit/glsl_helpers.h"
 #include "emit/glsl_text.h"
 #include "emit/inline_values.h"
-#include "emit/loop_shapes.h"
 #include "ir/ir.h"
 
 namespace hlsl::emit {
@@ -175,7 +173,6 @@ private:
     std::vector<Span> texts_;
     Out value_text_;
     std::vector<LoopContext> loops_;
-    std::unique_ptr<LoopShapes> loop_shapes_;  // made at the first loop
     // The loop block whose exit tests hide their constants, and whether one is being written.
     const ir::Block* hiding_block_ = nullptr;
     bool in_hidden_test_ = false;

@@ -239,6 +239,10 @@ struct LoopNode {
     // [unroll(n)]: n; [unroll]: ~0u; 0: none. A hint: Windows runs an [unroll(n)] loop n
     // times at most, and lowering already counts that in the IR.
     uint32_t unroll = 0;
+    // Found by the loop-shapes pass, read by the emitter: the trips when the loop's shape
+    // counts them (0: not counted), and whether its GLSL hides that count from the driver.
+    uint32_t counted_trips = 0;
+    bool hides_count = false;
 };
 
 // Lowering clamps every dynamic index into the array, so a kLoad or kStore index is always in

@@ -222,6 +222,8 @@ private:
                     head += " unroll";
                 else if (loop.unroll)
                     head += " unroll=" + std::to_string(loop.unroll);
+                if (loop.counted_trips) head += " trips=" + std::to_string(loop.counted_trips);
+                if (loop.hides_count) head += " hides_count";
                 Line(depth, head + " {");
                 Block(loop.body, depth + 1);
                 if (!loop.continuing.empty()) {

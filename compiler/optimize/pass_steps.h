@@ -1,5 +1,4 @@
-// The steps of Optimize(): folding and dead-code removal, repeated while dead
-// code removal settles a branch (which may give folding more to do).
+// What each pass of the table in passes.h does; passes.cpp lists them in order.
 #pragma once
 
 #include <vector>
@@ -35,5 +34,13 @@ void MarkUsage(ir::Program* program);
 // Each sampler's dimension (each element's, where they differ) from the
 // lookups that are left; an element sampled in two dimensions is an error.
 void DecideSamplerDims(ir::Program* program, Diagnostics* diagnostics);
+
+// Constant and sampler registers for what is used, as Windows places them;
+// ps_3_0's limits (224 float registers, 16 samplers, 10 inputs, 4 colours).
+void PlaceResources(ir::Program* program, Diagnostics* diagnostics);
+
+// Each loop's LoopNode::counted_trips and hides_count, for the emitter (loop_shapes.cpp
+// says how it decides).
+void FindLoopShapes(ir::Program* program);
 
 }  // namespace hlsl::optimize

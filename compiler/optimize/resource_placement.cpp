@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "optimize/passes.h"
+#include "optimize/pass_steps.h"
 
-namespace hlsl {
+namespace hlsl::optimize {
 
 namespace {
 
@@ -207,4 +207,4 @@ void PlaceResources(ir::Program* program, Diagnostics* diagnostics) {
     RefuseVertexPosition(*program, diagnostics);
 }
 
-}  // namespace hlsl
+}  // namespace hlsl::optimize

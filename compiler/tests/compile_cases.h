@@ -74,7 +74,7 @@ inline Lowered LowerSource(const std::string& source, const std::string& entry =
         const AnalyzedShader shader = Analyze(&unit, entry, &types, &diagnostics);
         if (!diagnostics.HasError()) lowered.program = Lower(shader, &types, &diagnostics);
         if (!diagnostics.HasError() && passes == Passes::kOptimized)
-            Optimize(&lowered.program, &diagnostics);
+            optimize::RunPasses(&lowered.program, &diagnostics);
     }
     lowered.ok = !diagnostics.HasError();
     lowered.messages = diagnostics.Format({"main.fx"});

@@ -12,7 +12,7 @@
 #include "compile.h"
 #include "emit/glsl_emitter.h"
 #include "ir_builder.h"
-#include "optimize/passes.h"
+#include "optimize/pass_steps.h"
 
 namespace hlsl {
 namespace {
@@ -37,7 +37,7 @@ void PrintTo(const EmitCase& c, std::ostream* out) { *out << c.name; }
 
 class EmitTest : public ::testing::TestWithParam<EmitCase> {};
 
-// Placed as the compile places it; nothing optimised away.
+// Placed and its loops shaped as the compile does it; nothing optimised away.
 EmittedShader Emit(const std::function<void(ProgramBuilder&)>& build) {
     ProgramBuilder b;
     build(b);
@@ -48,7 +48,8 @@ EmittedShader Emit(const std::function<void(ProgramBuilder&)>& build) {
     }
     for (ir::Sampler& sampler : program.samplers) sampler.used = true;
     Diagnostics diagnostics;
-    PlaceResources(&program, &diagnostics);
+    optimize::PlaceResources(&program, &diagnostics);
+    optimize::FindLoopShapes(&program);
     EXPECT_FALSE(diagnostics.HasError());
     return EmitGlsl(program);
 }

@@ -53,7 +53,7 @@ ir::ValueId StoredValue(const ir::Program& program, uint32_t variable) {
 
 void RunPasses(ir::Program* program) {
     Diagnostics diagnostics;
-    Optimize(program, &diagnostics);
+    optimize::RunPasses(program, &diagnostics);
     EXPECT_EQ(diagnostics.Format({"main.fx"}), "");
 }
 
@@ -761,7 +761,7 @@ TEST(DivisionTest, IntegerByConstantZeroIsAnError) {
             divide();
         ir::Program program = b.Take();
         Diagnostics diagnostics;
-        Optimize(&program, &diagnostics);
+        optimize::RunPasses(&program, &diagnostics);
         EXPECT_EQ(diagnostics.Format({"main.fx"}), c.messages) << c.name;
     }
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ir_builder.h"
-#include "optimize/passes.h"
+#include "optimize/pass_steps.h"
 
 namespace hlsl {
 namespace {
@@ -48,7 +48,7 @@ TEST_P(ConstantPlacementTest, MatchesWindows) {
     const PlacementCase& c = GetParam();
     ir::Program program = WithUniforms(c.uniforms);
     Diagnostics diagnostics;
-    PlaceResources(&program, &diagnostics);
+    optimize::PlaceResources(&program, &diagnostics);
     EXPECT_EQ(diagnostics.Format({"main.fx"}), c.messages);
     std::vector<int32_t> assigned;
     for (const ir::Uniform& uniform : program.uniforms)
@@ -151,7 +151,7 @@ TEST(SamplerPlacementTest, MatchesWindows) {
         for (size_t i = 0; i < c.samplers.size(); ++i)
             program.samplers[i].used = c.samplers[i].used;
         Diagnostics diagnostics;
-        PlaceResources(&program, &diagnostics);
+        optimize::PlaceResources(&program, &diagnostics);
         EXPECT_EQ(diagnostics.Format({"main.fx"}), c.messages) << c.name;
         std::vector<int32_t> assigned;
         for (const ir::Sampler& sampler : program.samplers)

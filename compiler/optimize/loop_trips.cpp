@@ -1,6 +1,8 @@
-#include "emit/loop_trips.h"
+#include "optimize/loop_trips.h"
 
-namespace hlsl::emit {
+#include "optimize/loop_shapes.h"
+
+namespace hlsl::optimize {
 
 namespace {
 
@@ -24,12 +26,6 @@ bool Loads(const ir::Instruction* instruction, uint32_t* variable) {
         return false;
     *variable = instruction->variable;
     return true;
-}
-
-bool HasBreak(const ir::Block& block) {
-    for (const Node& node : block)
-        if (node.kind == Node::Kind::kBreak) return true;
-    return false;
 }
 
 size_t StoresTo(const ir::Block& block, uint32_t variable) {
@@ -72,11 +68,6 @@ struct Counter {
 };
 
 }  // namespace
-
-bool IsExitTest(const ir::Node& node) {
-    return node.kind == Node::Kind::kIf &&
-           (HasBreak(node.if_node->then_block) || HasBreak(node.if_node->else_block));
-}
 
 uint32_t CountedTrips(const ir::Block& outer, size_t loop_at,
                       const std::vector<const ir::ConstantValue*>& constants,
@@ -155,4 +146,4 @@ uint32_t CountedTrips(const ir::Block& outer, size_t loop_at,
     return 0;
 }
 
-}  // namespace hlsl::emit
+}  // namespace hlsl::optimize

@@ -1,10 +1,16 @@
-#include "emit/loop_shapes.h"
+// How each loop is to be written for the driver, decided over the whole program: whether it
+// is counted (checked against the budget once, as it starts) and whether it hides its count
+// from the driver, which then keeps it a loop instead of unrolling it.
+#include "optimize/loop_shapes.h"
 
 #include <utility>
+#include <vector>
 
-#include "emit/loop_trips.h"
+#include "optimize/ir_walk.h"
+#include "optimize/loop_trips.h"
+#include "optimize/pass_steps.h"
 
-namespace hlsl::emit {
+namespace hlsl::optimize {
 
 namespace {
 
@@ -26,11 +32,9 @@ uint64_t Times(uint64_t a, uint64_t b) {
     return a != 0 && b > kCap / a ? kCap : a * b;
 }
 
-}  // namespace
-
-struct LoopShapes::Survey {
+struct Survey {
     struct Loop {
-        const ir::LoopNode* loop;
+        ir::LoopNode* loop;
         uint32_t trips;
         uint64_t nodes;       // of its blocks, nested ones included
         uint64_t outer_runs;  // per pixel, of the block it is in
@@ -42,15 +46,14 @@ struct LoopShapes::Survey {
     std::vector<Loop> loops;
 
     // The nodes of `block` and the work of one run of it; unknown trip counts count as many.
-    std::pair<uint64_t, uint64_t> Walk(const ir::Block& block, uint64_t runs) {
+    std::pair<uint64_t, uint64_t> Walk(ir::Block& block, uint64_t runs) {
         uint64_t block_nodes = 0, work = 0;
         for (size_t i = 0; i < block.size(); ++i) {
-            const Node& node = block[i];
+            Node& node = block[i];
             ++block_nodes;
             ++work;
             if (node.kind == Node::Kind::kIf) {
-                for (const ir::Block* branch :
-                     {&node.if_node->then_block, &node.if_node->else_block}) {
+                for (ir::Block* branch : {&node.if_node->then_block, &node.if_node->else_block}) {
                     const auto [n, w] = Walk(*branch, runs);
                     block_nodes += n;
                     work += w;
@@ -61,7 +64,7 @@ struct LoopShapes::Survey {
                 const size_t at = loops.size();
                 loops.push_back({node.loop.get(), trips, 0, runs, 0});
                 uint64_t loop_nodes = 0, loop_work = 0;
-                for (const ir::Block* part : {&node.loop->body, &node.loop->continuing}) {
+                for (ir::Block* part : {&node.loop->body, &node.loop->continuing}) {
                     const auto [n, w] = Walk(*part, Times(runs, trips_or_many));
                     loop_nodes += n;
                     loop_work += w;
@@ -77,21 +80,37 @@ struct LoopShapes::Survey {
     }
 };
 
-LoopShapes::LoopShapes(const ir::Program& program,
-                       const std::vector<const ir::ConstantValue*>& constants) {
-    Survey survey{constants, program.variables, {}};
-    const uint64_t work = survey.Walk(program.body, 1).second;
+}  // namespace
+
+bool HasBreak(const ir::Block& block) {
+    for (const Node& node : block)
+        if (node.kind == Node::Kind::kBreak) return true;
+    return false;
+}
+
+bool IsExitTest(const ir::Node& node) {
+    return node.kind == Node::Kind::kIf &&
+           (HasBreak(node.if_node->then_block) || HasBreak(node.if_node->else_block));
+}
+
+void FindLoopShapes(ir::Program* program) {
+    std::vector<const ir::ConstantValue*> constants(program->values.size(), nullptr);
+    bool any_loop = false;
+    ForEachNode(program->body, [&](const Node& node) {
+        any_loop |= node.kind == Node::Kind::kLoop;
+        if (node.kind == Node::Kind::kInstruction && node.instruction.op == ir::Op::kConstant &&
+            node.instruction.result < constants.size())
+            constants[node.instruction.result] = &node.instruction.constant;
+    });
+    if (!any_loop) return;
+    Survey survey{constants, program->variables, {}};
+    const uint64_t work = survey.Walk(program->body, 1).second;
     for (const Survey::Loop& loop : survey.loops) {
-        const bool hides = loop.loop->unroll == 0 && loop.trips > 0 && loop.trips < kManyRuns &&
-                           loop.outer_runs < kManyRuns && loop.nodes >= kLoopSize &&
-                           Times(loop.work, kWorkShare) <= work;
-        shapes_[loop.loop] = {loop.trips, hides};
+        loop.loop->counted_trips = loop.trips;
+        loop.loop->hides_count = loop.loop->unroll == 0 && loop.trips > 0 &&
+                                 loop.trips < kManyRuns && loop.outer_runs < kManyRuns &&
+                                 loop.nodes >= kLoopSize && Times(loop.work, kWorkShare) <= work;
     }
 }
 
-LoopShape LoopShapes::Of(const ir::LoopNode& loop) const {
-    const auto found = shapes_.find(&loop);
-    return found == shapes_.end() ? LoopShape{} : found->second;
-}
-
-}  // namespace hlsl::emit
+}  // namespace hlsl::optimize

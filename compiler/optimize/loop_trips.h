@@ -1,5 +1,5 @@
-// How many times a loop runs, where that shows in its shape; the emitter uses it to tell the
-// loops that run many times per pixel from those that run a few.
+// How many times a loop runs, where that shows in its shape; the loop-shapes pass uses it to
+// tell the loops that run many times per pixel from those that run a few.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,7 @@
 
 #include "ir/ir.h"
 
-namespace hlsl::emit {
-
-// `if (c) break;` (or its else) at a loop's top level: a test a driver counts trips from.
-bool IsExitTest(const ir::Node& node);
+namespace hlsl::optimize {
 
 // The trips of the loop at `outer[loop_at]`, below 1024, when it counts an int or
 // uint from a constant by a constant to a constant, as `for (int i = a; i < b; i += c)` lowers,
@@ -20,4 +17,4 @@ uint32_t CountedTrips(const ir::Block& outer, size_t loop_at,
                       const std::vector<const ir::ConstantValue*>& constants,
                       const std::vector<ir::Variable>& variables);
 
-}  // namespace hlsl::emit
+}  // namespace hlsl::optimize
