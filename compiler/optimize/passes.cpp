@@ -25,13 +25,13 @@ const std::vector<Pass>& Passes() {
         {"fold", [](ir::Program* p, Diagnostics*) { return FoldAndForward(p); }},
         // Only a settled branch or jump gives folding more to do: removing what nothing
         // reads cannot.
-        {"dead code", [](ir::Program* p, Diagnostics*) { return RemoveDeadCode(p); }, "fold"},
-        {"constant divisions",
+        {"dead-code", [](ir::Program* p, Diagnostics*) { return RemoveDeadCode(p); }, "fold"},
+        {"constant-divisions",
          [](ir::Program* p, Diagnostics* d) {
              ReportConstantDivisions(*p, d);
              return false;
          }},
-        {"unroll limits",
+        {"unroll-limits",
          [](ir::Program* p, Diagnostics* d) {
              CheckUnrollLimits(*p, d);
              return false;
@@ -41,7 +41,7 @@ const std::vector<Pass>& Passes() {
              MarkUsage(p);
              return false;
          }},
-        {"sampler dims",
+        {"sampler-dims",
          [](ir::Program* p, Diagnostics* d) {
              DecideSamplerDims(p, d);
              return false;
@@ -51,7 +51,7 @@ const std::vector<Pass>& Passes() {
              PlaceResources(p, d);
              return false;
          }},
-        {"loop shapes",
+        {"loop-shapes",
          [](ir::Program* p, Diagnostics*) {
              FindLoopShapes(p);
              return false;
@@ -62,18 +62,18 @@ const std::vector<Pass>& Passes() {
 
 const std::vector<PassOrder>& PassOrders() {
     static const std::vector<PassOrder> orders = {
-        {"fold", "dead code", "branches settle on the conditions folding makes constant"},
-        {"dead code", "constant divisions",
+        {"fold", "dead-code", "branches settle on the conditions folding makes constant"},
+        {"dead-code", "constant-divisions",
          "a division by zero in code that is never run is no error on Windows"},
-        {"fold", "constant divisions", "a divisor is known to be zero only once it is folded"},
-        {"fold", "unroll limits", "a loop's bounds are counted from folded constants"},
-        {"dead code", "unroll limits", "a loop that is never run is not unrolled"},
-        {"dead code", "usage", "what dead code alone reads is not used, as Windows counts it"},
-        {"dead code", "sampler dims",
+        {"fold", "constant-divisions", "a divisor is known to be zero only once it is folded"},
+        {"fold", "unroll-limits", "a loop's bounds are counted from folded constants"},
+        {"dead-code", "unroll-limits", "a loop that is never run is not unrolled"},
+        {"dead-code", "usage", "what dead code alone reads is not used, as Windows counts it"},
+        {"dead-code", "sampler-dims",
          "a lookup in code that is never run does not decide a dimension"},
         {"usage", "placement", "registers go to what is used, and arrays up to their last read"},
-        {"fold", "loop shapes", "trips are counted from folded constants"},
-        {"dead code", "loop shapes", "a loop's size and work count only the code that is left"},
+        {"fold", "loop-shapes", "trips are counted from folded constants"},
+        {"dead-code", "loop-shapes", "a loop's size and work count only the code that is left"},
     };
     return orders;
 }

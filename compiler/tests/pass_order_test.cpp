@@ -107,7 +107,7 @@ TEST(PassOrderTest, FoldingRunsAgainAfterDeadCodeSettlesABranch) {
         "float4 main() : COLOR { float x = 1; if (x > 0) x = 2; return float4(x, 0, 0, 1); }");
     ASSERT_GE(run.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(run.begin(), run.begin() + 4),
-              (std::vector<std::string>{"fold", "dead code", "fold", "dead code"}));
+              (std::vector<std::string>{"fold", "dead-code", "fold", "dead-code"}));
     // Whatever the rounds, the passes after the repeat run once, in order.
     std::vector<std::string> rest = Names(optimize::Passes());
     rest.erase(rest.begin(), rest.begin() + 2);

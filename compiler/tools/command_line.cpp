@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "optimize/passes.h"
+
 namespace fxcompile {
 
 namespace {
@@ -12,6 +14,22 @@ bool AddDefine(const std::string& text, CommandLine* line, std::string* problem)
     }
     line->defines.push_back(std::move(macro));
     return true;
+}
+
+bool SetIrAfter(const std::string& pass, CommandLine* line, std::string* problem) {
+    if (pass == "list") {
+        line->list_passes = true;
+        return true;
+    }
+    for (const hlsl::optimize::Pass& known : hlsl::optimize::Passes()) {
+        if (known.name != pass) continue;
+        line->ir_after = pass;
+        return true;
+    }
+    *problem = pass.empty()
+                   ? "--ir-after needs a pass name; --ir-after=list lists them"
+                   : "--ir-after: there is no pass '" + pass + "'; --ir-after=list lists them";
+    return false;
 }
 
 }  // namespace
@@ -34,6 +52,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
             return true;
         } else if (argument == "--glsl") {
             line->print_glsl = true;
+        } else if (argument == "--ir-after" || argument.rfind("--ir-after=", 0) == 0) {
+            constexpr size_t kJoined = sizeof "--ir-after=" - 1;
+            std::string pass = argument.size() >= kJoined ? argument.substr(kJoined)
+                               : i + 1 < arguments.size() ? arguments[++i]
+                                                          : std::string();
+            if (!SetIrAfter(pass, line, problem)) return false;
         } else if (argument[1] == 'D' || argument[1] == 'I') {
             std::string value = argument.substr(2);
             if (value.empty()) {
@@ -57,6 +81,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
             return false;
         }
     }
+    if (line->list_passes && operands.empty()) return true;
     if (operands.size() != 2) {
         *problem = operands.size() < 2 ? "a file and an entry point are needed"
                                        : "unexpected argument '" + operands[2] + "'";
@@ -75,6 +100,9 @@ const char* Usage() {
            "  -I DIR           looks for #include files in DIR after the including file's\n"
            "                   directory; also -IDIR; may be repeated\n"
            "  --glsl           also prints the GLSL translation\n"
+           "  --ir-after=PASS  prints the intermediate form after each run of the compiler's\n"
+           "                   pass PASS (also --ir-after PASS), for work on the compiler\n"
+           "  --ir-after=list  prints the passes' names in the order they run, one a line\n"
            "  -h, --help       prints this text\n"
            "  --               ends the options\n";
 }

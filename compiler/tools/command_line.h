@@ -14,7 +14,10 @@ struct CommandLine {
     std::string file;
     std::string entry;
     bool print_glsl = false;
-    bool help = false;                             // --help or -h: nothing else is needed
+    bool help = false;  // --help or -h: nothing else is needed
+    // --ir-after=PASS: the intermediate form after each run of that pass, on stdout.
+    std::string ir_after;
+    bool list_passes = false;                      // --ir-after=list: nothing else is needed
     std::vector<stand_in::CompileMacro> defines;   // -D NAME[=VALUE], VALUE 1 when left out
     std::vector<std::string> include_directories;  // -I DIR, in the order given
 };

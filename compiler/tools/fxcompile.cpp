@@ -1,15 +1,21 @@
 // fxcompile [options] FILE ENTRY: compiles a pixel shader as the host does
 // (ps_3_0, the same file checks) and prints its messages as the host shows
-// them; --glsl also prints the translation. Exits 1 when the compile fails,
-// 2 on a command line it cannot use.
+// them; --glsl also prints the translation, --ir-after=PASS the intermediate
+// form after a pass. Exits 1 when the compile fails, 2 on a command line it
+// cannot use.
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
+#include "compile.h"
 #include "d3dx9/hlsl_compiler.h"
 #include "d3dx9/path_case.h"
 #include "d3dx9/source_file.h"
+#include "ir/ir_printer.h"
+#include "optimize/passes.h"
 #include "preprocess/include_path.h"
 #include "shader_blob.h"
 
@@ -51,6 +57,39 @@ int PrintGlsl(const std::vector<uint32_t>& words) {
     return 0;
 }
 
+// The compiler itself rather than the D3DX entry, which has no way to watch its passes: the
+// same files read with the same checks, the intermediate form printed after each run of the
+// pass asked for.
+int CompileShowingIr(const fxcompile::CommandLine& line) {
+    stand_in::SourceFile source = stand_in::ReadSourceFile(line.file);
+    if (!source.ok) {
+        std::fputs(stand_in::FormatDiagnostics({source.problem}).c_str(), stderr);
+        return 1;
+    }
+    hlsl::CompileOptions options;
+    options.entry = line.entry;
+    for (const stand_in::CompileMacro& define : line.defines)
+        options.defines.push_back({define.name, define.value});
+    int runs = 0;
+    options.after_pass = [&](std::string_view pass, const hlsl::ir::Program& program) {
+        if (pass != line.ir_after) return;
+        std::printf("# after %s, run %d\n%s", line.ir_after.c_str(), ++runs,
+                    hlsl::ir::PrintProgram(program).c_str());
+    };
+    const stand_in::IncludeOpener open = SearchIncludes(line.include_directories);
+    const hlsl::IncludeHandler include = [&open](const hlsl::IncludeRequest& request,
+                                                 hlsl::SourceText* file, std::string* problem) {
+        return open(std::string(request.including), std::string(request.name), request.system,
+                    &file->path, &file->text, problem);
+    };
+    const hlsl::CompileResult result =
+        hlsl::Compile(line.file, std::move(source.text), options, include);
+    std::fputs(result.messages.c_str(), stderr);
+    if (!result.ok) return 1;
+    if (line.print_glsl) std::fputs(result.shader.glsl.c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +103,12 @@ int main(int argc, char** argv) {
         std::fputs(fxcompile::Usage(), stdout);
         return 0;
     }
+    if (line.list_passes) {
+        for (const hlsl::optimize::Pass& pass : hlsl::optimize::Passes())
+            std::printf("%.*s\n", static_cast<int>(pass.name.size()), pass.name.data());
+        return 0;
+    }
+    if (!line.ir_after.empty()) return CompileShowingIr(line);
     stand_in::PreprocessorSettings settings;
     settings.defines = line.defines;
     if (!line.include_directories.empty())
