@@ -1,7 +1,9 @@
 // fxcompile's command line: the table of what it accepts and refuses, and the
-// binary itself, where -D reaches the preprocessor and -I finds an include.
+// binary itself, where -D reaches the preprocessor, -I finds an include and
+// --ir-after shows the compiler's passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "child_process.h"
 #include "command_line.h"
 #include "host_fixture.h"
+#include "optimize/passes.h"
 
 namespace {
 
@@ -89,6 +92,29 @@ TEST(FxcompileCommandLine, HelpNeedsNothingElse) {
     }
 }
 
+TEST(FxcompileCommandLine, IrAfterTakesAPassNameOrList) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string ir_after;
+        bool list_passes;
+    } cases[] = {
+        {{"main.fx", "ps_main", "--ir-after=fold"}, "fold", false},
+        {{"--ir-after", "dead-code", "main.fx", "ps_main"}, "dead-code", false},
+        {{"main.fx", "--ir-after=loop-shapes", "ps_main", "--glsl"}, "loop-shapes", false},
+        // list needs no file, and takes one when given.
+        {{"--ir-after=list"}, "", true},
+        {{"main.fx", "ps_main", "--ir-after", "list"}, "", true},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(::testing::PrintToString(expected.arguments));
+        CommandLine line;
+        std::string problem;
+        ASSERT_TRUE(ParseCommandLine(expected.arguments, &line, &problem)) << problem;
+        EXPECT_EQ(line.ir_after, expected.ir_after);
+        EXPECT_EQ(line.list_passes, expected.list_passes);
+    }
+}
+
 TEST(FxcompileCommandLine, RefusesWhatMakesNoCommandAndNamesIt) {
     const struct {
         std::vector<std::string> arguments;
@@ -103,6 +129,15 @@ TEST(FxcompileCommandLine, RefusesWhatMakesNoCommandAndNamesIt) {
         {{"main.fx", "ps_main", "-I"}, "-I needs a value"},
         {{"-D", "=1", "main.fx", "ps_main"}, "-D needs a macro name: -D NAME or -D NAME=VALUE"},
         {{"-I", "", "main.fx", "ps_main"}, "-I needs a directory"},
+        {{"main.fx", "ps_main", "--ir-after=folding"},
+         "--ir-after: there is no pass 'folding'; --ir-after=list lists them"},
+        {{"main.fx", "ps_main", "--ir-after=dead code"},
+         "--ir-after: there is no pass 'dead code'; --ir-after=list lists them"},
+        {{"main.fx", "ps_main", "--ir-after="},
+         "--ir-after needs a pass name; --ir-after=list lists them"},
+        {{"main.fx", "ps_main", "--ir-after"},
+         "--ir-after needs a pass name; --ir-after=list lists them"},
+        {{"--ir-after=fold"}, "a file and an entry point are needed"},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(::testing::PrintToString(expected.arguments));
@@ -113,19 +148,35 @@ TEST(FxcompileCommandLine, RefusesWhatMakesNoCommandAndNamesIt) {
     }
 }
 
+// A counted loop, and a branch that settles once folded so that folding runs twice.
+constexpr char kShader[] =
+    "float4 c : register(c0);\n"
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+    "    float4 s = 0;\n"
+    "    for (int i = 0; i < 8; i++) s += sin(uv.xyxy * i + c);\n"
+    "    float x = 1;\n"
+    "    if (x > 0) x = 2;\n"
+    "    return s * x;\n"
+    "}\n";
+
 // The binary in a scratch directory: exit codes, where the usage goes, and
 // the compile the options change.
 class FxcompileBinaryTest : public ::testing::Test {
 protected:
     struct Run {
         int exit_code;
-        std::string out;
+        std::string out;  // without the terminal's carriage returns
         std::string errors;
     };
     Run Fxcompile(const std::vector<std::string>& arguments) {
         fixture::ChildProcess tool(FXCOMPILE_BINARY, arguments, directory.path());
         const int exit_code = tool.Wait(30);
-        return {exit_code, tool.Stdout(), tool.Stderr()};
+        std::string out = tool.Stdout();
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());  // the terminal's
+        return {exit_code, out, tool.Stderr()};
+    }
+    static bool Has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
     }
     fixture::WorkingDirectory directory;
 };
@@ -188,6 +239,55 @@ TEST_F(FxcompileBinaryTest, IncludeDirectoryIsSearchedAfterTheIncludingFilesOwn)
     const Run beside = Fxcompile({"shaders/main.fx", "main", "-Icommon"});
     EXPECT_EQ(beside.exit_code, 1);
     EXPECT_NE(beside.errors.find("shaders/tint.h(2,"), std::string::npos) << beside.errors;
+}
+
+TEST_F(FxcompileBinaryTest, ListPrintsThePassesInOrderOneALine) {
+    std::string expected;
+    for (const hlsl::optimize::Pass& pass : hlsl::optimize::Passes())
+        expected += std::string(pass.name) + "\n";
+    const Run list = Fxcompile({"--ir-after=list"});
+    EXPECT_EQ(list.exit_code, 0) << list.errors;
+    EXPECT_EQ(list.out, expected);
+    EXPECT_EQ(list.errors, "");
+}
+
+TEST_F(FxcompileBinaryTest, PrintsTheFormAfterEachRunOfTheNamedPass) {
+    directory.WriteShader(kShader);
+    const Run fold = Fxcompile({"main.fx", "ps_main", "--ir-after=fold"});
+    EXPECT_EQ(fold.exit_code, 0) << fold.errors;
+    EXPECT_TRUE(Has(fold.out, "# after fold, run 1\nuniform u0 'c' f32 regs=1 c0\n")) << fold.out;
+    EXPECT_TRUE(Has(fold.out, "# after fold, run 2\n")) << fold.out;
+    EXPECT_FALSE(Has(fold.out, "# after dead-code")) << fold.out;
+
+    // The loop's count is the loop-shapes pass's finding: not there before it runs.
+    const Run placed = Fxcompile({"main.fx", "ps_main", "--ir-after=placement"});
+    EXPECT_EQ(placed.exit_code, 0) << placed.errors;
+    EXPECT_TRUE(Has(placed.out, "\nloop {\n")) << placed.out;
+    const Run shaped = Fxcompile({"main.fx", "ps_main", "--ir-after=loop-shapes"});
+    EXPECT_EQ(shaped.exit_code, 0) << shaped.errors;
+    EXPECT_TRUE(Has(shaped.out, "# after loop-shapes, run 1\n")) << shaped.out;
+    EXPECT_TRUE(Has(shaped.out, "\nloop trips=8 {\n")) << shaped.out;
+}
+
+TEST_F(FxcompileBinaryTest, AFailingCompileStillShowsTheFormAndItsMessages) {
+    directory.WriteShader(
+        "uint n;\n"
+        "float4 ps_main() : COLOR { return n / 0u; }\n");
+    const Run run = Fxcompile({"main.fx", "ps_main", "--ir-after=fold"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Has(run.out, "# after fold, run 1\n")) << run.out;
+    EXPECT_TRUE(Has(run.errors, "main.fx(2,")) << run.errors;
+}
+
+TEST_F(FxcompileBinaryTest, AnUnknownPassIsRefusedWithExitTwo) {
+    directory.WriteShader(kShader);
+    const Run run = Fxcompile({"main.fx", "ps_main", "--ir-after=inline"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Has(run.errors,
+                    "fxcompile: --ir-after: there is no pass 'inline'; "
+                    "--ir-after=list lists them\n"))
+        << run.errors;
 }
 
 }  // namespace

@@ -185,10 +185,10 @@ std::optional<std::pair<ir::ValueId, uint8_t>> InstructionFolder::SourceOf(const
     }
 }
 
-void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostics) {
+bool ReportConstantDivisions(ir::Program* program, Diagnostics* diagnostics) {
     // One walk in program order: every constant is defined before what divides by it.
-    std::vector<const ir::ConstantValue*> constants(program.values.size(), nullptr);
-    ForEachNode(program.body, [&](const ir::Node& node) {
+    std::vector<const ir::ConstantValue*> constants(program->values.size(), nullptr);
+    ForEachNode(program->body, [&](const ir::Node& node) {
         const Instruction& instruction = node.instruction;
         if (node.kind != ir::Node::Kind::kInstruction) return;
         if (instruction.op == Op::kConstant && instruction.result < constants.size())
@@ -211,6 +211,7 @@ void ReportConstantDivisions(const ir::Program& program, Diagnostics* diagnostic
             }
         }
     });
+    return false;
 }
 
 }  // namespace hlsl::optimize

@@ -442,7 +442,7 @@ private:
 
 }  // namespace
 
-bool RemoveDeadCode(ir::Program* program) {
+bool RemoveDeadCode(ir::Program* program, Diagnostics* /*diagnostics*/) {
     ControlSimplifier simplifier(*program);
     const bool restructured = simplifier.Simplify(&program->body);
     UnreadRemover(program, simplifier.TakeReads(), simplifier.TakeLoads()).Run();

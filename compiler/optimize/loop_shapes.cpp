@@ -93,7 +93,7 @@ bool IsExitTest(const ir::Node& node) {
            (HasBreak(node.if_node->then_block) || HasBreak(node.if_node->else_block));
 }
 
-void FindLoopShapes(ir::Program* program) {
+bool FindLoopShapes(ir::Program* program, Diagnostics* /*diagnostics*/) {
     std::vector<const ir::ConstantValue*> constants(program->values.size(), nullptr);
     bool any_loop = false;
     ForEachNode(program->body, [&](const Node& node) {
@@ -102,7 +102,7 @@ void FindLoopShapes(ir::Program* program) {
             node.instruction.result < constants.size())
             constants[node.instruction.result] = &node.instruction.constant;
     });
-    if (!any_loop) return;
+    if (!any_loop) return false;
     Survey survey{constants, program->variables, {}};
     const uint64_t work = survey.Walk(program->body, 1).second;
     for (const Survey::Loop& loop : survey.loops) {
@@ -111,6 +111,7 @@ void FindLoopShapes(ir::Program* program) {
                                  loop.trips < kManyRuns && loop.outer_runs < kManyRuns &&
                                  loop.nodes >= kLoopSize && Times(loop.work, kWorkShare) <= work;
     }
+    return false;
 }
 
 }  // namespace hlsl::optimize

@@ -22,40 +22,16 @@ size_t IndexOf(const std::vector<Pass>& passes, std::string_view name) {
 
 const std::vector<Pass>& Passes() {
     static const std::vector<Pass> passes = {
-        {"fold", [](ir::Program* p, Diagnostics*) { return FoldAndForward(p); }},
+        {"fold", FoldAndForward},
         // Only a settled branch or jump gives folding more to do: removing what nothing
         // reads cannot.
-        {"dead-code", [](ir::Program* p, Diagnostics*) { return RemoveDeadCode(p); }, "fold"},
-        {"constant-divisions",
-         [](ir::Program* p, Diagnostics* d) {
-             ReportConstantDivisions(*p, d);
-             return false;
-         }},
-        {"unroll-limits",
-         [](ir::Program* p, Diagnostics* d) {
-             CheckUnrollLimits(*p, d);
-             return false;
-         }},
-        {"usage",
-         [](ir::Program* p, Diagnostics*) {
-             MarkUsage(p);
-             return false;
-         }},
-        {"sampler-dims",
-         [](ir::Program* p, Diagnostics* d) {
-             DecideSamplerDims(p, d);
-             return false;
-         }},
-        {"placement",
-         [](ir::Program* p, Diagnostics* d) {
-             PlaceResources(p, d);
-             return false;
-         }},
-        {"loop-shapes",
-         [](ir::Program* p, Diagnostics*) {
-             FindLoopShapes(p);
-             return false;
-         }},
+        {"dead-code", RemoveDeadCode, "fold"},
+        {"constant-divisions", ReportConstantDivisions},
+        {"unroll-limits", CheckUnrollLimits},
+        {"usage", MarkUsage},
+        {"sampler-dims", DecideSamplerDims},
+        {"placement", PlaceResources},
+        {"loop-shapes", FindLoopShapes},
     };
     return passes;
 }

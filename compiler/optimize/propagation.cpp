@@ -261,6 +261,8 @@ private:
 
 }  // namespace
 
-bool FoldAndForward(ir::Program* program) { return Forwarder(program).Run(); }
+bool FoldAndForward(ir::Program* program, Diagnostics* /*diagnostics*/) {
+    return Forwarder(program).Run();
+}
 
 }  // namespace hlsl::optimize

@@ -201,10 +201,11 @@ void RefuseVertexPosition(const ir::Program& program, Diagnostics* diagnostics) 
 
 }  // namespace
 
-void PlaceResources(ir::Program* program, Diagnostics* diagnostics) {
+bool PlaceResources(ir::Program* program, Diagnostics* diagnostics) {
     PlaceUniforms(program, diagnostics);
     PlaceSamplers(program, diagnostics);
     RefuseVertexPosition(*program, diagnostics);
+    return false;
 }
 
 }  // namespace hlsl::optimize

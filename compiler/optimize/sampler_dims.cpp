@@ -27,7 +27,7 @@ const char* DimName(ir::SamplerDim dim) {
 
 }  // namespace
 
-void DecideSamplerDims(ir::Program* program, Diagnostics* diagnostics) {
+bool DecideSamplerDims(ir::Program* program, Diagnostics* diagnostics) {
     std::vector<ir::Sampler>& samplers = program->samplers;
     // Per sampler, per element: the lookups' dimension, -1 before the first.
     std::vector<std::vector<int8_t>> dims(samplers.size());
@@ -71,6 +71,7 @@ void DecideSamplerDims(ir::Program* program, Diagnostics* diagnostics) {
             sampler.element_dims.push_back(dim < 0 ? sampler.dim
                                                    : static_cast<ir::SamplerDim>(dim));
     }
+    return false;
 }
 
 }  // namespace hlsl::optimize

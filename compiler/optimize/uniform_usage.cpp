@@ -17,7 +17,7 @@ uint32_t RegistersReached(const ir::Instruction& load) {
 
 }  // namespace
 
-void MarkUsage(ir::Program* program) {
+bool MarkUsage(ir::Program* program, Diagnostics* /*diagnostics*/) {
     for (ir::Uniform& uniform : program->uniforms) {
         uniform.used = false;
         uniform.used_registers = 0;
@@ -64,6 +64,7 @@ void MarkUsage(ir::Program* program) {
         else if (variable.output_index < 32)
             program->color_outputs |= 1u << variable.output_index;
     }
+    return false;
 }
 
 }  // namespace hlsl::optimize

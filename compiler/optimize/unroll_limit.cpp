@@ -233,8 +233,9 @@ private:
 
 }  // namespace
 
-void CheckUnrollLimits(const ir::Program& program, Diagnostics* diagnostics) {
-    UnrollLimit(program, diagnostics).Check(program.body);
+bool CheckUnrollLimits(ir::Program* program, Diagnostics* diagnostics) {
+    UnrollLimit(*program, diagnostics).Check(program->body);
+    return false;
 }
 
 }  // namespace hlsl::optimize

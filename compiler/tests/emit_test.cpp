@@ -49,7 +49,7 @@ EmittedShader Emit(const std::function<void(ProgramBuilder&)>& build) {
     for (ir::Sampler& sampler : program.samplers) sampler.used = true;
     Diagnostics diagnostics;
     optimize::PlaceResources(&program, &diagnostics);
-    optimize::FindLoopShapes(&program);
+    optimize::FindLoopShapes(&program, &diagnostics);
     EXPECT_FALSE(diagnostics.HasError());
     return EmitGlsl(program);
 }
