@@ -396,8 +396,8 @@ TEST(EmitInlining, LongChainsOfValuesReadOnceGetTemporaries) {
 }
 
 // How each loop is written for the driver. A loop that ends by itself within a count the
-// emitter works out is checked against the budget once, as it starts; any other is checked on
-// every trip. A counted loop of a few trips and some size that runs a few times per pixel and
+// loop-shapes pass works out is checked against the budget once, as it starts; any other is checked
+// on every trip. A counted loop of a few trips and some size that runs a few times per pixel and
 // does a small share of the work compares against `fx_zero`, a uniform the driver cannot know
 // is 0, so the driver keeps it a loop; the rest stay countable for the driver to unroll.
 struct LoopShapeCase {
