@@ -57,14 +57,28 @@ CompileResult Compile(const std::string& main_path, std::string main_text,
     result.files = preprocessed->files;
     if (diagnostics.HasError()) return finish(result.files);
 
-    TranslationUnit unit = Parse(preprocessed->tokens, &diagnostics);
-    if (diagnostics.HasError()) return finish(result.files);
-
-    TypeTable types;
-    const AnalyzedShader analyzed = Analyze(&unit, options.entry, &types, &diagnostics);
-    if (diagnostics.HasError()) return finish(result.files);
-
-    ir::Program program = Lower(analyzed, &types, &diagnostics);
+    std::unique_ptr<AnalysedSource> source =
+        front_end ? front_end->TakeAnalysed(preprocessed) : nullptr;
+    if (source) {
+        for (const Diagnostic& warning : source->warnings)
+            diagnostics.Warning(warning.where, warning.text);
+    } else {
+        source = std::make_unique<AnalysedSource>();
+        source->tokens = preprocessed;
+        const size_t before = diagnostics.list().size();
+        source->unit = Parse(preprocessed->tokens, &diagnostics);
+        if (diagnostics.HasError()) return finish(result.files);
+        source->analysis =
+            std::make_unique<UnitAnalysis>(&source->unit, &source->types, &diagnostics);
+        source->warnings.assign(diagnostics.list().begin() + before, diagnostics.list().end());
+    }
+    const bool source_analysed = !diagnostics.HasError();
+    const AnalyzedShader analyzed = source->analysis->ForEntry(options.entry, &diagnostics);
+    ir::Program program;
+    if (!diagnostics.HasError()) program = Lower(analyzed, &source->types, &diagnostics);
+    // Lowering is the last stage that reads the tree: the next entry may have it.
+    if (front_end && source_analysed && source->analysis->ServesAnotherEntry())
+        front_end->KeepAnalysed(std::move(source));
     if (diagnostics.HasError()) return finish(result.files);
 
     optimize::RunPasses(&program, &diagnostics, options.after_pass);

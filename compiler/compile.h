@@ -32,7 +32,8 @@ bool IsSupportedProfile(const std::string& profile);
 
 // `main_text` as read from `main_path`; #include reads through `read`. With
 // `front_end`, a compile of the same files as the one before (another entry
-// point of the file) takes their preprocessed tokens from it.
+// point of the file) takes their preprocessed tokens from it, and the tree
+// parsed and analysed from them.
 CompileResult Compile(const std::string& main_path, std::string main_text,
                       const CompileOptions& options, const FileReader& read,
                       FrontEndCache* front_end = nullptr);

@@ -75,6 +75,22 @@ std::shared_ptr<const PreprocessOutput> FrontEndCache::Preprocess(
     return run->output;
 }
 
+std::unique_ptr<AnalysedSource> FrontEndCache::TakeAnalysed(
+    const std::shared_ptr<const PreprocessOutput>& tokens) {
+    std::unique_ptr<AnalysedSource> taken;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!analysed_ || analysed_->tokens != tokens) return nullptr;
+        taken = std::move(analysed_);
+    }
+    return taken;
+}
+
+void FrontEndCache::KeepAnalysed(std::unique_ptr<AnalysedSource> analysed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    analysed_.swap(analysed);  // the one replaced is freed after the lock
+}
+
 bool FrontEndCache::StillHolds(const Run& run, const std::string& main_path,
                                const std::string& main_text, const IncludeHandler& include,
                                const std::vector<PredefinedMacro>& predefined) {

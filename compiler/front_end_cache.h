@@ -1,6 +1,7 @@
-// The preprocessed tokens of the last compile, for the next compile of the
-// same source: the host compiles each entry point of a file in turn, and the
-// text and its #includes are the same for all of them.
+// The preprocessed tokens of the last compile, and the tree parsed and
+// analysed from them, for the next compile of the same source: the host
+// compiles each entry point of a file in turn, and the text and its #includes
+// are the same for all of them.
 #pragma once
 
 #include <memory>
@@ -10,8 +11,21 @@
 
 #include "diagnostics.h"
 #include "preprocess/preprocessor.h"
+#include "semantic/analyzer.h"
+#include "semantic/types.h"
+#include "syntax/ast.h"
 
 namespace hlsl {
+
+// The tree of one preprocessed source, analysed as far as no entry point is
+// needed. Held by one compile at a time: the entry's analysis marks the tree.
+struct AnalysedSource {
+    std::shared_ptr<const PreprocessOutput> tokens;  // what the tree was parsed from
+    TypeTable types;
+    TranslationUnit unit;
+    std::unique_ptr<UnitAnalysis> analysis;
+    std::vector<Diagnostic> warnings;  // of parsing and analysis; a tree with errors is not kept
+};
 
 class FrontEndCache {
 public:
@@ -29,6 +43,13 @@ public:
     std::shared_ptr<const PreprocessOutput> Preprocess(
         const std::string& main_path, std::string main_text, const IncludeHandler& include,
         const std::vector<PredefinedMacro>& predefined, Diagnostics* diagnostics);
+
+    // The kept tree when it was made from `tokens` (the very run Preprocess
+    // gave), taken out so that no other compile uses it meanwhile; else nullptr.
+    std::unique_ptr<AnalysedSource> TakeAnalysed(
+        const std::shared_ptr<const PreprocessOutput>& tokens);
+    // Keeps `analysed` for the next compile, in place of any other.
+    void KeepAnalysed(std::unique_ptr<AnalysedSource> analysed);
 
 private:
     // One #include opened, as the handler answered.
@@ -55,6 +76,7 @@ private:
 
     std::mutex mutex_;
     std::shared_ptr<const Run> last_;
+    std::unique_ptr<AnalysedSource> analysed_;
 };
 
 }  // namespace hlsl

@@ -119,7 +119,13 @@ struct LocalType {
 class Analysis {
 public:
     Analysis(TranslationUnit* unit, TypeTable* types, Diagnostics* diagnostics);
-    AnalyzedShader Run(const std::string& entry);
+    // What holds whatever the entry point: every declaration and body.
+    void AnalyseUnit();
+    // The entry point's checks and call tree, with messages to `diagnostics`;
+    // another entry's marks on the tree are undone first.
+    AnalyzedShader ForEntry(const std::string& entry, Diagnostics* diagnostics);
+    // An entry's call tree dropped recursive calls from the tree.
+    bool RewroteTree() const { return !dropped_calls_.empty(); }
 
 private:
     struct FunctionContext {
@@ -134,6 +140,7 @@ private:
     void DeclareGlobal(VarDecl* var);
     void DeclareFunction(FunctionDecl* function);
     void AnalyzeFunctionBody(FunctionDecl* function);
+    void ForgetEntry();
     FunctionInfo& InfoOf(const void* owner);
 
     // scopes.cpp
@@ -305,8 +312,9 @@ private:
     // declaration_rules.cpp: false, with a message naming the modifier and
     // `name`, when the written modifiers cannot apply at `place`.
     bool CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place, std::string_view name);
-    // uniform out on a parameter of any function but the entry point.
-    void RefuseUniformOut(const FunctionDecl& function, const VarDecl& parameter);
+    // uniform out on a parameter of any function but the entry point (whose
+    // signature check names its own).
+    void RefuseUniformOut(const VarDecl& parameter);
     // A string or an array of strings; shader objects are not.
     static bool HoldsStrings(const Type* type, const TypeSyntax& syntax);
     // True, with a message, when `var` holds strings and `place` takes none.
@@ -347,7 +355,6 @@ private:
     TypeTable* types_;
     Diagnostics* diagnostics_;
 
-    std::string entry_name_;
     bool pack_row_major_ = false;
     bool pack_pragma_seen_ = false;  // a typedef then keeps the majority in force
     uint32_t depth_ = 0;             // 0: global scope
@@ -373,6 +380,10 @@ private:
     // Calls that are whole expression statements, and the slot holding each.
     std::unordered_map<const CallExpr*, ExprPtr*> statement_calls_;
     std::vector<ExprPtr> dropped_calls_;
+    std::vector<std::pair<const FunctionDecl*, const VarDecl*>> uniform_out_parameters_;
+    // The marks an entry's analysis leaves on the tree, undone for the next entry.
+    std::vector<VarDecl*> uniform_entry_parameters_;
+    std::vector<VarDecl*> used_globals_;
 };
 
 }  // namespace hlsl::semantic

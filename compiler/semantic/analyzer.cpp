@@ -6,17 +6,29 @@ namespace hlsl {
 
 AnalyzedShader Analyze(TranslationUnit* unit, const std::string& entry, TypeTable* types,
                        Diagnostics* diagnostics) {
-    semantic::Analysis analysis(unit, types, diagnostics);
-    return analysis.Run(entry);
+    UnitAnalysis analysis(unit, types, diagnostics);
+    return analysis.ForEntry(entry, diagnostics);
 }
+
+UnitAnalysis::UnitAnalysis(TranslationUnit* unit, TypeTable* types, Diagnostics* diagnostics)
+    : analysis_(std::make_unique<semantic::Analysis>(unit, types, diagnostics)) {
+    analysis_->AnalyseUnit();
+}
+
+UnitAnalysis::~UnitAnalysis() = default;
+
+AnalyzedShader UnitAnalysis::ForEntry(const std::string& entry, Diagnostics* diagnostics) {
+    return analysis_->ForEntry(entry, diagnostics);
+}
+
+bool UnitAnalysis::ServesAnotherEntry() const { return !analysis_->RewroteTree(); }
 
 namespace semantic {
 
 Analysis::Analysis(TranslationUnit* unit, TypeTable* types, Diagnostics* diagnostics)
     : unit_(unit), types_(types), diagnostics_(diagnostics) {}
 
-AnalyzedShader Analysis::Run(const std::string& entry) {
-    entry_name_ = entry;
+void Analysis::AnalyseUnit() {
     // HLSL reads in one pass: every name is declared before its use.
     for (TopLevel& item : unit_->items) {
         switch (item.kind) {
@@ -52,6 +64,13 @@ AnalyzedShader Analysis::Run(const std::string& entry) {
     for (CallExpr* call : prototype_calls_)
         if (call->function && call->function->definition)
             call->function = call->function->definition;
+}
+
+AnalyzedShader Analysis::ForEntry(const std::string& entry, Diagnostics* diagnostics) {
+    diagnostics_ = diagnostics;
+    ForgetEntry();
+    for (const auto& [function, parameter] : uniform_out_parameters_)
+        if (function->name != entry) RefuseUniformOut(*parameter);
 
     AnalyzedShader shader;
     shader.globals = global_order_;
@@ -60,6 +79,14 @@ AnalyzedShader Analysis::Run(const std::string& entry) {
     CheckEntry(entry_function, &shader);
     WalkCallTree(entry_function, &shader);
     return shader;
+}
+
+void Analysis::ForgetEntry() {
+    for (VarDecl* parameter : uniform_entry_parameters_) parameter->is_uniform = false;
+    for (VarDecl* global : used_globals_) global->is_used = false;
+    uniform_entry_parameters_.clear();
+    used_globals_.clear();
+    for (auto& [owner, info] : infos_) info.visit = FunctionInfo::Visit::kUnseen;
 }
 
 FunctionInfo& Analysis::InfoOf(const void* owner) { return infos_[owner]; }
@@ -109,8 +136,10 @@ void Analysis::DeclareFunction(FunctionDecl* function) {
     for (auto& parameter : function->parameters) {
         VarDecl& p = *parameter;
         p.is_parameter = true;
-        if (CheckModifiers(p.type_syntax, DeclarationPlace::kParameter, p.name))
-            RefuseUniformOut(*function, p);
+        // Refused on any function but the entry point, which is known later.
+        if (CheckModifiers(p.type_syntax, DeclarationPlace::kParameter, p.name) &&
+            (p.type_syntax.modifiers & kModUniform) && (p.type_syntax.modifiers & kModOut))
+            uniform_out_parameters_.push_back({function, &p});
         if (!p.array_sizes.empty() && !p.array_sizes.front()) {
             Error(p.where, "'" + p.name + "' : an array parameter needs its size");
             p.array_sizes.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,28 @@ struct AnalyzedShader {
 //   selector and every index are int.
 AnalyzedShader Analyze(TranslationUnit* unit, const std::string& entry, TypeTable* types,
                        Diagnostics* diagnostics);
+
+namespace semantic {
+class Analysis;
+}
+
+// The same in two steps, for several entry points of one unit: what does not
+// depend on the entry point is analysed once, on construction (its messages to
+// `diagnostics`), and the tree then serves each entry in turn.
+class UnitAnalysis {
+public:
+    UnitAnalysis(TranslationUnit* unit, TypeTable* types, Diagnostics* diagnostics);
+    ~UnitAnalysis();
+    UnitAnalysis(const UnitAnalysis&) = delete;
+    UnitAnalysis& operator=(const UnitAnalysis&) = delete;
+
+    AnalyzedShader ForEntry(const std::string& entry, Diagnostics* diagnostics);
+    // False once an entry's analysis changed the tree for itself (it drops
+    // calls that recurse through functions doing nothing).
+    bool ServesAnotherEntry() const;
+
+private:
+    std::unique_ptr<semantic::Analysis> analysis_;
+};
 
 }  // namespace hlsl

@@ -50,6 +50,7 @@ void Analysis::WalkCallTree(FunctionDecl* entry, AnalyzedShader* shader) {
             VarDecl* global = info.globals[frame.next_global++];
             if (global->is_used) continue;
             global->is_used = true;
+            used_globals_.push_back(global);
             const bool runs = (global->type_syntax.modifiers & kModStatic) && global->initializer;
             if (runs && InfoOf(global).visit == FunctionInfo::Visit::kUnseen)
                 enter(global, nullptr);

@@ -84,11 +84,8 @@ bool Analysis::CheckModifiers(const TypeSyntax& syntax, DeclarationPlace place,
     return true;
 }
 
-void Analysis::RefuseUniformOut(const FunctionDecl& function, const VarDecl& parameter) {
-    // The entry point's signature check names its own.
+void Analysis::RefuseUniformOut(const VarDecl& parameter) {
     const uint32_t modifiers = parameter.type_syntax.modifiers;
-    if (function.name == entry_name_ || !(modifiers & kModUniform) || !(modifiers & kModOut))
-        return;
     Error(parameter.type_syntax.where,
           "'" + parameter.name + "' : 'uniform' and '" +
               std::string(syntax::ModifierWord(modifiers & (kModIn | kModOut))) +

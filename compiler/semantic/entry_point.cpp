@@ -168,6 +168,7 @@ void Analysis::CheckEntry(FunctionDecl* entry, AnalyzedShader* shader) {
                 continue;
             }
             p.is_uniform = true;
+            uniform_entry_parameters_.push_back(&p);
             shader->uniform_parameters.push_back(&p);
             continue;
         }

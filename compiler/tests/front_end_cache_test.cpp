@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compile.h"
@@ -144,6 +145,121 @@ TEST(FrontEndCacheTest, AFailedReadIsTriedAgain) {
     const CompileResult present = CompileEntry(text, "ps_main", &disk, &cache);
     EXPECT_TRUE(present.ok) << present.messages;
     EXPECT_NE(present.shader.glsl.find("0.25"), std::string::npos);
+}
+
+// The analysed tree serves each entry point of a text in turn: what one
+// entry's analysis marks on it (the globals it uses, its uniform parameters,
+// the functions refused only when they are not the entry) never reaches the
+// next entry's compile.
+TEST(FrontEndCacheTest, EntriesShareTheTreeButNotTheirMarks) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> entries;  // compiled in this order
+    };
+    const std::vector<Case> cases = {
+        {"globals used by one entry only",
+         "float4 tint; sampler2D image; float gain;\n"
+         "float4 ps_a(float2 uv : TEXCOORD0) : COLOR { return tint * tex2D(image, uv); }\n"
+         "float4 ps_b(float2 uv : TEXCOORD0) : COLOR { return gain * uv.x; }\n",
+         {"ps_a", "ps_b", "ps_a"}},
+        {"a plain sampler, its dimension decided by a helper both entries call",
+         "sampler s;\nfloat4 Look(float3 p) { return tex3D(s, p); }\n"
+         "float4 ps_a(float2 uv : TEXCOORD0) : COLOR { return Look(uv.xyx); }\n"
+         "float4 ps_b(float2 uv : TEXCOORD0) : COLOR { return Look(uv.yxy) * 2; }\n",
+         {"ps_a", "ps_b", "ps_a"}},
+        {"recursion, refused for each entry that reaches it",
+         "float F(float x) { return F(x - 1) + 1; }\n"
+         "float4 ps_a(float2 uv : TEXCOORD0) : COLOR { return F(uv.x); }\n"
+         "float4 ps_b(float2 uv : TEXCOORD0) : COLOR { return F(uv.y); }\n",
+         {"ps_a", "ps_b", "ps_a"}},
+        {"an entry's uniform parameter, then the entry called as a function",
+         "float4 ps_a(uniform float k, float2 uv : TEXCOORD0) : COLOR { return k * uv.x; }\n"
+         "float4 ps_b(float2 uv : TEXCOORD0) : COLOR { return ps_a(2.0, uv); }\n",
+         {"ps_a", "ps_b", "ps_a"}},
+        {"uniform out, refused on any function but the entry",
+         "float4 ps_a(uniform out float k, float2 uv : TEXCOORD0) : COLOR { k = 1; return 0; }\n"
+         "float4 ps_b(float2 uv : TEXCOORD0) : COLOR { return uv.x; }\n",
+         {"ps_a", "ps_b", "ps_a", "ps_b"}},
+        {"recursion through a function that does nothing, dropped for one entry",
+         "void Idle(int n) { Idle(n - 1); }\n"
+         "float4 ps_a(float2 uv : TEXCOORD0) : COLOR { Idle(3); return uv.x; }\n"
+         "float4 ps_b(float2 uv : TEXCOORD0) : COLOR { return uv.y; }\n",
+         {"ps_a", "ps_b", "ps_a", "ps_b"}},
+        {"an entry that fails, between two that compile",
+         "float4 ps_a(float2 uv : TEXCOORD0) : COLOR { return uv.x; }\n"
+         "float4 ps_bad(float2 uv) : COLOR { return uv.y; }\n",
+         {"ps_a", "ps_bad", "ps_a"}},
+        {"warnings of the shared analysis, given again to each entry",
+         "static const float k = 1.5;\n"
+         "float4 ps_a(float2 uv : TEXCOORD0) : COLOR { int i = uv.x; return i * k; }\n"
+         "float4 ps_b(float2 uv : TEXCOORD0) : COLOR { float2 t = float3(uv, 1); return t.x; }\n",
+         {"ps_a", "ps_b", "ps_a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Disk disk;
+        FrontEndCache cache;
+        for (const std::string& entry : c.entries) {
+            SCOPED_TRACE(entry);
+            ExpectSame(CompileEntry(c.text, entry, &disk, &cache),
+                       CompileEntry(c.text, entry, &disk, nullptr));
+        }
+    }
+}
+
+// Other macros make other tokens, and so another tree.
+TEST(FrontEndCacheTest, ChangedMacrosAnalyseAnew) {
+    const std::string text = "float4 ps_main() : COLOR { return VALUE; }\n";
+    FrontEndCache cache;
+    for (const char* value : {"0.25", "0.75", "0.25"}) {
+        SCOPED_TRACE(value);
+        CompileOptions options;
+        options.entry = "ps_main";
+        options.defines = {{"VALUE", value}};
+        Disk disk;
+        const CompileResult cached = Compile("main.fx", text, options, disk.Reader(), &cache);
+        EXPECT_TRUE(cached.ok) << cached.messages;
+        EXPECT_NE(cached.shader.glsl.find(value), std::string::npos) << cached.shader.glsl;
+    }
+}
+
+// Compiles on several threads share one cache, each entry of one text and of
+// another in turn, and each gives what it gives alone.
+TEST(FrontEndCacheTest, CompilesOnSeveralThreadsShareOneCache) {
+    const std::vector<std::string> texts = {
+        std::string(kTwoEntries),
+        "float4 tint;\nfloat4 ps_main() : COLOR { return tint; }\n"
+        "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return uv.xyxy; }\n"};
+    const std::vector<std::string> entries = {"ps_main", "ps_main_f"};
+    std::vector<CompileResult> fresh;
+    for (const std::string& text : texts)
+        for (const std::string& entry : entries) {
+            Disk disk{{{"common.h", kCommon}}};
+            fresh.push_back(CompileEntry(text, entry, &disk, nullptr));
+        }
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 25;
+    FrontEndCache cache;
+    std::vector<std::vector<CompileResult>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            Disk disk{{{"common.h", kCommon}}};
+            for (int round = 0; round < kRounds; ++round)
+                for (size_t i = 0; i < fresh.size(); ++i)
+                    got[t].push_back(CompileEntry(texts[(i / entries.size() + t) % texts.size()],
+                                                  entries[i % entries.size()], &disk, &cache));
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(got[t].size(), kRounds * fresh.size());
+        for (size_t k = 0; k < got[t].size(); ++k) {
+            const size_t i = k % fresh.size();
+            const size_t text = (i / entries.size() + t) % texts.size();
+            ExpectSame(got[t][k], fresh[text * entries.size() + i % entries.size()]);
+        }
+    }
 }
 
 // Reusing the tokens still reads every included file again, to compare it.
