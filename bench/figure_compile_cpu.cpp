@@ -1,5 +1,5 @@
 // Compile CPU time: both entry points of the 200-line shader through the
-// compile call the worker makes (stand_in::CompileHlslFile on the file
+// compile call the worker makes (stand_in::compile_service::CompileHlslFile on the file
 // relative to its directory, with the worker's heap), timed with the
 // process's CPU clock. Each child
 // is a fresh process: its first pair is the cold figure, the pairs after it,
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "d3dx9/compile_heap.h"
-#include "d3dx9/hlsl_compiler.h"
+#include "compile_service/compile_heap.h"
+#include "compile_service/hlsl_compiler.h"
 #include "figures.h"
 #include "host_fixture.h"
 #include "self_run.h"
@@ -40,9 +40,10 @@ double CpuSeconds() {
 // either fails, which makes the figure meaningless.
 bool CompilePair(double* seconds) {
     const double start = CpuSeconds();
-    const bool scene = stand_in::CompileHlslFile("main.fx", "ps_main", "ps_3_0", kHostFlags).ok;
+    const bool scene =
+        stand_in::compile_service::CompileHlslFile("main.fx", "ps_main", "ps_3_0", kHostFlags).ok;
     const bool final_pass =
-        stand_in::CompileHlslFile("main.fx", "ps_main_f", "ps_3_0", kHostFlags).ok;
+        stand_in::compile_service::CompileHlslFile("main.fx", "ps_main_f", "ps_3_0", kHostFlags).ok;
     *seconds = CpuSeconds() - start;
     return scene && final_pass;
 }
@@ -61,7 +62,7 @@ std::string Milliseconds(double seconds) { return Format(seconds * 1e3, 3) + " m
 int RunCompileCpuChild(int warm_pairs) {
     const std::string source = FileText(ShaderPath("reload200"));
     fixture::WorkingDirectory directory;  // and the compiles run in it, as the worker's do
-    stand_in::KeepHeapBetweenCompiles();  // as the worker keeps it
+    stand_in::compile_service::KeepHeapBetweenCompiles();  // as the worker keeps it
     // Serials from the process id: no two children compile the same text.
     int serial = static_cast<int>(getpid()) * (warm_pairs + 1);
     for (int pair = 0; pair <= warm_pairs; ++pair) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "d3dx9/compile_client.h"
 #include "figures.h"
 #include "host_fixture.h"
 #include "probes.h"
@@ -63,6 +64,8 @@ int RunStartUpChild(Report& report) {
     (void)report;
     SetProbesOn(true);
     EndAtFirstPresent(PrintStartUp);
+    // As the host's process entry does.
+    stand_in::d3dx9::StartCompileWorker();
     char name[] = "fxhost";
     char* argv[] = {name, nullptr};
     const int exit_code = HostEntryPoint(1, argv);

@@ -1,18 +1,17 @@
-// The compile worker compiles a shader again as soon as one of its files is
-// saved, so that F5 finds the answer ready: whatever the timing, the answer
-// is the one a compile at the time of the request gives, and a background
-// compile that crashes never costs the host its worker.
+// A save is compiled again as soon as its files are quiet, so that F5 finds
+// the answer ready: whatever the timing, the answer is the one a compile at
+// F5 gives, and a compile ahead that crashes or hangs never costs F5 its own.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "d3dx9/hlsl_compiler.h"
+#include "compile_service/hlsl_compiler.h"
 #include "d3dx9_api.h"
 #include "host_fixture.h"
 #include "shader_compile.h"
@@ -21,30 +20,7 @@
 namespace {
 
 constexpr DWORD kHostFlags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
-// Far more than a background compile of these shaders takes, even on a busy
-// machine.
-constexpr auto kAfterSave = std::chrono::milliseconds(250);
-constexpr int kAttempts = 8;
-
-fixture::CompiledShader Compile(const char* entry) {
-    return fixture::CompileShaderFile("main.fx", entry, kHostFlags);
-}
-
-// What compiling the files as they are now gives, in this process.
-std::vector<uint32_t> FreshCode(const char* entry) {
-    return stand_in::CompileHlslFile("main.fx", entry, "ps_3_0", kHostFlags).blob;
-}
-
-// `entry` compiled as the host does: the answer, messages included, must be
-// what compiling the files as they are now gives.
-void ExpectCompiledAsTheFilesAreNow(const char* entry) {
-    const fixture::CompiledShader compiled = Compile(entry);
-    const stand_in::CompileOutput fresh =
-        stand_in::CompileHlslFile("main.fx", entry, "ps_3_0", kHostFlags);
-    EXPECT_EQ(compiled.hr, fresh.ok ? S_OK : E_FAIL) << entry;
-    EXPECT_TRUE(compiled.code == fresh.blob) << entry << ": not what the files say now";
-    EXPECT_EQ(compiled.messages, fresh.messages) << entry;
-}
+const char* const kEntries[] = {"ps_main", "ps_main_f"};
 
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -55,48 +31,47 @@ std::string Shader(const std::string& v, const std::string& head = "") {
     return head + "float time : register(c0);\nsampler2D scene : register(s0);\n" +
            "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, " + v +
            " * time, 1); }\n" +
-           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return "
-           "tex2D(scene, uv) * " +
-           v + "; }\n";
+           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv) * " + v +
+           "; }\n";
 }
 
-// The same with a scene pass that takes far longer to compile than the final
-// pass: the final pass compiled alongside is ready when the scene pass is.
-std::string SlowScene(const std::string& v) {
-    return "float time : register(c0);\nsampler2D scene : register(s0);\n"
-           "#define R4(x) x x x x\n"
-           "#define R256(x) R4(R4(R4(R4(x))))\n"
-           "float Step(float s, float y) {\n"
-           "    float a = sin(s * y + 7); float b = cos(a * s - y); float c = exp2(a * b + 0.5);\n"
-           "    float d = frac(c * 13.1 + a); return a * b + c * d - s * 0.25 + sqrt(abs(d * y));\n"
-           "}\n"
-           "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
-           "    float s = uv.x; R256(s = Step(s, uv.y);) return float4(uv, s * time, 1); }\n"
-           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv) * " +
-           v + "; }\n";
+// Waits until `name` is created in the working directory; false after 20 s.
+bool AwaitCreated(const std::string& name) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, ".", IN_CREATE) < 0) return false;
+    bool created = access(name.c_str(), F_OK) == 0;
+    alignas(inotify_event) char events[4096];
+    pollfd ready{watch, POLLIN, 0};
+    while (!created && poll(&ready, 1, 20000) > 0 && read(watch, events, sizeof events) > 0)
+        created = access(name.c_str(), F_OK) == 0;
+    close(watch);
+    return created;
 }
-
-int AnsweredAhead() { return stand_in::testing::CompilesAnsweredAhead(); }
 
 class CompileAheadTest : public ::testing::Test {
 protected:
-    // Both passes compiled as the host does on F5; each answer must be what
-    // the files say now.
+    void TearDown() override { stand_in::testing::UseCompileWorker(""); }
+
+    // Both passes compiled as the host does on F5, each answer what compiling
+    // the files as they are now gives; how many were answered ahead.
     int LoadBothAndCountAhead() {
-        const int before = AnsweredAhead();
-        for (const char* entry : {"ps_main", "ps_main_f"}) {
-            const fixture::CompiledShader compiled = Compile(entry);
-            EXPECT_EQ(compiled.hr, S_OK) << entry << ": " << compiled.messages;
-            EXPECT_TRUE(compiled.code == FreshCode(entry))
-                << entry << ": not what the files say now";
+        const int before = stand_in::testing::CompilesAnsweredAhead();
+        for (const char* entry : kEntries) {
+            const fixture::CompiledShader compiled =
+                fixture::CompileShaderFile("main.fx", entry, kHostFlags);
+            const stand_in::compile_service::CompileOutput fresh =
+                stand_in::compile_service::CompileHlslFile("main.fx", entry, "ps_3_0", kHostFlags);
+            EXPECT_EQ(compiled.hr, fresh.ok ? S_OK : E_FAIL) << entry;
+            EXPECT_TRUE(compiled.code == fresh.blob) << entry << ": not what the files say now";
+            EXPECT_EQ(compiled.messages, fresh.messages) << entry;
         }
-        return AnsweredAhead() - before;
+        return stand_in::testing::CompilesAnsweredAhead() - before;
     }
 
     fixture::WorkingDirectory directory_;
 };
 
-TEST_F(CompileAheadTest, SavingCompilesAheadAndTheAnswerIsTheFilesText) {
+TEST_F(CompileAheadTest, F5AfterASaveTakesBothPassesCompiledAhead) {
     struct Save {
         const char* how;
         void (*save)(int version);
@@ -110,75 +85,22 @@ TEST_F(CompileAheadTest, SavingCompilesAheadAndTheAnswerIsTheFilesText) {
          }},
         {"an included file",
          [](int version) {
-             Write("main.fx", Shader("kScale", "#include \"common.h\"\n"));
              Write("common.h", "static const float kScale = " + std::to_string(version) + ";\n");
          }},
     };
+    Write("common.h", "static const float kScale = 1;\n");
     int version = 10;
     for (const Save& save : saves) {
         SCOPED_TRACE(save.how);
-        save.save(version++);
+        Write("main.fx", Shader("kScale", "#include \"common.h\"\n"));
         LoadBothAndCountAhead();
-        int ahead = 0;
-        for (int attempt = 0; attempt < kAttempts && ahead < 2; ++attempt) {
-            save.save(version++);
-            std::this_thread::sleep_for(kAfterSave);
-            ahead = LoadBothAndCountAhead();
-        }
-        EXPECT_EQ(ahead, 2) << "neither pass was ever ready when asked for";
+        save.save(version++);
+        ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
+        EXPECT_EQ(LoadBothAndCountAhead(), 2);
     }
 }
 
-TEST_F(CompileAheadTest, WhenF5ComesWithTheSaveTheOtherPassCompilesAlongside) {
-    Write("main.fx", Shader("1"));
-    LoadBothAndCountAhead();
-    // The worker's helper starts a second after its first compiles.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    for (int version = 2; version < 6; ++version) {
-        Write("main.fx", Shader(std::to_string(version)));
-        EXPECT_EQ(LoadBothAndCountAhead(), 1) << "ps_main_f was not compiled alongside ps_main";
-    }
-}
-
-// The pass compiled alongside comes back with the first one's answer; the
-// host takes it without asking the worker while the files still read as it
-// was compiled, and compiles afresh once they do not.
-TEST_F(CompileAheadTest, ThePassCompiledAlongsideIsTakenOnlyWhileItsFilesReadTheSame) {
-    struct Case {
-        const char* between;  // what happens between the two compiles of a load
-        void (*act)(int version);
-        bool taken;
-    };
-    const Case cases[] = {
-        {"nothing", [](int) {}, true},
-        {"main file saved again",
-         [](int version) { Write("main.fx", SlowScene(std::to_string(version + 1))); }, false},
-        {"main file removed", [](int) { std::remove("main.fx"); }, false},
-    };
-    Write("main.fx", SlowScene("1"));
-    LoadBothAndCountAhead();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the helper is up
-    int version = 200;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.between);
-        // A helper late on a busy machine leaves the host to ask as before.
-        bool seen_taken = false;
-        for (int attempt = 0; attempt < kAttempts && !seen_taken; ++attempt) {
-            version += 10;
-            Write("main.fx", SlowScene(std::to_string(version)));
-            ASSERT_EQ(Compile("ps_main").hr, S_OK);
-            c.act(version);
-            const int asked_before = stand_in::testing::CompileRequestsToWorker();
-            ExpectCompiledAsTheFilesAreNow("ps_main_f");
-            const bool taken = stand_in::testing::CompileRequestsToWorker() == asked_before;
-            EXPECT_TRUE(!taken || c.taken) << "taken although its file changed";
-            seen_taken = taken;
-        }
-        EXPECT_EQ(seen_taken, c.taken);
-    }
-}
-
-TEST_F(CompileAheadTest, FilesChangedAfterTheAheadCompileAreCompiledAsTheyAreNow) {
+TEST_F(CompileAheadTest, FilesChangedAfterTheCompileAheadAreCompiledAsTheyAreNow) {
     struct Case {
         const char* change;
         void (*after_ahead)(int version);
@@ -196,46 +118,39 @@ TEST_F(CompileAheadTest, FilesChangedAfterTheAheadCompileAreCompiledAsTheyAreNow
         Write("main.fx", Shader(std::to_string(version)));
         LoadBothAndCountAhead();
         Write("main.fx", Shader(std::to_string(++version)));
-        std::this_thread::sleep_for(kAfterSave);
+        ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
         c.after_ahead(version);
-        ExpectCompiledAsTheFilesAreNow("ps_main");
+        LoadBothAndCountAhead();
         version += 10;
     }
 }
 
-TEST_F(CompileAheadTest, AheadCompileThatCrashesCostsNothing) {
+// The fake worker crashes on the first save, and hangs on the second while F5
+// comes with a third: F5 compiles in its own worker, which carries on.
+TEST_F(CompileAheadTest, ACompileAheadThatCrashesOrHangsCostsF5Nothing) {
+    stand_in::testing::UseCompileWorker(FAKE_WORKER_BINARY);
     Write("main.fx", Shader("1"));
     LoadBothAndCountAhead();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the helper is up
     const int worker = stand_in::testing::CompilerWorkerPid();
     ASSERT_GT(worker, 0);
-    // The compile made ahead of the next save crashes; the author saves again
-    // and presses F5.
-    stand_in::testing::SetNextCompileFault(stand_in::testing::CompileFault::kCrashAhead);
-    LoadBothAndCountAhead();
-    Write("main.fx", Shader("2"));
-    std::this_thread::sleep_for(kAfterSave);
-    Write("main.fx", Shader("3"));
-    const fixture::CompiledShader result = Compile("ps_main");
-    EXPECT_EQ(result.hr, S_OK) << result.messages;
-    EXPECT_EQ(result.messages, "");
-    EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), worker) << "the host's worker survived";
-}
 
-TEST_F(CompileAheadTest, AheadCompileStuckOnAnOldSaveLeavesF5TheNewCode) {
-    Write("main.fx", Shader("1"));
-    LoadBothAndCountAhead();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the helper is up
-    stand_in::testing::SetNextCompileFault(stand_in::testing::CompileFault::kHangAhead);
-    LoadBothAndCountAhead();
-    // The compile ahead of this save hangs; the author saves again and presses
-    // F5 while it still does.
-    Write("main.fx", Shader("2"));
-    std::this_thread::sleep_for(kAfterSave);
+    const int made = stand_in::testing::CompilesMadeAhead();
+    Write("main.fx", "// fake-worker: crash\n" + Shader("2"));
+    ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
+    EXPECT_GT(stand_in::testing::CompilesMadeAhead(), made);
     Write("main.fx", Shader("3"));
-    const int worker = stand_in::testing::CompilerWorkerPid();
-    LoadBothAndCountAhead();
-    EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), worker) << "the host gave up on the worker";
+    ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
+    EXPECT_EQ(LoadBothAndCountAhead(), 2) << "a new worker compiles ahead after the crash";
+
+    Write("main.fx", "// fake-worker: hang\n" + Shader("4"));
+    ASSERT_TRUE(AwaitCreated("fake-worker.hung"));
+    const int made_before_f5 = stand_in::testing::CompilesMadeAhead();
+    Write("main.fx", Shader("5"));
+    EXPECT_EQ(LoadBothAndCountAhead(), 0);
+    EXPECT_EQ(stand_in::testing::CompilesMadeAhead(), made_before_f5)
+        << "F5 did not wait for the compile ahead";
+    EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), worker);
+    ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
 }
 
 }  // namespace

@@ -21,8 +21,6 @@
 
 namespace {
 
-using stand_in::testing::CompileFault;
-
 constexpr DWORD kHostFlags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
 
 const char kGoodShader[] =
@@ -120,10 +118,12 @@ std::vector<Child> Children() {
 }
 
 // A fresh directory as the working directory, so that the shader is "main.fx"
-// as the host names it.
+// as the host names it; the worker is the real one, but for the faults a
+// shader can ask of it.
 class CompilerRobustnessTest : public ::testing::Test {
 protected:
-    void TearDown() override { stand_in::testing::SetNextCompileFault(CompileFault::kNone); }
+    void SetUp() override { stand_in::testing::UseCompileWorker(FAKE_WORKER_BINARY); }
+    void TearDown() override { stand_in::testing::UseCompileWorker(""); }
 
     // Whatever main.fx was (a file, a directory, a pipe) is gone.
     static void RemoveShader() {
@@ -275,28 +275,32 @@ TEST_F(CompilerRobustnessTest, FileRewrittenWhileReadCompilesOrGivesOneMessage) 
     ExpectGoodCompile();
 }
 
-TEST_F(CompilerRobustnessTest, CrashingCompilerFailsOneCompileOnly) {
-    ExpectGoodCompile();
-    const int first_worker = stand_in::testing::CompilerWorkerPid();
-    ASSERT_GT(first_worker, 0);
-    stand_in::testing::SetNextCompileFault(CompileFault::kCrash);
-    const Result crashed = Compile();
-    EXPECT_EQ(crashed.hr, E_FAIL);
-    EXPECT_EQ(crashed.messages,
-              "main.fx(1,1): error: the compiler crashed (signal 11); try again after fixing the "
-              "shader\n");
-    EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), 0);
-    ExpectGoodCompile();
-    EXPECT_NE(stand_in::testing::CompilerWorkerPid(), first_worker);
-}
-
-TEST_F(CompilerRobustnessTest, HangingCompilerTimesOutAndTheNextCompileWorks) {
-    ExpectGoodCompile();
-    stand_in::testing::SetNextCompileFault(CompileFault::kHang);
-    const Result hung = Compile();
-    EXPECT_EQ(hung.hr, E_FAIL);
-    EXPECT_EQ(hung.messages, "main.fx(1,1): error: the compiler timed out after 5 s\n");
-    ExpectGoodCompile();
+TEST_F(CompilerRobustnessTest, AWorkerThatFailsCostsOneCompileAndIsReplaced) {
+    struct Fault {
+        const char* marker;  // what the fake worker does for this shader
+        std::string message;
+    };
+    const Fault faults[] = {
+        {"crash",
+         "main.fx(1,1): error: the compiler crashed (signal 11); try again after fixing the "
+         "shader\n"},
+        {"hang", "main.fx(1,1): error: the compiler timed out after 5 s\n"},
+        {"garbage", "main.fx(1,1): error: the compiler sent a malformed reply; try again\n"},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.marker);
+        ExpectGoodCompile();
+        const int first_worker = stand_in::testing::CompilerWorkerPid();
+        ASSERT_GT(first_worker, 0);
+        Write("main.fx", std::string("// fake-worker: ") + fault.marker + "\n" + kGoodShader);
+        const Result failed = Compile();
+        EXPECT_EQ(failed.hr, E_FAIL);
+        EXPECT_FALSE(failed.has_code);
+        EXPECT_EQ(failed.messages, fault.message);
+        EXPECT_EQ(stand_in::testing::CompilerWorkerPid(), 0) << "the failed worker was stopped";
+        ExpectGoodCompile();
+        EXPECT_NE(stand_in::testing::CompilerWorkerPid(), first_worker);
+    }
 }
 
 TEST_F(CompilerRobustnessTest, WorkerStaysWarmAcrossGoodCompiles) {
@@ -309,20 +313,29 @@ TEST_F(CompilerRobustnessTest, WorkerStaysWarmAcrossGoodCompiles) {
     }
 }
 
-TEST_F(CompilerRobustnessTest, ManyGoodAndBadCompilesLeaveOneWorkerAndNoLeaks) {
+TEST_F(CompilerRobustnessTest, ManyGoodAndBadCompilesLeaveTwoWorkersAndNoLeaks) {
+    // A save compiled ahead first, so that both workers run when counting.
     ExpectGoodCompile();
+    Write("main.fx", kGoodShader);
+    ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
     const int descriptors = OpenDescriptorCount();
     for (int i = 0; i < 200; ++i) {
-        Write("main.fx", i % 2 ? kBadShader : kGoodShader);
-        // Every tenth bad compile kills the worker on the way.
-        if (i % 20 == 1) stand_in::testing::SetNextCompileFault(CompileFault::kCrash);
+        // Every tenth bad shader kills the worker on the way.
+        Write("main.fx", i % 20 == 1 ? std::string("// fake-worker: crash\n") + kBadShader
+                         : i % 2     ? kBadShader
+                                     : kGoodShader);
         ASSERT_EQ(Compile().hr, i % 2 ? E_FAIL : S_OK) << i;
     }
     ExpectGoodCompile();
+    ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
     const std::vector<Child> children = Children();
-    ASSERT_EQ(children.size(), 1u);
-    EXPECT_EQ(children[0].pid, stand_in::testing::CompilerWorkerPid());
-    EXPECT_NE(children[0].state, 'Z');
+    ASSERT_EQ(children.size(), 2u);
+    for (const Child& child : children) {
+        EXPECT_TRUE(child.pid == stand_in::testing::CompilerWorkerPid() ||
+                    child.pid == stand_in::testing::AheadCompilerWorkerPid())
+            << child.pid;
+        EXPECT_NE(child.state, 'Z');
+    }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 

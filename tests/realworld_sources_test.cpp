@@ -26,7 +26,7 @@ struct Expected {
 
 std::vector<std::string> DefineTexts(const CorpusEntry& entry) {
     std::vector<std::string> texts;
-    for (const stand_in::CompileMacro& define : entry.defines)
+    for (const stand_in::compile_service::CompileMacro& define : entry.defines)
         texts.push_back(define.name + "=" + define.value);
     return texts;
 }

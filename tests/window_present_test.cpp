@@ -377,10 +377,8 @@ TEST_P(WindowAtBackBufferSizeTest, ProgramWarmedUpAfterASaveIsDrawnInTheWindowUn
         "sampler2D scene : register(s0);\n"
         "float4 ps_main(float2 uv : TEXCOORD0, float2 p : VPOS) : COLOR\n"
         "{ return tex2D(scene, uv) + float4(p.x < 400, 0, 0, 1); }\n");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (stand_in::testing::WarmProgramsReady(device_) < 1 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
+    ASSERT_TRUE(stand_in::testing::WaitForWarmPrograms(device_, 1));
     ASSERT_EQ(stand_in::testing::WarmProgramsReady(device_), 1);
     ASSERT_EQ(stand_in::testing::WarmProgramsDrawnAhead(device_), 0);
     ClearAll(D3DCLEAR_TARGET, 0);

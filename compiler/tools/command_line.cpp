@@ -7,8 +7,8 @@ namespace fxcompile {
 namespace {
 
 bool AddDefine(const std::string& text, CommandLine* line, std::string* problem) {
-    stand_in::CompileMacro macro;
-    if (!stand_in::ParseDefine(text, &macro)) {
+    stand_in::compile_service::CompileMacro macro;
+    if (!stand_in::compile_service::ParseDefine(text, &macro)) {
         *problem = "-D needs a macro name: -D NAME or -D NAME=VALUE";
         return false;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "d3dx9/hlsl_compiler.h"
+#include "compile_service/hlsl_compiler.h"
 
 namespace fxcompile {
 
@@ -17,8 +17,9 @@ struct CommandLine {
     bool help = false;  // --help or -h: nothing else is needed
     // --ir-after=PASS: the intermediate form after each run of that pass, on stdout.
     std::string ir_after;
-    bool list_passes = false;                      // --ir-after=list: nothing else is needed
-    std::vector<stand_in::CompileMacro> defines;   // -D NAME[=VALUE], VALUE 1 when left out
+    bool list_passes = false;  // --ir-after=list: nothing else is needed
+    std::vector<stand_in::compile_service::CompileMacro>
+        defines;                                   // -D NAME[=VALUE], VALUE 1 when left out
     std::vector<std::string> include_directories;  // -I DIR, in the order given
 };
 

@@ -11,9 +11,9 @@
 
 #include "command_line.h"
 #include "compile.h"
-#include "d3dx9/hlsl_compiler.h"
-#include "d3dx9/path_case.h"
-#include "d3dx9/source_file.h"
+#include "compile_service/hlsl_compiler.h"
+#include "compile_service/path_case.h"
+#include "compile_service/source_file.h"
 #include "ir/ir_printer.h"
 #include "optimize/passes.h"
 #include "preprocess/include_path.h"
@@ -23,7 +23,8 @@ namespace {
 
 // fxc's /I: beside the including file first, then each directory in turn; the
 // first file that exists is the one read, with the checks every file gets.
-stand_in::IncludeOpener SearchIncludes(const std::vector<std::string>& directories) {
+stand_in::compile_service::IncludeOpener SearchIncludes(
+    const std::vector<std::string>& directories) {
     return [&directories](const std::string& including, const std::string& name, bool /*system*/,
                           std::string* path, std::string* text, std::string* problem) {
         std::vector<std::string> candidates{hlsl::ResolveInclude(including, name)};
@@ -31,8 +32,9 @@ stand_in::IncludeOpener SearchIncludes(const std::vector<std::string>& directori
             candidates.push_back(hlsl::ResolveInclude(directory + "/", name));
         for (const std::string& candidate : candidates) {
             // Found as Windows finds it, whatever the case of the name.
-            if (!stand_in::FindIgnoringCase(candidate)) continue;
-            stand_in::SourceFile file = stand_in::ReadSourceFile(candidate);
+            if (!stand_in::compile_service::FindIgnoringCase(candidate)) continue;
+            stand_in::compile_service::SourceFile file =
+                stand_in::compile_service::ReadSourceFile(candidate);
             if (!file.ok) {
                 *problem = file.problem.text;
                 return false;
@@ -61,14 +63,16 @@ int PrintGlsl(const std::vector<uint32_t>& words) {
 // same files read with the same checks, the intermediate form printed after each run of the
 // pass asked for.
 int CompileShowingIr(const fxcompile::CommandLine& line) {
-    stand_in::SourceFile source = stand_in::ReadSourceFile(line.file);
+    stand_in::compile_service::SourceFile source =
+        stand_in::compile_service::ReadSourceFile(line.file);
     if (!source.ok) {
-        std::fputs(stand_in::FormatDiagnostics({source.problem}).c_str(), stderr);
+        std::fputs(stand_in::compile_service::FormatProblem(line.file, source.problem).c_str(),
+                   stderr);
         return 1;
     }
     hlsl::CompileOptions options;
     options.entry = line.entry;
-    for (const stand_in::CompileMacro& define : line.defines)
+    for (const stand_in::compile_service::CompileMacro& define : line.defines)
         options.defines.push_back({define.name, define.value});
     int runs = 0;
     options.after_pass = [&](std::string_view pass, const hlsl::ir::Program& program) {
@@ -76,7 +80,7 @@ int CompileShowingIr(const fxcompile::CommandLine& line) {
         std::printf("# after %s, run %d\n%s", line.ir_after.c_str(), ++runs,
                     hlsl::ir::PrintProgram(program).c_str());
     };
-    const stand_in::IncludeOpener open = SearchIncludes(line.include_directories);
+    const stand_in::compile_service::IncludeOpener open = SearchIncludes(line.include_directories);
     const hlsl::IncludeHandler include = [&open](const hlsl::IncludeRequest& request,
                                                  hlsl::SourceText* file, std::string* problem) {
         return open(std::string(request.including), std::string(request.name), request.system,
@@ -109,12 +113,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!line.ir_after.empty()) return CompileShowingIr(line);
-    stand_in::PreprocessorSettings settings;
+    stand_in::compile_service::PreprocessorSettings settings;
     settings.defines = line.defines;
     if (!line.include_directories.empty())
         settings.include = SearchIncludes(line.include_directories);
-    const stand_in::CompileOutput compiled =
-        stand_in::CompileHlslFile(line.file, line.entry, "ps_3_0", 0, settings);
+    const stand_in::compile_service::CompileOutput compiled =
+        stand_in::compile_service::CompileHlslFile(line.file, line.entry, "ps_3_0", 0, settings);
     std::fputs(compiled.messages.c_str(), stderr);
     if (!compiled.ok) return 1;
     return line.print_glsl ? PrintGlsl(compiled.blob) : 0;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "d3d9/d3d9_errors.h"
-#include "d3dx9/compile_prefetch.h"
 
 namespace stand_in::d3d9 {
 
@@ -16,8 +15,8 @@ Device::Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner)
 }
 
 Device::~Device() {
-    SetAheadBlobSink(nullptr, this);
-    warm_up_.reset();
+    LeaveRegistry();
+    program_cache_.reset();
     // Textures outlive the device; an owed clear goes with it unseen.
     owner_->set_deferred_work(nullptr);
     DropOwedColour();
@@ -93,12 +92,8 @@ bool Device::Initialize(const DeviceSettings& settings) {
     BindRenderTarget();
     owner_->context().SetSwapInterval(settings.swap_interval);
     // Shaders compiled ahead of F5 get their programs ready on the side.
-    warm_up_ = std::make_unique<ProgramWarmUp>(samplers_->names());
-    SetAheadBlobSink(
-        [](void* device, const std::vector<uint32_t>& blob) {
-            static_cast<Device*>(device)->warm_up_->Prepare(blob);
-        },
-        this);
+    program_cache_ = std::make_unique<ProgramCache>(samplers_->names());
+    JoinRegistry();
     if (glGetError() != GL_NO_ERROR) {
         Report(Message::kCreateDeviceSetUpFailed);
         return false;
@@ -106,13 +101,13 @@ bool Device::Initialize(const DeviceSettings& settings) {
     return true;
 }
 
-// The warm-up's context is made once the first frame is shown, not before
+// The cache's context is made once the first frame is shown, not before
 // it: the first frame does not wait for it.
-void Device::BeginWarmUp() {
-    warm_up_begun_ = true;
-    if (warm_up_->Begin(owner_->context())) return;
-    SetAheadBlobSink(nullptr, this);
-    warm_up_.reset();
+void Device::BeginProgramCache() {
+    program_cache_begun_ = true;
+    if (program_cache_->Begin(owner_->context())) return;
+    LeaveRegistry();
+    program_cache_.reset();
 }
 
 bool Device::WindowFitsBackBuffer() {
@@ -187,7 +182,7 @@ HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9**
     if (!function) return InvalidCall(Message::kCreatePixelShaderNullCode);
     if (!owner_->MakeCurrent()) return kDeviceLost;
     PixelShader* made = nullptr;
-    const HRESULT result = PixelShader::Create(owner_, warm_up_.get(), function, &made);
+    const HRESULT result = PixelShader::Create(owner_, program_cache_.get(), function, &made);
     *shader = made;
     return result;
 }

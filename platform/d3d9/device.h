@@ -10,7 +10,7 @@
 #include "d3d9/fixed_function.h"
 #include "d3d9/gl_object.h"
 #include "d3d9/pixel_shader.h"
-#include "d3d9/program_warm_up.h"
+#include "d3d9/program_cache.h"
 #include "d3d9/ref_counted.h"
 #include "d3d9/resources.h"
 #include "d3d9/sampler_bank.h"
@@ -53,8 +53,9 @@ public:
                     const RGNDATA* dirty) override;
 
     GlOwner& owner() { return *owner_; }
-    // nullptr where the context cannot share.
-    ProgramWarmUp* warm_up() { return warm_up_.get(); }
+    // nullptr where the context cannot share. The registry's lock is held
+    // while another thread uses it (program_cache.h's hand-over).
+    ProgramCache* program_cache() { return program_cache_.get(); }
     // The back buffer as it stands, wherever this frame draws it; rows top first.
     bool ReadBackBuffer(std::vector<uint8_t>* rgba, int* width, int* height);
 
@@ -62,7 +63,10 @@ private:
     Device(IDirect3D9* parent, std::shared_ptr<GlOwner> owner);
     ~Device() override;
     bool Initialize(const DeviceSettings& settings);
-    void BeginWarmUp();
+    void BeginProgramCache();
+    // Where program_cache.h's hand-over finds the device's cache.
+    void JoinRegistry();
+    void LeaveRegistry();
     bool CanRenderToFloatTextures();
     void BindRenderTarget();
     bool WindowFitsBackBuffer();
@@ -92,8 +96,8 @@ private:
     std::unique_ptr<SamplerBank> samplers_;
     std::unique_ptr<StreamingVertices> vertices_;
     FixedFunctionProgram fixed_function_;
-    std::unique_ptr<ProgramWarmUp> warm_up_;
-    bool warm_up_begun_ = false;
+    std::unique_ptr<ProgramCache> program_cache_;
+    bool program_cache_begun_ = false;
 
     // References the device holds, as Direct3D 9 does on what is set on it.
     Texture* back_buffer_ = nullptr;

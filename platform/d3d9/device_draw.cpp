@@ -109,10 +109,14 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, con
     if (!without_depth) SettleDepth();
     const GLint first = vertices_->Append(vertices, vertex_count);
     const Texture& target = render_target_->texture();
-    if (pixel_shader_)
+    if (pixel_shader_) {
         pixel_shader_->PrepareDraw(registers_.data(), registers_version_, target.width(),
                                    target.height(), target_in_window_);
-    else
+        if (pixel_shader_->drawn_into() != target.format()) {
+            pixel_shader_->set_drawn_into(target.format());
+            if (program_cache_) program_cache_->NoteDrawn(pixel_shader_->digest(), target.format());
+        }
+    } else
         fixed_function_.PrepareDraw(textures_[0] != nullptr, target.width(), target.height(),
                                     target_in_window_);
     glDrawArrays(mode, first, static_cast<GLsizei>(vertex_count));
@@ -132,7 +136,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
     if (owner_->headless()) {
         glFlush();
         DrawNewlyWarmedPrograms(false);
-        if (!warm_up_begun_) BeginWarmUp();
+        if (!program_cache_begun_) BeginProgramCache();
         return S_OK;
     }
     int width = 0;
@@ -150,7 +154,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override_wind
     context.SwapBuffers();
     frame_in_window_ = next_in_window;
     BindRenderTarget();
-    if (!warm_up_begun_) BeginWarmUp();
+    if (!program_cache_begun_) BeginProgramCache();
     return S_OK;
 }
 

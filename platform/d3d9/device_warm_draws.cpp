@@ -1,9 +1,13 @@
-// The device's own first draw of the programs the warm-up made ready (see
-// program_warm_up.h). After a pass, with it rasterising on the driver's
-// threads, or at Present, each is drawn once where the host draws it, as a
+// The device's own first draw of the programs its cache made ready (see
+// program_cache.h). After a pass, with it rasterising on the driver's
+// threads, or at Present, each is drawn once where it will draw, as a
 // quad of no area: no pixel changes, and the first frame after F5 finds the
 // driver's work for this context done.
+#include <algorithm>
+
 #include "d3d9/device.h"
+#include "d3d9/layer_state.h"
+#include "program_cache.h"
 
 namespace stand_in::d3d9 {
 
@@ -21,11 +25,22 @@ void DrawZeroArea(GLuint program, GLuint framebuffer, GLint first) {
 
 }  // namespace
 
+void Device::JoinRegistry() {
+    const std::lock_guard<std::mutex> lock(Layer().registry_mutex);
+    Layer().registry.push_back(this);
+}
+
+void Device::LeaveRegistry() {
+    const std::lock_guard<std::mutex> lock(Layer().registry_mutex);
+    std::vector<Device*>& registry = Layer().registry;
+    registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+}
+
 // Render targets as the host's: the scene's float texture and the back
 // buffer's; and a float texture to sample, as the host samples the scene.
 bool Device::MakeWarmDrawTargets() {
     if (warm_sampled_) return true;
-    constexpr UINT kSize = ProgramWarmUp::kTextureSize;
+    constexpr UINT kSize = ProgramCache::kTextureSize;
     const auto make = [&](D3DFORMAT format, DWORD usage, Texture** texture) {
         return SUCCEEDED(
             Texture::Create(owner_, kSize, kSize, 1, usage, format, D3DPOOL_DEFAULT, texture));
@@ -36,27 +51,28 @@ bool Device::MakeWarmDrawTargets() {
 }
 
 void Device::DrawNewlyWarmedPrograms(bool next_frame_in_window) {
-    if (!warm_up_) return;
+    if (!program_cache_) return;
     GLint first = -1;
-    warm_up_->ForEachNewlyReady(
-        [&](const WarmProgram& programs, const std::vector<SamplerBinding>& samplers) {
-            if (first < 0) {
-                if (!MakeWarmDrawTargets()) return;
-                // What the frame drew rasterises meanwhile.
-                glFlush();
-                first = vertices_->Append(kZeroAreaQuad, 4);
-            }
-            if (samplers.empty()) {
-                DrawZeroArea(programs.program, warm_float_target_->framebuffer(), first);
-                return;
-            }
-            BindToSampledUnits(warm_sampled_->gl_texture(), samplers);
-            if (next_frame_in_window)
-                DrawZeroArea(programs.window_program ? programs.window_program : programs.program,
-                             0, first);
-            else
-                DrawZeroArea(programs.program, warm_back_target_->framebuffer(), first);
-        });
+    program_cache_->ForEachNewlyReady([&](const WarmProgram& programs,
+                                          const std::vector<SamplerBinding>& samplers,
+                                          D3DFORMAT format) {
+        if (first < 0) {
+            if (!MakeWarmDrawTargets()) return;
+            // What the frame drew rasterises meanwhile.
+            glFlush();
+            first = vertices_->Append(kZeroAreaQuad, 4);
+        }
+        BindToSampledUnits(warm_sampled_->gl_texture(), samplers);
+        if (format == D3DFMT_A32B32G32R32F) {
+            DrawZeroArea(programs.program, warm_float_target_->framebuffer(), first);
+            return;
+        }
+        if (next_frame_in_window)
+            DrawZeroArea(programs.window_program ? programs.window_program : programs.program, 0,
+                         first);
+        else
+            DrawZeroArea(programs.program, warm_back_target_->framebuffer(), first);
+    });
     if (first < 0) return;
     for (DWORD stage = 0; stage < SamplerBank::kStageCount; ++stage) {
         glActiveTexture(GL_TEXTURE0 + stage);
@@ -66,3 +82,24 @@ void Device::DrawNewlyWarmedPrograms(bool next_frame_in_window) {
 }
 
 }  // namespace stand_in::d3d9
+
+namespace stand_in {
+
+D3DFORMAT TargetFormatDrawnBy(const std::vector<uint32_t>& blob) {
+    if (blob.size() < sizeof(ShaderBlobHeader) / 4) return D3DFMT_UNKNOWN;
+    const uint64_t digest = d3d9::BlobDigest(blob.data());
+    const std::lock_guard<std::mutex> lock(d3d9::Layer().registry_mutex);
+    for (d3d9::Device* device : d3d9::Layer().registry) {
+        const D3DFORMAT format = device->program_cache()->FormatDrawnBy(digest);
+        if (format != D3DFMT_UNKNOWN) return format;
+    }
+    return D3DFMT_UNKNOWN;
+}
+
+void PrepareProgram(const std::vector<uint32_t>& blob, D3DFORMAT format) {
+    const std::lock_guard<std::mutex> lock(d3d9::Layer().registry_mutex);
+    for (d3d9::Device* device : d3d9::Layer().registry)
+        device->program_cache()->Prepare(blob, format);
+}
+
+}  // namespace stand_in

@@ -6,7 +6,6 @@
 #include "d3d9/device.h"
 #include "d3d9/layer_state.h"
 #include "d3d9/ref_counted.h"
-#include "d3dx9/compile_client.h"
 #include "win32/window_native.h"
 
 namespace stand_in::d3d9 {
@@ -110,9 +109,5 @@ IDirect3D9* CreateDirect3D(UINT sdk_version) {
 IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     using stand_in::d3d9::Layer;
     if (Layer().factory) return Layer().factory(SDKVersion);
-    IDirect3D9* direct3d = stand_in::d3d9::CreateDirect3D(SDKVersion);
-    // NOTE: a device's first job is compiling its shaders; the compiler's own
-    // start-up then runs while the device is being made.
-    if (direct3d) stand_in::StartCompilerWorker();
-    return direct3d;
+    return stand_in::d3d9::CreateDirect3D(SDKVersion);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "d3d9/d3d9_errors.h"
-#include "d3d9/program_warm_up.h"
+#include "d3d9/program_cache.h"
 
 namespace stand_in::d3d9 {
 
@@ -38,7 +38,7 @@ bool PixelShader::LinkProgram(const std::shared_ptr<GlOwner>& owner, const Shade
     return true;
 }
 
-HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp* warm_up,
+HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, ProgramCache* cache,
                             const DWORD* blob, PixelShader** shader) {
     *shader = nullptr;
     const auto* words = reinterpret_cast<const uint32_t*>(blob);
@@ -50,13 +50,14 @@ HRESULT PixelShader::Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp
 
     std::unique_ptr<PixelShader> made(new PixelShader());
     made->owner_ = owner.get();
+    made->digest_ = BlobDigest(words);
     made->shapes_depth_ = (parsed.flags & (kShaderWritesDepth | kShaderMayDiscard)) != 0;
     for (const SamplerBinding& sampler : translated.samplers)
         for (uint32_t stage = sampler.first; stage < sampler.first + sampler.count && stage < 32;
              ++stage)
             made->sampled_stages_ |= 1u << stage;
     const std::string window_stage = WindowPixelStage(parsed);
-    if (std::optional<WarmProgram> warm = warm_up ? warm_up->Take(words) : std::nullopt) {
+    if (std::optional<WarmProgram> warm = cache ? cache->Take(words) : std::nullopt) {
         made->program_.Adopt(owner, warm->program);
         if (warm->window_program) made->window_program_.Adopt(owner, warm->window_program);
     } else if (!made->LinkProgram(owner, parsed, translated.glsl, &made->program_) ||

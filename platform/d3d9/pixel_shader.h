@@ -16,7 +16,7 @@ namespace stand_in::d3d9 {
 // ps_3_0's float constant registers.
 constexpr UINT kPixelShaderFloatRegisters = kConstantRegisterCount;
 
-class ProgramWarmUp;
+class ProgramCache;
 
 // The pixel stage for drawing into the window, whose rows GL counts from the
 // bottom: for a shader that reads its pixel position, gl_FragCoord from the
@@ -31,9 +31,9 @@ class PixelShader final : public RefCounted<IDirect3DPixelShader9> {
 public:
     // The owner's context must be current. Bad blobs and driver rejections
     // are reported on standard error and fail with D3DERR_INVALIDCALL.
-    // Takes the programs `warm_up` (if any) made for the same blob instead
+    // Takes the programs `cache` (if any) made for the same blob instead
     // of linking its own.
-    static HRESULT Create(const std::shared_ptr<GlOwner>& owner, ProgramWarmUp* warm_up,
+    static HRESULT Create(const std::shared_ptr<GlOwner>& owner, ProgramCache* cache,
                           const DWORD* blob, PixelShader** shader);
 
     const GlOwner* owner() const { return owner_; }
@@ -42,6 +42,10 @@ public:
     bool shapes_depth() const { return shapes_depth_; }
     // Whether the shader reads the texture bound at sampler `stage`.
     bool Samples(size_t stage) const { return stage < 32 && (sampled_stages_ >> stage) & 1u; }
+    // The blob's BlobDigest, and the format of the target it last drew into.
+    uint64_t digest() const { return digest_; }
+    D3DFORMAT drawn_into() const { return drawn_into_; }
+    void set_drawn_into(D3DFORMAT format) { drawn_into_ = format; }
 
     // Makes the program current with its globals matching the registers,
     // which have changed whenever `registers_version` has.
@@ -62,6 +66,8 @@ private:
     GlObject globals_buffer_;
     bool shapes_depth_ = false;
     uint32_t sampled_stages_ = 0;  // bit n: sampler n
+    uint64_t digest_ = 0;
+    D3DFORMAT drawn_into_ = D3DFMT_UNKNOWN;
     bool uploaded_ = false;
     uint64_t uploaded_version_ = 0;
 };

@@ -31,8 +31,8 @@ bool InternalFormat(D3DFORMAT format, GLenum* internal_format) {
 ULONG Surface::AddRef() { return texture_.AddRef(); }
 ULONG Surface::Release() { return texture_.Release(); }
 
-Texture::Texture(std::shared_ptr<GlOwner> owner, int width, int height)
-    : owner_(std::move(owner)), width_(width), height_(height) {}
+Texture::Texture(std::shared_ptr<GlOwner> owner, int width, int height, D3DFORMAT format)
+    : owner_(std::move(owner)), width_(width), height_(height), format_(format) {}
 
 HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height, UINT levels,
                         DWORD usage, D3DFORMAT format, D3DPOOL pool, Texture** texture) {
@@ -51,7 +51,7 @@ HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height,
         return InvalidCall(Message::kCreateTextureFormat);
 
     std::unique_ptr<Texture> made(
-        new Texture(owner, static_cast<int>(width), static_cast<int>(height)));
+        new Texture(owner, static_cast<int>(width), static_cast<int>(height), format));
     ClearGlErrors();
     made->texture_ = GlObject(owner, GlKind::kTexture);
     BindForSetup(made->texture_.name());

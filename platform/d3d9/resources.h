@@ -41,6 +41,7 @@ public:
     GLuint framebuffer() const { return framebuffer_.name(); }
     int width() const { return width_; }
     int height() const { return height_; }
+    D3DFORMAT format() const { return format_; }
     // With its framebuffer bound: `renderbuffer` (0: none) as its depth-stencil.
     void AttachDepthStencil(GLuint renderbuffer);
 
@@ -51,12 +52,13 @@ public:
     bool Read(std::vector<uint8_t>* rgba);
 
 private:
-    Texture(std::shared_ptr<GlOwner> owner, int width, int height);
+    Texture(std::shared_ptr<GlOwner> owner, int width, int height, D3DFORMAT format);
     bool ReadPixels(GLenum type, void* pixels);
 
     std::shared_ptr<GlOwner> owner_;
     int width_;
     int height_;
+    D3DFORMAT format_;
     GlObject texture_;
     GlObject framebuffer_;
     GLuint depth_stencil_ = 0;  // attached to the framebuffer

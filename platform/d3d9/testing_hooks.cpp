@@ -34,12 +34,22 @@ int LiveGlObjectCount(IDirect3DDevice9* device) {
 
 int WarmProgramsReady(IDirect3DDevice9* device) {
     auto* ours = dynamic_cast<Device*>(device);
-    return ours && ours->warm_up() ? static_cast<int>(ours->warm_up()->ready_count()) : -1;
+    return ours && ours->program_cache() ? static_cast<int>(ours->program_cache()->ready_count())
+                                         : -1;
 }
 
 int WarmProgramsDrawnAhead(IDirect3DDevice9* device) {
     auto* ours = dynamic_cast<Device*>(device);
-    return ours && ours->warm_up() ? static_cast<int>(ours->warm_up()->drawn_ahead_count()) : -1;
+    return ours && ours->program_cache()
+               ? static_cast<int>(ours->program_cache()->drawn_ahead_count())
+               : -1;
+}
+
+bool WaitForWarmPrograms(IDirect3DDevice9* device, int count) {
+    constexpr double kLongerThanAnyWarmUp = 20;
+    auto* ours = dynamic_cast<Device*>(device);
+    return ours && ours->program_cache() &&
+           ours->program_cache()->WaitUntilReady(static_cast<size_t>(count), kLongerThanAnyWarmUp);
 }
 
 void SetPresentInterval(IDirect3DDevice9* device, int interval) {

@@ -39,8 +39,11 @@ ID3DXBuffer* WordBuffer(const std::vector<uint32_t>& words) {
     return new Buffer(std::move(bytes));
 }
 
-std::vector<stand_in::CompileMacro> Macros(const D3DXMACRO* defines) {
-    std::vector<stand_in::CompileMacro> macros;
+using stand_in::compile_service::CompileMacro;
+using stand_in::compile_service::CompileOutput;
+
+std::vector<CompileMacro> Macros(const D3DXMACRO* defines) {
+    std::vector<CompileMacro> macros;
     for (; defines && defines->Name; ++defines)
         macros.push_back({defines->Name, defines->Definition ? defines->Definition : ""});
     return macros;
@@ -105,10 +108,10 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDef
         }
         return D3DERR_INVALIDCALL;
     }
-    stand_in::CompileOutput compiled;
+    CompileOutput compiled;
     if (pInclude) {
         CallerIncludes includes(pInclude);
-        compiled = stand_in::CompileHlslFile(
+        compiled = stand_in::compile_service::CompileHlslFile(
             pSrcFile, pFunctionName, pProfile, Flags,
             {Macros(pDefines),
              [&](const std::string& including, const std::string& name, bool system,
@@ -116,8 +119,8 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDef
                  return includes.Open(including, name, system, path, text, problem);
              }});
     } else {
-        compiled = stand_in::CompileHlslFileInWorker(pSrcFile, pFunctionName, pProfile, Flags,
-                                                     Macros(pDefines));
+        compiled = stand_in::d3dx9::CompileForHost(pSrcFile, pFunctionName, pProfile, Flags,
+                                                   Macros(pDefines));
     }
     if (ppErrorMsgs && !compiled.messages.empty()) *ppErrorMsgs = TextBuffer(compiled.messages);
     if (!compiled.ok) return E_FAIL;

@@ -68,32 +68,37 @@ bool UploadTexture(IDirect3DTexture9* texture, const float* rgba, int width, int
 // renderbuffers, buffers, samplers and vertex arrays.
 int LiveGlObjectCount(IDirect3DDevice9* device);
 
-// Programs the device has warmed up for shaders compiled ahead of F5 and not
-// yet taken by CreatePixelShader; -1 when it warms none up.
+// Programs the device's cache has made ready for shaders compiled ahead of F5
+// and not yet taken by CreatePixelShader; -1 when it has no cache.
 int WarmProgramsReady(IDirect3DDevice9* device);
 // Of those, how many the device has drawn once in its own context; -1 as above.
 int WarmProgramsDrawnAhead(IDirect3DDevice9* device);
+// Waits until at least `count` programs are ready; false when that takes
+// longer than any warm-up can.
+bool WaitForWarmPrograms(IDirect3DDevice9* device, int count);
 
 // Vertical-sync pacing off, for benchmarks.
 void SetPresentInterval(IDirect3DDevice9* device, int interval);
 
-// What the compile worker does with the next D3DXCompileShaderFromFileA
-// request instead of compiling it, to show the host outlives a compiler that
-// crashes or hangs; kHangAhead and kCrashAhead compile it, and the worker's
-// next compile made ahead of a request hangs or crashes.
-enum class CompileFault { kNone, kCrash, kHang, kHangAhead, kCrashAhead };
-void SetNextCompileFault(CompileFault fault);
+// The compile worker executable for the workers started from now on (those
+// running are replaced at their next compile); empty restores fxhost-compiler
+// next to this process's executable.
+void UseCompileWorker(const std::string& executable);
 
-// The compile worker's process id; 0 while none runs.
+// The process ids of the worker of the host's compiles and of the one that
+// compiles ahead; 0 while none runs.
 int CompilerWorkerPid();
+int AheadCompilerWorkerPid();
 
-// How many compiles so far the worker answered with a compile it had made
+// How many of the host's compiles so far were answered by a compile made
 // ahead, when the files were written.
 int CompilesAnsweredAhead();
-
-// How many compiles so far the host asked of the worker: one that came
-// ready with an earlier answer is not asked for.
-int CompileRequestsToWorker();
+// How many compiles have been made ahead so far, each handed to the devices
+// when it compiled.
+int CompilesMadeAhead();
+// Waits until every file written has stayed quiet and been compiled ahead;
+// false when that takes longer than any compile can.
+bool WaitForCompilesAhead();
 
 // How long the worker took over the host's compiles so far, from each
 // request's arrival to its answer's leaving: the transport between the

@@ -2,7 +2,9 @@
 // start-up on Windows: runs the host's entry function and returns its exit
 // code, except that a run whose display went away under its window ends with
 // a failure code; the host ends such a run in order, as it does any quit, or
-// the watchdog ends it when Xlib blocks for good after the loss.
+// the watchdog ends it when Xlib blocks for good after the loss. The compile
+// worker starts first, so that its start-up overlaps the host's.
+#include "d3dx9/compile_client.h"
 #include "win32/display_loss_watchdog.h"
 #include "win32/window_native.h"
 
@@ -15,6 +17,7 @@ constexpr int kDisplayLostExitCode = 3;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    stand_in::d3dx9::StartCompileWorker();
     stand_in::win32::ArmDisplayLossWatchdog(kDisplayLostExitCode);
     const int exit_code = HostEntryPoint(argc, argv);
     if (exit_code == 0 && stand_in::win32::DisplayConnectionLost()) return kDisplayLostExitCode;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "d3dx9/hlsl_compiler.h"
+#include "compile_service/hlsl_compiler.h"
 #include "headless_draw.h"
 #include "sources_table.h"
 #include "tool_arguments.h"
@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
     size_t compiled = 0;
     size_t drawn = 0;
     for (const realworld::CorpusEntry& entry : entries) {
-        const stand_in::CompileOutput output = stand_in::CompileHlslFile(
-            entry.file, entry.entry, "ps_3_0", kHostCompileFlags, {entry.defines, {}});
+        const stand_in::compile_service::CompileOutput output =
+            stand_in::compile_service::CompileHlslFile(entry.file, entry.entry, "ps_3_0",
+                                                       kHostCompileFlags, {entry.defines, {}});
         if (!output.ok) {
             std::cout << "FAIL " << entry.file << ": " << FirstLine(output.messages) << '\n';
             continue;

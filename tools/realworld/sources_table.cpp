@@ -22,12 +22,14 @@ std::string FileName(const std::string& path) {
 }
 
 // A macros column: `-` for none, else -DNAME[=VALUE] words apart by spaces.
-bool ReadMacros(const std::string& text, std::vector<stand_in::CompileMacro>* defines) {
+bool ReadMacros(const std::string& text,
+                std::vector<stand_in::compile_service::CompileMacro>* defines) {
     if (text == "-") return true;
     std::istringstream words(text);
     for (std::string word; words >> word;) {
-        stand_in::CompileMacro macro;
-        if (word.rfind("-D", 0) != 0 || !stand_in::ParseDefine(word.substr(2), &macro))
+        stand_in::compile_service::CompileMacro macro;
+        if (word.rfind("-D", 0) != 0 ||
+            !stand_in::compile_service::ParseDefine(word.substr(2), &macro))
             return false;
         defines->push_back(std::move(macro));
     }
@@ -73,7 +75,7 @@ bool ReadSourcesTable(const std::string& text, std::vector<CorpusEntry>* entries
             return false;
         }
         if (entry == "-") continue;
-        std::vector<stand_in::CompileMacro> defines = ProgramMacros(file);
+        std::vector<stand_in::compile_service::CompileMacro> defines = ProgramMacros(file);
         if (macros_column < fields.size() && !ReadMacros(fields[macros_column], &defines)) {
             *problem = "row " + std::to_string(row) + ": macros are -DNAME or -DNAME=VALUE, not '" +
                        fields[macros_column] + "'";
@@ -84,12 +86,12 @@ bool ReadSourcesTable(const std::string& text, std::vector<CorpusEntry>* entries
     return true;
 }
 
-std::vector<stand_in::CompileMacro> ProgramMacros(const std::string& file) {
+std::vector<stand_in::compile_service::CompileMacro> ProgramMacros(const std::string& file) {
     // From the corpus's README.md: the two files whose programs define macros
     // they need, with the values it gives.
     static const struct {
         const char* file_name;
-        std::vector<stand_in::CompileMacro> defines;
+        std::vector<stand_in::compile_service::CompileMacro> defines;
     } kProgramMacros[] = {
         {"EwaScaler.hlsl", {{"LOBES", "2"}, {"AR", "1"}}},
         {"final_pass.hlsl", {{"LUT3D_ENABLED", "1"}, {"DITHER_ENABLED", "1"}}},

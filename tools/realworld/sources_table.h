@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "d3dx9/hlsl_compiler.h"
+#include "compile_service/hlsl_compiler.h"
 
 namespace realworld {
 
 struct CorpusEntry {
     std::string file;   // relative to the corpus directory
     std::string entry;  // the entry point's name alone
-    std::vector<stand_in::CompileMacro> defines;
+    std::vector<stand_in::compile_service::CompileMacro> defines;
 };
 
 // `text` as SOURCES.tsv holds it: a header row naming the columns (at least
@@ -26,6 +26,6 @@ bool ReadSourcesTable(const std::string& text, std::vector<CorpusEntry>* entries
 
 // The macros the program a corpus file was written for defines when it
 // compiles it; none for most files.
-std::vector<stand_in::CompileMacro> ProgramMacros(const std::string& file);
+std::vector<stand_in::compile_service::CompileMacro> ProgramMacros(const std::string& file);
 
 }  // namespace realworld

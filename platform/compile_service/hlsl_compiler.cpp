@@ -1,7 +1,7 @@
 // CompileHlslFile and CompileHlslSource over the compiler in compiler/: every
 // file read with the checks the host has always made, the result packed as the
 // blob CreatePixelShader reads.
-#include "d3dx9/hlsl_compiler.h"
+#include "compile_service/hlsl_compiler.h"
 
 #include <mutex>
 #include <string>
@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "compile.h"
-#include "d3dx9/compile_messages.h"
-#include "d3dx9/source_file.h"
+#include "compile_service/source_file.h"
 #include "shader_blob.h"
 
-namespace stand_in {
+namespace stand_in::compile_service {
 
 namespace {
 
@@ -53,7 +52,7 @@ hlsl::IncludeHandler IncludeHandlerFor(const IncludeOpener& open) {
                       &file->path, &file->text, problem)) {
                 return false;
             }
-            SourceFile checked = CheckSourceText(file->path, std::move(file->text));
+            SourceFile checked = CheckSourceText(std::move(file->text));
             if (!checked.ok) {
                 *problem = checked.problem.text;
                 return false;
@@ -104,7 +103,7 @@ CompileOutput Compile(const std::string& path, const std::string& entry, const s
     }
     SourceFile source = read();
     if (!source.ok) {
-        out.messages = FormatDiagnostics({source.problem});
+        out.messages = FormatProblem(path, source.problem);
         return out;
     }
     SharedFrontEnds& front_ends = FrontEnds();
@@ -141,7 +140,7 @@ CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
 CompileOutput CompileHlslSource(const std::string& path, std::string text, const std::string& entry,
                                 const std::string& profile) {
     return Compile(
-        path, entry, profile, {}, [&] { return CheckSourceText(path, std::move(text)); }, false);
+        path, entry, profile, {}, [&] { return CheckSourceText(std::move(text)); }, false);
 }
 
-}  // namespace stand_in
+}  // namespace stand_in::compile_service

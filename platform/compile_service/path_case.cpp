@@ -1,4 +1,4 @@
-#include "d3dx9/path_case.h"
+#include "compile_service/path_case.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace stand_in {
+namespace stand_in::compile_service {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<std::string> FindIgnoringCase(const std::string& path) {
     return found;
 }
 
-}  // namespace stand_in
+}  // namespace stand_in::compile_service

@@ -6,20 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "d3dx9/hlsl_compiler.h"
+#include "compile_service/hlsl_compiler.h"
 
-namespace stand_in {
-
-// Test-only: what the worker does to itself instead of compiling; with
-// kHangAhead or kCrashAhead it compiles, and its next compile made ahead hangs
-// or crashes instead.
-enum class WorkerFault : uint32_t {
-    kNone = 0,
-    kCrash = 1,
-    kHang = 2,
-    kHangAhead = 3,
-    kCrashAhead = 4
-};
+namespace stand_in::compile_service {
 
 struct CompileRequest {
     std::string working_directory;  // absolute; a relative path is resolved against it
@@ -28,28 +17,15 @@ struct CompileRequest {
     std::string profile;
     uint32_t flags = 0;
     std::vector<CompileMacro> defines;
-    WorkerFault fault = WorkerFault::kNone;
 };
 
-// The same compile, whatever fault a test injects into either.
 bool SameRequest(const CompileRequest& a, const CompileRequest& b);
-// The same file, profile, flags and macros; perhaps another entry point.
-bool SameFile(const CompileRequest& a, const CompileRequest& b);
-
-// Another entry point of the requested file, compiled and ready when the
-// answer left: the host asks for it next, and takes it while every file it
-// read still reads the same.
-struct ReadySibling {
-    std::string entry;
-    CompileOutput output;  // with its inputs
-};
 
 std::vector<uint8_t> EncodeRequest(const CompileRequest& request);
 bool DecodeRequest(const std::vector<uint8_t>& bytes, CompileRequest* request);
-std::vector<uint8_t> EncodeResponse(const CompileOutput& output,
-                                    const std::vector<ReadySibling>& siblings = {});
-bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output,
-                    std::vector<ReadySibling>* siblings);
+// The answer carries every file the compile read, with its text.
+std::vector<uint8_t> EncodeResponse(const CompileOutput& output);
+bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output);
 
 // Frames larger than this are refused: a blob or a message text is far smaller.
 constexpr uint32_t kMaxFrameBytes = 64u << 20;
@@ -62,4 +38,4 @@ enum class ReceiveStatus { kOk, kClosed, kTimedOut, kMalformed };
 // Waits at most timeout_ms for the whole frame (-1: no limit).
 ReceiveStatus ReceiveFrame(int socket, int timeout_ms, std::vector<uint8_t>* payload);
 
-}  // namespace stand_in
+}  // namespace stand_in::compile_service

@@ -1,11 +1,10 @@
 // A save makes the host's compile requests again in the background and the
-// device warm the new programs up; F5 then takes them, with the picture a
-// compile at F5 gives, and a save that does not compile changes nothing.
+// device's program cache make the new programs ready; F5 then takes them,
+// with the picture a compile at F5 gives, and a save that does not compile
+// changes nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "headless_device.h"
@@ -23,7 +22,7 @@ std::string SolidShader(const char* colour) {
            "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n";
 }
 
-class ProgramWarmUpTest : public ::testing::Test {
+class ProgramCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(device_.ok());
@@ -35,14 +34,9 @@ protected:
     }
     void TearDown() override { ReleaseShaderResources(); }
 
-    // Waits for `count` programs warmed up; false after 20 s.
     bool WarmedUp(int count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (stand_in::testing::WarmProgramsReady(Shell.device) < count) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return stand_in::testing::WaitForCompilesAhead() &&
+               stand_in::testing::WaitForWarmPrograms(Shell.device, count);
     }
 
     fixture::HeadlessDevice::Rgba8 Centre() {
@@ -55,7 +49,7 @@ protected:
     fixture::HeadlessDevice device_;
 };
 
-TEST_F(ProgramWarmUpTest, F5TakesWhatTheSaveWarmedUp) {
+TEST_F(ProgramCacheTest, F5TakesWhatTheSaveWarmedUp) {
     directory_.WriteShader(SolidShader("0, 1, 0, 1"));
     ASSERT_TRUE(WarmedUp(2)) << "both entry points, warmed up after the save";
     LoadShaders();
@@ -69,7 +63,7 @@ TEST_F(ProgramWarmUpTest, F5TakesWhatTheSaveWarmedUp) {
 // The next frame after the warm-up draws the new programs once more in the
 // device's own context, for F5 to take them with the driver's work done: the
 // picture stays the old shaders' and the programs stay ready.
-TEST_F(ProgramWarmUpTest, TheNextFrameDrawsWhatIsReadyWithoutChangingThePicture) {
+TEST_F(ProgramCacheTest, TheNextFrameDrawsWhatIsReadyWithoutChangingThePicture) {
     RenderFrame();
     const std::vector<uint8_t> before = device_.BackBuffer();
     std::vector<float> scene_before;
@@ -95,10 +89,12 @@ TEST_F(ProgramWarmUpTest, TheNextFrameDrawsWhatIsReadyWithoutChangingThePicture)
     EXPECT_EQ(pixel.r, 0);
 }
 
-TEST_F(ProgramWarmUpTest, ASaveThatDoesNotCompileWarmsNothingUp) {
+TEST_F(ProgramCacheTest, ASaveThatDoesNotCompileWarmsNothingUp) {
     directory_.WriteShader(SolidShader("0, 1, 0 1"));
     // The background compile fails; F5 reports it as ever.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int made = stand_in::testing::CompilesMadeAhead();
+    ASSERT_TRUE(stand_in::testing::WaitForCompilesAhead());
+    EXPECT_EQ(stand_in::testing::CompilesMadeAhead(), made + 2);
     EXPECT_EQ(stand_in::testing::WarmProgramsReady(Shell.device), 0);
     out_.Fresh();
     LoadShaders();

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace stand_in {
+namespace stand_in::compile_service {
 
 // The existing path that `path` names when each component is compared without
 // regard to ASCII case; components that exist as written are kept. Of several
@@ -13,4 +13,4 @@ namespace stand_in {
 // such file exists.
 std::optional<std::string> FindIgnoringCase(const std::string& path);
 
-}  // namespace stand_in
+}  // namespace stand_in::compile_service

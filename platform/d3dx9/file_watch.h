@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace stand_in::worker {
+namespace stand_in::d3dx9 {
 
 class FileWatch {
 public:
@@ -32,4 +32,4 @@ private:
     std::map<std::pair<int, std::string>, std::string> files_;  // (watch, name) → path
 };
 
-}  // namespace stand_in::worker
+}  // namespace stand_in::d3dx9

@@ -1,7 +1,8 @@
-#include "d3d9/program_warm_up.h"
+#include "d3d9/program_cache.h"
 
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <string>
 
 #include "d3d9/draw_program.h"
@@ -12,21 +13,32 @@ namespace stand_in::d3d9 {
 
 namespace {
 
-// Blobs waiting, and programs ready but not taken: a save brings two.
+// Blobs waiting, programs ready but not taken, and shaders' targets noted:
+// the host has two shaders, and a save brings two more.
 constexpr size_t kMostQueued = 4;
 constexpr size_t kMostReady = 4;
-constexpr GLsizei kTextureSize = ProgramWarmUp::kTextureSize;
+constexpr size_t kMostNoted = 8;
+constexpr GLsizei kTextureSize = ProgramCache::kTextureSize;
 
 size_t BlobWords(const uint32_t* blob) {
     return reinterpret_cast<const ShaderBlobHeader*>(blob)->total_words;
 }
 
+bool DrawsIntoFloat(D3DFORMAT format) { return format == D3DFMT_A32B32G32R32F; }
+
 }  // namespace
+
+uint64_t BlobDigest(const uint32_t* blob) {
+    // FNV-1a over the words: a wrong match only picks the wrong target to warm.
+    uint64_t digest = 14695981039346656037ull;
+    for (size_t i = 0; i < BlobWords(blob); ++i) digest = (digest ^ blob[i]) * 1099511628211ull;
+    return digest;
+}
 
 void BindToSampledUnits(GLuint texture, const std::vector<SamplerBinding>& bindings) {
     for (const SamplerBinding& binding : bindings) {
         for (uint32_t unit = binding.first;
-             unit < binding.first + binding.count && unit < ProgramWarmUp::kStages; ++unit) {
+             unit < binding.first + binding.count && unit < ProgramCache::kStages; ++unit) {
             glActiveTexture(GL_TEXTURE0 + unit);
             glBindTexture(GL_TEXTURE_2D, texture);
         }
@@ -34,7 +46,7 @@ void BindToSampledUnits(GLuint texture, const std::vector<SamplerBinding>& bindi
 }
 
 // What the warm-up draws into and samples from, made once in its context.
-struct ProgramWarmUp::Targets {
+struct ProgramCache::Targets {
     GLuint target_texture = 0;   // a float render target as the host's
     GLuint sampled_texture = 0;  // what stages sample, of the same format
     GLuint back_texture = 0;     // as the back buffer is off the window
@@ -117,16 +129,16 @@ struct ProgramWarmUp::Targets {
     }
 };
 
-ProgramWarmUp::ProgramWarmUp(const std::array<GLuint, kStages>& samplers) : samplers_(samplers) {}
+ProgramCache::ProgramCache(const std::array<GLuint, kStages>& samplers) : samplers_(samplers) {}
 
-bool ProgramWarmUp::Begin(GlContext& device_context) {
+bool ProgramCache::Begin(GlContext& device_context) {
     context_ = device_context.CreateShared();
     if (!context_) return false;
     thread_ = std::thread([this] { Run(); });
     return true;
 }
 
-ProgramWarmUp::~ProgramWarmUp() {
+ProgramCache::~ProgramCache() {
     if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -136,23 +148,25 @@ ProgramWarmUp::~ProgramWarmUp() {
     thread_.join();
 }
 
-void ProgramWarmUp::Prepare(const std::vector<uint32_t>& blob) {
+void ProgramCache::Prepare(const std::vector<uint32_t>& blob, D3DFORMAT format) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back(blob);
+        queued_.push_back({blob, format});
         if (queued_.size() > kMostQueued) queued_.pop_front();
     }
     wake_.notify_one();
 }
 
-std::optional<WarmProgram> ProgramWarmUp::Take(const uint32_t* blob) {
+std::optional<WarmProgram> ProgramCache::Take(const uint32_t* blob) {
     const size_t words = BlobWords(blob);
     const auto same = [&](const std::vector<uint32_t>& other) {
         return other.size() == words &&
                std::memcmp(other.data(), blob, words * sizeof(uint32_t)) == 0;
     };
     std::unique_lock<std::mutex> lock(mutex_);
-    queued_.erase(std::remove_if(queued_.begin(), queued_.end(), same), queued_.end());
+    queued_.erase(std::remove_if(queued_.begin(), queued_.end(),
+                                 [&](const Queued& queued) { return same(queued.blob); }),
+                  queued_.end());
     warmed_.wait(lock, [&] { return !same(warming_); });
     for (auto it = ready_.begin(); it != ready_.end(); ++it) {
         if (same(it->blob)) {
@@ -164,23 +178,45 @@ std::optional<WarmProgram> ProgramWarmUp::Take(const uint32_t* blob) {
     return std::nullopt;
 }
 
-size_t ProgramWarmUp::ready_count() {
+void ProgramCache::NoteDrawn(uint64_t digest, D3DFORMAT format) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto known = std::find_if(drawn_.begin(), drawn_.end(),
+                                    [&](const auto& noted) { return noted.first == digest; });
+    if (known != drawn_.end()) drawn_.erase(known);
+    drawn_.emplace_front(digest, format);
+    if (drawn_.size() > kMostNoted) drawn_.pop_back();
+}
+
+D3DFORMAT ProgramCache::FormatDrawnBy(uint64_t digest) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [noted, format] : drawn_)
+        if (noted == digest) return format;
+    return D3DFMT_UNKNOWN;
+}
+
+size_t ProgramCache::ready_count() {
     std::lock_guard<std::mutex> lock(mutex_);
     return ready_.size();
 }
 
-size_t ProgramWarmUp::drawn_ahead_count() {
+bool ProgramCache::WaitUntilReady(size_t count, double seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return warmed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                            [&] { return ready_.size() >= count; });
+}
+
+size_t ProgramCache::drawn_ahead_count() {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<size_t>(std::count_if(
         ready_.begin(), ready_.end(), [](const Ready& ready) { return ready.drawn_by_device; }));
 }
 
-void ProgramWarmUp::Delete(const WarmProgram& programs) {
+void ProgramCache::Delete(const WarmProgram& programs) {
     glDeleteProgram(programs.program);
     glDeleteProgram(programs.window_program);
 }
 
-void ProgramWarmUp::Run() {
+void ProgramCache::Run() {
     if (!context_->MakeCurrent()) return;
     // Stages sample as the device's do.
     for (GLuint unit = 0; unit < kStages; ++unit) glBindSampler(unit, samplers_[unit]);
@@ -190,10 +226,11 @@ void ProgramWarmUp::Run() {
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
         if (stopping_) break;
-        warming_ = std::move(queued_.front());
+        Queued next = std::move(queued_.front());
         queued_.pop_front();
+        warming_ = next.blob;
         lock.unlock();
-        std::optional<Ready> ready = Warm(warming_, targets);
+        std::optional<Ready> ready = Warm(std::move(next), targets);
         lock.lock();
         if (ready) ready_.push_back(std::move(*ready));
         warming_.clear();
@@ -213,11 +250,10 @@ void ProgramWarmUp::Run() {
 
 // The sources, the program setup and the draws as the device's own: the
 // driver's specialisations are of exactly what the device will draw.
-std::optional<ProgramWarmUp::Ready> ProgramWarmUp::Warm(std::vector<uint32_t> blob,
-                                                        Targets& targets) {
+std::optional<ProgramCache::Ready> ProgramCache::Warm(Queued queued, Targets& targets) {
     ShaderBlob parsed;
     std::string error;
-    if (!UnpackShaderBlob(blob.data(), &parsed, &error)) return std::nullopt;
+    if (!UnpackShaderBlob(queued.blob.data(), &parsed, &error)) return std::nullopt;
     const std::string vertex = VertexStageSource(parsed.shader.inputs);
     const std::string window_stage = WindowPixelStage(parsed);
     WarmProgram programs;
@@ -232,19 +268,19 @@ std::optional<ProgramWarmUp::Ready> ProgramWarmUp::Warm(std::vector<uint32_t> bl
     if (programs.window_program) BindProgramResources(programs.window_program, parsed);
     BindToSampledUnits(targets.sampled_texture, parsed.shader.samplers);
     // NOTE: a first-draw specialisation of a long shader costs llvmpipe far
-    // more than its compile, so each shader is drawn only where the host draws
-    // it: the scene pass, which samples nothing, into its float texture; the
-    // final pass, which samples the scene, onto the back buffer, in the window
-    // or in its texture. A shader drawn elsewhere is specialised at its first
-    // draw, as without a warm-up.
-    if (parsed.shader.samplers.empty()) {
+    // more than its compile, so each shader is drawn only into the format it
+    // will draw into: a float texture, or the back buffer, in the window or
+    // in its texture. Drawn elsewhere, it is specialised at its first draw,
+    // as without a cache.
+    if (DrawsIntoFloat(queued.format)) {
         targets.Draw(programs.program, targets.framebuffer);
     } else {
         targets.Draw(programs.window_program ? programs.window_program : programs.program, 0);
         targets.Draw(programs.program, targets.back_framebuffer);
     }
     glFinish();
-    return Ready{std::move(blob), programs, std::move(parsed.shader.samplers)};
+    return Ready{std::move(queued.blob), queued.format, programs,
+                 std::move(parsed.shader.samplers)};
 }
 
 }  // namespace stand_in::d3d9

@@ -1,4 +1,4 @@
-#include "d3dx9/compile_protocol.h"
+#include "compile_service/protocol.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace stand_in {
+namespace stand_in::compile_service {
 
 namespace {
 
@@ -98,18 +98,14 @@ ReceiveStatus ReceiveExactly(int socket, uint8_t* into, size_t size, bool has_de
 
 }  // namespace
 
-bool SameFile(const CompileRequest& a, const CompileRequest& b) {
+bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
     const auto same_macro = [](const CompileMacro& x, const CompileMacro& y) {
         return x.name == y.name && x.value == y.value;
     };
-    return a.working_directory == b.working_directory && a.path == b.path &&
+    return a.working_directory == b.working_directory && a.path == b.path && a.entry == b.entry &&
            a.profile == b.profile && a.flags == b.flags &&
            std::equal(a.defines.begin(), a.defines.end(), b.defines.begin(), b.defines.end(),
                       same_macro);
-}
-
-bool SameRequest(const CompileRequest& a, const CompileRequest& b) {
-    return SameFile(a, b) && a.entry == b.entry;
 }
 
 std::vector<uint8_t> EncodeRequest(const CompileRequest& request) {
@@ -124,7 +120,6 @@ std::vector<uint8_t> EncodeRequest(const CompileRequest& request) {
         out.String(define.name);
         out.String(define.value);
     }
-    out.U32(static_cast<uint32_t>(request.fault));
     return out.Take();
 }
 
@@ -139,72 +134,36 @@ bool DecodeRequest(const std::vector<uint8_t>& bytes, CompileRequest* request) {
     request->defines.resize(define_count);
     for (CompileMacro& define : request->defines)
         if (!in.String(&define.name) || !in.String(&define.value)) return false;
-    uint32_t fault = 0;
-    const bool read = in.U32(&fault) && in.Done();
-    if (!read || fault > static_cast<uint32_t>(WorkerFault::kCrashAhead)) return false;
-    request->fault = static_cast<WorkerFault>(fault);
-    return true;
+    return in.Done();
 }
 
-namespace {
-
-void WriteOutput(const CompileOutput& output, Writer* out) {
-    out->U32(output.ok ? 1 : 0);
-    out->Words(output.blob);
-    out->String(output.messages);
-    out->U32(static_cast<uint32_t>(output.inputs.size()));
+std::vector<uint8_t> EncodeResponse(const CompileOutput& output) {
+    Writer out;
+    out.U32(output.ok ? 1 : 0);
+    out.Words(output.blob);
+    out.String(output.messages);
+    out.U32(static_cast<uint32_t>(output.inputs.size()));
     for (const SourceInput& input : output.inputs) {
-        out->String(input.path);
-        out->String(input.text);
+        out.String(input.path);
+        out.String(input.text);
     }
-    out->U32(output.compiled_ahead ? 1 : 0);
-    out->U32(output.worker_microseconds);
+    out.U32(output.worker_microseconds);
+    return out.Take();
 }
 
-bool ReadOutput(Reader* in, size_t most_items, CompileOutput* output) {
+bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output) {
+    Reader in(bytes);
     uint32_t ok = 0;
     uint32_t input_count = 0;
-    if (!in->U32(&ok) || ok > 1 || !in->Words(&output->blob) || !in->String(&output->messages) ||
-        !in->U32(&input_count) || input_count > most_items) {
+    if (!in.U32(&ok) || ok > 1 || !in.Words(&output->blob) || !in.String(&output->messages) ||
+        !in.U32(&input_count) || input_count > bytes.size()) {
         return false;
     }
     output->inputs.resize(input_count);
     for (SourceInput& input : output->inputs)
-        if (!in->String(&input.path) || !in->String(&input.text)) return false;
-    uint32_t ahead = 0;
-    if (!in->U32(&ahead) || ahead > 1 || !in->U32(&output->worker_microseconds)) return false;
+        if (!in.String(&input.path) || !in.String(&input.text)) return false;
     output->ok = ok == 1;
-    output->compiled_ahead = ahead == 1;
-    return true;
-}
-
-}  // namespace
-
-std::vector<uint8_t> EncodeResponse(const CompileOutput& output,
-                                    const std::vector<ReadySibling>& siblings) {
-    Writer out;
-    WriteOutput(output, &out);
-    out.U32(static_cast<uint32_t>(siblings.size()));
-    for (const ReadySibling& sibling : siblings) {
-        out.String(sibling.entry);
-        WriteOutput(sibling.output, &out);
-    }
-    return out.Take();
-}
-
-bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output,
-                    std::vector<ReadySibling>* siblings) {
-    Reader in(bytes);
-    uint32_t sibling_count = 0;
-    if (!ReadOutput(&in, bytes.size(), output) || !in.U32(&sibling_count) ||
-        sibling_count > bytes.size()) {
-        return false;
-    }
-    siblings->resize(sibling_count);
-    for (ReadySibling& sibling : *siblings)
-        if (!in.String(&sibling.entry) || !ReadOutput(&in, bytes.size(), &sibling.output))
-            return false;
-    return in.Done();
+    return in.U32(&output->worker_microseconds) && in.Done();
 }
 
 bool SendFrame(int socket, const std::vector<uint8_t>& payload) {
@@ -235,4 +194,4 @@ ReceiveStatus ReceiveFrame(int socket, int timeout_ms, std::vector<uint8_t>* pay
     return ReceiveExactly(socket, payload->data(), size, has_deadline, deadline);
 }
 
-}  // namespace stand_in
+}  // namespace stand_in::compile_service

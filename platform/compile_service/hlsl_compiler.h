@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace stand_in {
+namespace stand_in::compile_service {
 
 // A file as a compile read it.
 struct SourceInput {
@@ -20,7 +20,6 @@ struct CompileOutput {
     std::string messages;        // "file(LINE,COL): error: ..." lines
     // Every file read, the main one first: the output holds while they read the same.
     std::vector<SourceInput> inputs;
-    bool compiled_ahead = false;       // prepared before it was asked for
     uint32_t worker_microseconds = 0;  // from the request's arrival to the answer's leaving
 };
 
@@ -59,4 +58,4 @@ CompileOutput CompileHlslFile(const std::string& path, const std::string& entry,
 CompileOutput CompileHlslSource(const std::string& path, std::string text, const std::string& entry,
                                 const std::string& profile);
 
-}  // namespace stand_in
+}  // namespace stand_in::compile_service

@@ -1,10 +1,9 @@
-// The driver's compile and first-draw specialisation of shaders compiled
-// ahead of F5, done before F5 asks for them: on a thread of its own, a
-// context sharing objects with the device's links each program and draws it
-// once off-screen into targets of the device's formats, so that the driver
-// holds the result. CreatePixelShader then takes the program ready for the
-// same blob instead of linking; with none ready it links as ever, so a
-// warm-up that fails or is late costs nothing.
+// The device's side of program_cache.h: on a thread of its own, a context
+// sharing objects with the device's links each program handed over and
+// draws it once off-screen into a target of the format it will draw into,
+// so that the driver holds its compile and first-draw specialisation.
+// CreatePixelShader then takes the program ready for the same blob instead
+// of linking; with none ready it links as ever.
 //
 // NOTE: llvmpipe keeps what a first draw specialises per context. The
 // warm-up context's draw leaves the machine code in the driver's shader cache,
@@ -21,10 +20,12 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "d3d9/gl_api.h"
 #include "d3d9/gl_context.h"
+#include "d3d9_api.h"
 #include "shader_blob.h"
 
 namespace stand_in::d3d9 {
@@ -38,7 +39,10 @@ struct WarmProgram {
 // current context.
 void BindToSampledUnits(GLuint texture, const std::vector<SamplerBinding>& bindings);
 
-class ProgramWarmUp {
+// Names a blob in the table of what shaders drew into.
+uint64_t BlobDigest(const uint32_t* blob);
+
+class ProgramCache {
 public:
     static constexpr size_t kStages = 16;
     // The side of the textures warm-up draws go to and sample: not a power of
@@ -48,17 +52,21 @@ public:
 
     // `samplers` are the device's sampler objects by stage, for draws that
     // sample as the device's do. What Prepare is given waits for Begin.
-    explicit ProgramWarmUp(const std::array<GLuint, kStages>& samplers);
+    explicit ProgramCache(const std::array<GLuint, kStages>& samplers);
     // With the device's context current on the calling thread: the context
     // sharing its objects and the thread that warms up in it; false when no
     // context can share the device's.
     bool Begin(GlContext& device_context);
-    ~ProgramWarmUp();
-    ProgramWarmUp(const ProgramWarmUp&) = delete;
-    ProgramWarmUp& operator=(const ProgramWarmUp&) = delete;
+    ~ProgramCache();
+    ProgramCache(const ProgramCache&) = delete;
+    ProgramCache& operator=(const ProgramCache&) = delete;
 
-    // From any thread: warms `blob`'s programs up soon.
-    void Prepare(const std::vector<uint32_t>& blob);
+    // From any thread: makes `blob`'s programs ready to draw into `format`, soon.
+    void Prepare(const std::vector<uint32_t>& blob, D3DFORMAT format);
+    // A shader made from the blob of `digest` drew into `format`.
+    void NoteDrawn(uint64_t digest, D3DFORMAT format);
+    // D3DFMT_UNKNOWN when no such draw was noted.
+    D3DFORMAT FormatDrawnBy(uint64_t digest);
     // The programs warmed up for exactly this blob, once ready (waiting for a
     // warm-up under way: it is the work the caller would do); from then on
     // they are the caller's. A blob still queued leaves the queue.
@@ -67,25 +75,32 @@ public:
     // below has had.
     size_t ready_count();
     size_t drawn_ahead_count();
+    // For tests: waits until `count` are ready; false after `seconds`.
+    bool WaitUntilReady(size_t count, double seconds);
     // On the device's thread, its context current: `draw` once for each
     // program ready since the last call and not yet taken, with its shader's
-    // sampler bindings. A ready program stays the warm-up's until taken.
-    // The lock is held while the device draws: the thread may not delete a
-    // ready program under it.
+    // sampler bindings and the format it draws into. A ready program stays the warm-up's until
+    // taken. The lock is held while the device draws: the thread may not delete a ready program
+    // under it.
     template <typename Draw>
     void ForEachNewlyReady(Draw&& draw) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (Ready& ready : ready_) {
             if (ready.drawn_by_device) continue;
             const Ready& shown = ready;
-            draw(shown.programs, shown.samplers);
+            draw(shown.programs, shown.samplers, shown.format);
             ready.drawn_by_device = true;
         }
     }
 
 private:
+    struct Queued {
+        std::vector<uint32_t> blob;
+        D3DFORMAT format;
+    };
     struct Ready {
         std::vector<uint32_t> blob;
+        D3DFORMAT format;
         WarmProgram programs;
         std::vector<SamplerBinding> samplers;
         bool drawn_by_device = false;
@@ -94,7 +109,7 @@ private:
 
     void Run();
     // The programs and the shader's sampler bindings, once linked and drawn.
-    std::optional<Ready> Warm(std::vector<uint32_t> blob, Targets& targets);
+    std::optional<Ready> Warm(Queued queued, Targets& targets);
     static void Delete(const WarmProgram& programs);
 
     std::unique_ptr<GlContext> context_;
@@ -102,10 +117,11 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::deque<std::vector<uint32_t>> queued_;
+    std::deque<Queued> queued_;
     std::vector<uint32_t> warming_;  // under way on the thread; empty when none
     std::condition_variable warmed_;
     std::deque<Ready> ready_;
+    std::deque<std::pair<uint64_t, D3DFORMAT>> drawn_;  // most recent first
     std::thread thread_;
 };
 

@@ -1,4 +1,4 @@
-#include "compiler_worker/file_watch.h"
+#include "d3dx9/file_watch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace stand_in::worker {
+namespace stand_in::d3dx9 {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::vector<std::string> FileWatch::TakeChanged() {
     return changed;
 }
 
-}  // namespace stand_in::worker
+}  // namespace stand_in::d3dx9

@@ -1,4 +1,4 @@
-#include "d3dx9/source_file.h"
+#include "compile_service/source_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <optional>
 #include <utility>
 
-#include "d3dx9/path_case.h"
+#include "compile_service/path_case.h"
 
-namespace stand_in {
+namespace stand_in::compile_service {
 
 namespace {
 
@@ -41,21 +41,22 @@ int OpenForReading(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
-SourceFile Failure(const std::string& path, int line, int column, std::string text) {
+SourceFile Failure(uint32_t line, uint32_t column, std::string text) {
     SourceFile out;
-    out.problem = ErrorAt({path, line, column}, std::move(text));
+    out.problem = {hlsl::Diagnostic::Severity::kError, {0, line, column}, std::move(text)};
     return out;
 }
 
 // The first NUL byte, as a failure at its line and column; ok otherwise. Other
 // bytes are the preprocessor's to judge: any is fine in a comment or a string.
-SourceFile CheckEncoding(const std::string& path, const std::string& text) {
+SourceFile CheckEncoding(const std::string& text) {
     const size_t nul = text.find('\0');
     if (nul != std::string::npos) {
         const size_t line_start = text.rfind('\n', nul);
-        const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + nul, '\n'));
+        const auto line =
+            1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + nul, '\n'));
         const size_t column = line_start == std::string::npos ? nul + 1 : nul - line_start;
-        return Failure(path, line, static_cast<int>(column), "NUL byte in source file");
+        return Failure(line, static_cast<uint32_t>(column), "NUL byte in source file");
     }
     SourceFile ok;
     ok.ok = true;
@@ -84,14 +85,13 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-SourceFile CheckSourceText(const std::string& path, std::string text) {
-    if (text.size() > kMaxSourceBytes)
-        return Failure(path, 1, 1, "file too large (at most 16 MiB)");
+SourceFile CheckSourceText(std::string text) {
+    if (text.size() > kMaxSourceBytes) return Failure(1, 1, "file too large (at most 16 MiB)");
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        return Failure(path, 1, 1, "file is empty");
+        return Failure(1, 1, "file is empty");
     }
-    SourceFile out = CheckEncoding(path, text);
+    SourceFile out = CheckEncoding(text);
     if (out.ok) out.text = std::move(text);
     return out;
 }
@@ -107,41 +107,44 @@ SourceFile ReadSourceFile(const std::string& path) {
             errno = ENOENT;
     }
     if (!file.valid())
-        return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
+        return Failure(1, 1, std::string("cannot open file: ") + std::strerror(errno));
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         struct stat before {};
         if (fstat(file.get(), &before) != 0) {
-            return Failure(path, 1, 1, std::string("cannot open file: ") + std::strerror(errno));
+            return Failure(1, 1, std::string("cannot open file: ") + std::strerror(errno));
         }
-        if (S_ISDIR(before.st_mode)) return Failure(path, 1, 1, "cannot open file: Is a directory");
-        if (!S_ISREG(before.st_mode))
-            return Failure(path, 1, 1, "cannot open file: not a regular file");
+        if (S_ISDIR(before.st_mode)) return Failure(1, 1, "cannot open file: Is a directory");
+        if (!S_ISREG(before.st_mode)) return Failure(1, 1, "cannot open file: not a regular file");
         if (static_cast<uint64_t>(before.st_size) > kMaxSourceBytes) {
             return Failure(
-                path, 1, 1,
+                1, 1,
                 "file too large (" + std::to_string(before.st_size) + " bytes; at most 16 MiB)");
         }
         std::string text;
         if (!ReadAll(file.get(), &text)) {
-            return Failure(path, 1, 1, std::string("cannot read file: ") + std::strerror(errno));
+            return Failure(1, 1, std::string("cannot read file: ") + std::strerror(errno));
         }
         struct stat after {};
         if (fstat(file.get(), &after) != 0) {
-            return Failure(path, 1, 1, std::string("cannot read file: ") + std::strerror(errno));
+            return Failure(1, 1, std::string("cannot read file: ") + std::strerror(errno));
         }
         // An editor saving in place while we read: read again once it settles.
         if (!SameVersion(before, after) || text.size() != static_cast<size_t>(after.st_size)) {
             continue;
         }
-        return CheckSourceText(path, std::move(text));
+        return CheckSourceText(std::move(text));
     }
-    return Failure(path, 1, 1, "file kept changing while it was read; save it again");
+    return Failure(1, 1, "file kept changing while it was read; save it again");
 }
 
-std::string ResolveIncludePath(const std::string& includer, const std::string& name) {
-    if (!name.empty() && name.front() == '/') return name;
-    const size_t slash = includer.find_last_of('/');
-    return slash == std::string::npos ? name : includer.substr(0, slash + 1) + name;
+std::string FormatProblem(const std::string& path, const hlsl::Diagnostic& problem) {
+    hlsl::Diagnostics one;
+    one.Error(problem.where, problem.text);
+    return one.Format({path});
+}
+
+std::string FileError(const std::string& path, const std::string& reason) {
+    return FormatProblem(path, {hlsl::Diagnostic::Severity::kError, {0, 1, 1}, reason});
 }
 
 std::string PathIn(const std::string& directory, const std::string& path) {
@@ -157,4 +160,4 @@ bool InputsReadTheSame(const std::string& directory, const std::vector<SourceInp
            });
 }
 
-}  // namespace stand_in
+}  // namespace stand_in::compile_service

@@ -1,21 +1,23 @@
-#include "d3dx9/worker_process.h"
+#include "compile_service/worker_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <cstring>
 #include <vector>
 
+#include "compile_service/source_file.h"
+
 extern char** environ;
 
-namespace stand_in {
+namespace stand_in::compile_service {
 
 namespace {
 
@@ -30,6 +32,18 @@ int Above(int lowest, int fd) {
     return moved;
 }
 
+std::string DescribeExit(std::optional<int> wait_status) {
+    if (wait_status && WIFSIGNALED(*wait_status)) {
+        return "the compiler crashed (signal " + std::to_string(WTERMSIG(*wait_status)) +
+               "); try again after fixing the shader";
+    }
+    if (wait_status && WIFEXITED(*wait_status)) {
+        return "the compiler exited unexpectedly (status " +
+               std::to_string(WEXITSTATUS(*wait_status)) + "); try again";
+    }
+    return "the compiler stopped unexpectedly; try again";
+}
+
 }  // namespace
 
 std::optional<std::string> WorkerExecutable() {
@@ -42,7 +56,8 @@ std::optional<std::string> WorkerExecutable() {
     return exe.substr(0, slash) + "/" + kWorkerName;
 }
 
-bool WorkerProcess::Start(const std::string& executable, const std::string& argument, Wake wake) {
+bool WorkerProcess::Start(const std::string& executable) {
+    if (Alive() && executable == executable_) return true;
     Stop();
     if (access(executable.c_str(), X_OK) != 0) {
         problem_ = executable + " is missing";
@@ -55,17 +70,12 @@ bool WorkerProcess::Start(const std::string& executable, const std::string& argu
     }
     const int ours = Above(STDERR_FILENO, ends[0]);
     const int theirs = Above(STDERR_FILENO, ends[1]);
-    const int doorbell = wake == Wake::kByDoorbell
-                             ? Above(kDoorbellFd, eventfd(0, EFD_CLOEXEC | EFD_SEMAPHORE))
-                             : -1;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, theirs, STDOUT_FILENO);
-    if (doorbell >= 0) posix_spawn_file_actions_adddup2(&actions, doorbell, kDoorbellFd);
-    posix_spawn_file_actions_addclosefrom_np(&actions,
-                                             doorbell >= 0 ? kDoorbellFd + 1 : STDERR_FILENO + 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // The parent's signal mask and ignored signals are not the worker's business.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -79,34 +89,59 @@ bool WorkerProcess::Start(const std::string& executable, const std::string& argu
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<char*> argv = {const_cast<char*>(executable.c_str())};
-    if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
     pid_t pid = 0;
-    const bool described = ours >= 0 && theirs >= 0 && (wake == Wake::kBySocket || doorbell >= 0);
-    const int failed = !described ? EMFILE
-                                  : posix_spawn(&pid, executable.c_str(), &actions, &attributes,
-                                                argv.data(), environ);
+    const int failed = ours < 0 || theirs < 0 ? EMFILE
+                                              : posix_spawn(&pid, executable.c_str(), &actions,
+                                                            &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (theirs >= 0) close(theirs);
     if (failed != 0) {
         if (ours >= 0) close(ours);
-        if (doorbell >= 0) close(doorbell);
         problem_ = "cannot start " + executable + ": " + std::strerror(failed);
         return false;
     }
     pid_ = pid;
     socket_ = ours;
-    doorbell_ = doorbell;
+    executable_ = executable;
     return true;
+}
+
+std::optional<CompileOutput> WorkerProcess::Compile(const std::string& executable,
+                                                    const CompileRequest& request) {
+    // A worker that died between compiles did not fail this compile: start afresh.
+    if (!Start(executable)) return std::nullopt;
+    std::vector<uint8_t> reply;
+    ReceiveStatus status = SendFrame(socket_, EncodeRequest(request))
+                               ? ReceiveFrame(socket_, kReplyTimeoutSeconds * 1000, &reply)
+                               : ReceiveStatus::kClosed;
+    CompileOutput out;
+    if (status == ReceiveStatus::kOk && DecodeResponse(reply, &out)) return out;
+    if (status == ReceiveStatus::kOk) status = ReceiveStatus::kMalformed;
+
+    const std::optional<int> wait_status = Stop();
+    out = CompileOutput{};
+    switch (status) {
+        case ReceiveStatus::kTimedOut:
+            out.messages = FileError(request.path, "the compiler timed out after " +
+                                                       std::to_string(kReplyTimeoutSeconds) + " s");
+            break;
+        case ReceiveStatus::kClosed:
+            out.messages = FileError(request.path, DescribeExit(wait_status));
+            break;
+        case ReceiveStatus::kOk:
+        case ReceiveStatus::kMalformed:
+            out.messages =
+                FileError(request.path, "the compiler sent a malformed reply; try again");
+            break;
+    }
+    return out;
 }
 
 std::optional<int> WorkerProcess::Stop() {
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
-    if (doorbell_ >= 0) close(doorbell_);
-    doorbell_ = -1;
     if (pid_ == 0) return std::nullopt;
     kill(pid_, SIGKILL);  // a process already dead stays a zombie until reaped
     int status = 0;
@@ -128,18 +163,4 @@ bool WorkerProcess::Alive() {
     return false;
 }
 
-bool WorkerProcess::Send(const CompileRequest& request) {
-    if (pid_ == 0 || !SendFrame(socket_, EncodeRequest(request))) return false;
-    const uint64_t ring = 1;
-    return doorbell_ < 0 || write(doorbell_, &ring, sizeof ring) == sizeof ring;
-}
-
-ReceiveStatus WorkerProcess::Receive(int timeout_ms, CompileOutput* output,
-                                     std::vector<ReadySibling>* siblings) {
-    std::vector<uint8_t> reply;
-    const ReceiveStatus status = ReceiveFrame(socket_, timeout_ms, &reply);
-    if (status != ReceiveStatus::kOk) return status;
-    return DecodeResponse(reply, output, siblings) ? ReceiveStatus::kOk : ReceiveStatus::kMalformed;
-}
-
-}  // namespace stand_in
+}  // namespace stand_in::compile_service
