@@ -38,9 +38,9 @@ void CompilesAhead::Remember(const CompileRequest& request, const CompileOutput&
     const std::lock_guard<std::mutex> lock(mutex_);
     Entry* entry = Find(request);
     if (!entry) {
-        entries_.push_front({request, {}, std::nullopt, {}, false});
-        if (entries_.size() > kMostEntries) entries_.pop_back();
-        entry = &entries_.front();
+        if (entries_.size() == kMostEntries) entries_.pop_front();
+        entries_.push_back({request, {}, std::nullopt, {}, false});
+        entry = &entries_.back();
     }
     if (output.ok) entry->host_blob = output.blob;
     Track(entry, output);

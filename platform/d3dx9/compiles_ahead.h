@@ -75,7 +75,9 @@ private:
     std::function<std::optional<std::string>()> worker_path_;
     std::mutex mutex_;  // all below but the worker, the thread's alone
     std::condition_variable settled_;
-    std::deque<Entry> entries_;  // most recent first
+    // In the order the host first asked for them, which is the order it asks
+    // at F5: the scene pass, the one the driver takes longest over, first.
+    std::deque<Entry> entries_;
     FileWatch watch_;
     std::optional<Clock::time_point> quiet_until_;  // while a save waits
     bool compiling_ = false;
