@@ -1,9 +1,8 @@
 // Compile CPU time: both entry points of the 200-line shader through the
 // compile call the worker makes (stand_in::compile_service::CompileHlslFile on the file
 // relative to its directory, with the worker's heap), timed with the
-// process's CPU clock. Each child
-// is a fresh process: its first pair is the cold figure, the pairs after it,
-// each on a newly edited file, the warm one.
+// process's CPU clock. Each child is a fresh process: its first pair is the
+// cold figure, the pairs after it, each on a newly edited file, the warm one.
 #include <unistd.h>
 
 #include <cstdio>

@@ -32,7 +32,6 @@ GLuint Generate(GlKind kind) {
         case GlKind::kSampler: glGenSamplers(1, &name); break;
         case GlKind::kVertexArray: glGenVertexArrays(1, &name); break;
         case GlKind::kProgram: name = glCreateProgram(); break;
-        case GlKind::kShader: break;  // needs a stage; see the other constructor
     }
     return name;
 }
@@ -46,7 +45,6 @@ void Destroy(GlKind kind, GLuint name) {
         case GlKind::kSampler: glDeleteSamplers(1, &name); break;
         case GlKind::kVertexArray: glDeleteVertexArrays(1, &name); break;
         case GlKind::kProgram: glDeleteProgram(name); break;
-        case GlKind::kShader: glDeleteShader(name); break;
     }
 }
 
@@ -54,11 +52,6 @@ void Destroy(GlKind kind, GLuint name) {
 
 GlObject::GlObject(std::shared_ptr<GlOwner> owner, GlKind kind)
     : owner_(std::move(owner)), kind_(kind), name_(Generate(kind)) {
-    if (name_) owner_->CountObject(1);
-}
-
-GlObject::GlObject(std::shared_ptr<GlOwner> owner, GLenum shader_stage)
-    : owner_(std::move(owner)), kind_(GlKind::kShader), name_(glCreateShader(shader_stage)) {
     if (name_) owner_->CountObject(1);
 }
 

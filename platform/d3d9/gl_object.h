@@ -51,8 +51,7 @@ enum class GlKind {
     kBuffer,
     kSampler,
     kVertexArray,
-    kProgram,
-    kShader
+    kProgram
 };
 
 class GlObject {
@@ -60,8 +59,6 @@ public:
     GlObject() = default;
     // Generates one object of the kind; the owner's context must be current.
     GlObject(std::shared_ptr<GlOwner> owner, GlKind kind);
-    // A shader object of the given stage.
-    GlObject(std::shared_ptr<GlOwner> owner, GLenum shader_stage);
     // Takes over `name`, made elsewhere (in a context sharing the owner's).
     GlObject(std::shared_ptr<GlOwner> owner, GlKind kind, GLuint name);
     ~GlObject();

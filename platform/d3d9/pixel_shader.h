@@ -30,7 +30,7 @@ void BindProgramResources(GLuint program, const ShaderBlob& blob);
 class PixelShader final : public RefCounted<IDirect3DPixelShader9> {
 public:
     // The owner's context must be current. Bad blobs and driver rejections
-    // are reported on standard error and fail with D3DERR_INVALIDCALL.
+    // are reported as the device's messages and fail with D3DERR_INVALIDCALL.
     // Takes the programs `cache` (if any) made for the same blob instead
     // of linking its own.
     static HRESULT Create(const std::shared_ptr<GlOwner>& owner, ProgramCache* cache,

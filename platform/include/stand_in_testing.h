@@ -64,7 +64,7 @@ bool ReadSurface(IDirect3DSurface9* surface, std::vector<float>* rgba, int* widt
 // texture's own size. False for anything else.
 bool UploadTexture(IDirect3DTexture9* texture, const float* rgba, int width, int height);
 
-// Live GL objects the device owns: programs, shaders, textures, framebuffers,
+// Live GL objects the device owns: programs, textures, framebuffers,
 // renderbuffers, buffers, samplers and vertex arrays.
 int LiveGlObjectCount(IDirect3DDevice9* device);
 

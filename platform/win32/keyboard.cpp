@@ -34,7 +34,7 @@ void PollKeymap(X11Connection& connection, int virtual_key) {
 // What the X server tells about keys, for the line that names the sources.
 std::string DescribeServerKeys(const X11Connection& connection) {
     if (!connection.has_xinput2()) return "this window's keys (keymap polls, no XInput2)";
-    if (stand_in::win32::key_sources::IsWaylandSession())
+    if (key_sources::IsWaylandSession())
         return "keys while an XWayland window has the focus (XInput2 raw events)";
     return "keys from any window (XInput2 raw events)";
 }
@@ -42,7 +42,7 @@ std::string DescribeServerKeys(const X11Connection& connection) {
 void PollKeySources(const X11Connection& connection) {
     WindowManagerState& state = State();
     if (!state.key_sources)
-        state.key_sources = std::make_unique<stand_in::win32::key_sources::KeySources>(
+        state.key_sources = std::make_unique<key_sources::KeySources>(
             DescribeServerKeys(connection), OutputDebugStringA);
     state.key_sources->Poll([&state](int virtual_key) { state.keys.Tap(virtual_key); });
 }

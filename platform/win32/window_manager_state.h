@@ -83,7 +83,7 @@ struct WindowManagerState {
     HWND focused = nullptr;
     AsyncKeyState keys;
     // Started by the first key query on a live X connection.
-    std::unique_ptr<stand_in::win32::key_sources::KeySources> key_sources;
+    std::unique_ptr<key_sources::KeySources> key_sources;
     BlankingWatch blanking;
 
     WindowManagerState();
