@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "frame_shot.h"
 #include "pipeline.h"
 #include "shell.h"
 
@@ -62,6 +63,7 @@ void RenderFrame() {
         DrawQuad();
 
         Shell.device->EndScene();
+        WriteRequestedFrameShot();
     }
     Shell.device->Present(nullptr, nullptr, nullptr, nullptr);
 }

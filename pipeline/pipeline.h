@@ -51,3 +51,21 @@ void AdvanceShaderClock();
 void PauseShaderClock(bool paused);
 void SeekShaderClock(double seconds);
 void SetShaderClockSpeed(double speed);
+
+// Frames a second and milliseconds a frame over the last half second or
+// so of begun frames, from the clock's samples; 0 before there is one.
+struct FrameRateState {
+    DWORD window_ms;
+    int window_frames;
+    double frames_per_second;
+    double frame_ms;
+};
+extern FrameRateState FrameRate;
+
+// True when the last load made every resource of ShaderResources.
+bool ShadersLoaded();
+
+// Writes the next frame, as it is presented, to a PNG file, and answers the
+// request with the outcome (AnswerControlRequest). A newer request replaces
+// one not yet written.
+void RequestFrameShot(const char* path, HWND window, HWND answer_to);

@@ -51,6 +51,12 @@ static bool LoadPixelShader(const char* entry, const char* compile_failure,
     return loaded;
 }
 
+bool ShadersLoaded() {
+    return ShaderResources.scene_shader && ShaderResources.final_shader &&
+           ShaderResources.target_texture && ShaderResources.target_surface &&
+           ShaderResources.back_buffer;
+}
+
 void ReleaseShaderResources() {
     ReleaseHandle(ShaderResources.target_texture);
     ReleaseHandle(ShaderResources.target_surface);

@@ -18,6 +18,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             }
             break;
         case WM_IME_SETCONTEXT: lParam &= IME_HIDDEN_UI_MASK; break;
+        case WM_COPYDATA: {
+            const auto* request = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (request && request->dwData == CONTROL_REQUEST_TAG)
+                return HandleControlRequest(window, reinterpret_cast<HWND>(wParam), request);
+            break;
+        }
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

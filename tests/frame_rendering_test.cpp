@@ -209,6 +209,32 @@ TEST_F(ClockTest, TimeOfFailedScenesCountsAtTheNextGoodOne) {
     EXPECT_FLOAT_EQ(ShaderConstants[0], 1.25f);
 }
 
+// What the clock requests do to the uploads that follow: held while paused,
+// resumed from the held value, scaled by the speed, moved by a seek.
+TEST_F(ClockTest, RequestsHoldMoveAndScaleTheUploadedTime) {
+    struct Turn {
+        const char* name;
+        void (*request)();  // before the frame, or nullptr
+        uint32_t advance_ms;
+        float expected_after;  // c0.x once the frame has advanced the clock
+    };
+    const Turn turns[] = {
+        {"first frame", nullptr, 0, 0.0f},
+        {"running", nullptr, 1000, 1.0f},
+        {"pause", [] { PauseShaderClock(true); }, 500, 1.0f},
+        {"paused", nullptr, 5000, 1.0f},
+        {"seek 7", [] { SeekShaderClock(7.0); }, 250, 7.0f},
+        {"play", [] { PauseShaderClock(false); }, 250, 7.25f},
+        {"speed 2", [] { SetShaderClockSpeed(2.0); }, 500, 8.25f},
+        {"speed 0.25", [] { SetShaderClockSpeed(0.25); }, 1000, 8.5f},
+    };
+    for (const Turn& turn : turns) {
+        if (turn.request) turn.request();
+        UploadAfter(turn.advance_ms);
+        EXPECT_FLOAT_EQ(ShaderConstants[0], turn.expected_after) << turn.name;
+    }
+}
+
 TEST_F(ClockTest, AccumulatesInSinglePrecision) {
     ShaderClock = {true, fake_now};
     ShaderConstants[0] = 100000.0f;  // about 28 hours

@@ -116,7 +116,10 @@ TEST_F(FxhostKeyTest, WithoutAnyHostTheToolSaysSoAndFails) {
 
     fixture::ChildProcess usage(FXHOST_KEY_BINARY, {"F99"}, directory.path(), Environment());
     EXPECT_EQ(usage.Wait(10), 2);
-    EXPECT_EQ(usage.Stderr().rfind("usage: fxhost-key KEY", 0), 0u) << usage.Stderr();
+    EXPECT_EQ(
+        usage.Stderr().rfind("fxhost-key: not a key or a request: F99\nusage: fxhost-key KEY", 0),
+        0u)
+        << usage.Stderr();
 }
 
 TEST(InstallTest, PutsTheToolAndTheDesktopEntryBesideTheHost) {

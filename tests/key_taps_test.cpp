@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime_directory.h"
@@ -61,6 +63,43 @@ TEST(TapRequestTest, WhatTheToolSendsIsWhatTheHostReads) {
         const std::string request = TapRequest(name);
         EXPECT_EQ(ParseTapRequest(request.data(), request.size()), VirtualKeyFromName(name));
         EXPECT_NE(VirtualKeyFromName(name), 0) << name;
+    }
+}
+
+TEST(ControlRequestTest, CarriesOneLineOfPrintableTextEachWay) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"clock pause\n", true, "pause"},
+        {"clock seek +2.5\n", true, "seek +2.5"},
+        {"clock shot /tmp/a b.png\n", true, "shot /tmp/a b.png"},
+        {"clock pause", false, ""},
+        {"clock \n", false, ""},
+        {"clock pa\tuse\n", false, ""},
+        {"clock pause\n\n", false, ""},
+        {"CLOCK pause\n", false, ""},
+        {"tap F5\n", false, ""},
+        {"clock " + std::string(kMaxRequestSize, 'x') + "\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        EXPECT_EQ(ParseControlRequest(c.bytes.data(), c.bytes.size(), &text), c.valid) << c.bytes;
+        if (c.valid) EXPECT_EQ(text, c.text);
+    }
+    const std::string request = ControlRequest("step -3");
+    std::string text;
+    ASSERT_TRUE(ParseControlRequest(request.data(), request.size(), &text));
+    EXPECT_EQ(text, "step -3");
+    for (bool done : {true, false}) {
+        const std::string reply = ControlReply(done, "c0.x = 1.5000");
+        bool read_done = !done;
+        std::string line;
+        ASSERT_TRUE(ParseControlReply(reply.data(), reply.size(), &read_done, &line));
+        EXPECT_EQ(read_done, done);
+        EXPECT_EQ(line, "c0.x = 1.5000");
     }
 }
 
@@ -134,6 +173,9 @@ protected:
     }
     void Drain(TapListener& listener) {
         listener.Drain([this](int key) { taps.push_back(key); },
+                       [this](const std::string& text, const std::string& reply_to) {
+                           controls.push_back({text, reply_to});
+                       },
                        [this](const std::string& line) { reports.push_back(line); });
     }
     int Send() { return SendTap(directory, TapRequest("F5")).hosts_reached; }
@@ -141,6 +183,11 @@ protected:
     fixture::RuntimeDirectory runtime;
     std::string directory;
     std::vector<int> taps;
+    struct Control {
+        std::string text;
+        std::string reply_to;
+    };
+    std::vector<Control> controls;
     std::vector<std::string> reports;
 };
 
@@ -173,7 +220,8 @@ TEST_F(TapListenerTest, ABurstNeverBlocksTheSenderAndReadsAsOnePressPerQuery) {
     // Far more than the kernel queues for a datagram socket.
     for (int i = 0; i < 100; ++i) EXPECT_EQ(Send(), 1);
     stand_in::win32::AsyncKeyState keys;
-    listener->Drain([&keys](int key) { keys.Tap(key); }, [](const std::string&) {});
+    listener->Drain([&keys](int key) { keys.Tap(key); },
+                    [](const std::string&, const std::string&) {}, [](const std::string&) {});
     EXPECT_EQ(keys.Query(VK_F5), 0x0001);
     EXPECT_EQ(keys.Query(VK_F5), 0);
 
@@ -213,17 +261,50 @@ TEST_F(TapListenerTest, AnotherUserCannotReachTheSocketAtAll) {
 
 TEST_F(TapListenerTest, GarbageIsDroppedWithALineAndTheNextRequestStillCounts) {
     auto listener = Listen();
-    const std::vector<std::string> garbage = {"", "hello", "tap F5", std::string(4096, 'x'),
-                                              "tap F5\n" + std::string(100, '\n')};
+    const std::vector<std::string> garbage = {"",
+                                              "hello",
+                                              "tap F5",
+                                              std::string(4096, 'x'),
+                                              "tap F5\n" + std::string(100, '\n'),
+                                              "clock pause",
+                                              "clock \x01\n",
+                                              "clock " + std::string(5000, 'x') + "\n"};
     for (const std::string& bytes : garbage) SendRaw(listener->path(), bytes);
     Drain(*listener);
     EXPECT_TRUE(taps.empty());
+    EXPECT_TRUE(controls.empty());
     ASSERT_EQ(reports.size(), garbage.size());
     EXPECT_EQ(reports[3], "fxhost-key: dropped a malformed request of 4096 bytes\n");
 
     EXPECT_EQ(Send(), 1);
     Drain(*listener);
     EXPECT_EQ(taps, std::vector<int>{VK_F5});
+}
+
+TEST_F(TapListenerTest, AControlRequestIsAnsweredToItsSender) {
+    auto listener = Listen();
+    ControlDelivery delivery;
+    std::thread sender([&] { delivery = SendControl(directory, ControlRequest("status"), 30.0); });
+    // The sender waits for the answer; the request arrives meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (controls.empty() && std::chrono::steady_clock::now() < deadline) {
+        Drain(*listener);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(controls[0].text, "status");
+    EXPECT_EQ(controls[0].reply_to.rfind(directory + "/", 0), 0u) << controls[0].reply_to;
+    EXPECT_FALSE(IsTapSocketName(controls[0].reply_to.substr(directory.size() + 1)));
+    listener->Reply(controls[0].reply_to, ControlReply(true, "c0.x = 2.0000"));
+    sender.join();
+    EXPECT_EQ(delivery.hosts_reached, 1);
+    ASSERT_EQ(delivery.answers.size(), 1u);
+    EXPECT_EQ(delivery.answers[0].host_pid, getpid());
+    EXPECT_TRUE(delivery.answers[0].done);
+    EXPECT_EQ(delivery.answers[0].line, "c0.x = 2.0000");
+    EXPECT_TRUE(reports.empty());
+    // The sender's own socket goes with it.
+    EXPECT_FALSE(std::filesystem::exists(controls[0].reply_to));
 }
 
 TEST_F(TapListenerTest, ADeadHostsSocketIsRemovedBySenderAndByTheNextHost) {
@@ -278,7 +359,8 @@ TEST(KeySourcesTest, NamesItsSourcesOnceAndTurnsTapsIntoPresses) {
         EXPECT_EQ(reported_lines[0], "F5 sources: keys from any window; fxhost-key (" +
                                          TapSocketPath(runtime.tap_directory(), getpid()) + ")\n");
         EXPECT_EQ(SendTap(runtime.tap_directory(), TapRequest("F5")).hosts_reached, 1);
-        sources.Poll([&keys](int key) { keys.Tap(key); });
+        sources.Poll([&keys](int key) { keys.Tap(key); },
+                     [](const std::string&, const std::string&) {});
         EXPECT_EQ(keys.Query(VK_F5), 0x0001);
         EXPECT_EQ(keys.Query(VK_F5), 0);
     }
@@ -295,7 +377,8 @@ TEST(KeySourcesTest, WithoutAPrivateDirectorySaysWhyAndStillWorks) {
     ASSERT_EQ(reported_lines.size(), 1u);
     EXPECT_EQ(reported_lines[0], "F5 sources: keys; no fxhost-key (" + runtime.tap_directory() +
                                      " is open to other users)\n");
-    sources.Poll([&keys](int key) { keys.Tap(key); });
+    sources.Poll([&keys](int key) { keys.Tap(key); },
+                 [](const std::string&, const std::string&) {});
     EXPECT_EQ(keys.Query(VK_F5), 0);
 }
 

@@ -26,6 +26,7 @@ Device::~Device() {
     for (Texture** texture : {&warm_float_target_, &warm_back_target_, &warm_sampled_})
         Hold<Texture>(*texture, nullptr);
     Hold<Surface>(render_target_, nullptr);
+    if (back_buffer_) back_buffer_->set_picture_source(nullptr);
     Hold<Texture>(back_buffer_, nullptr);
     parent_->Release();
 }
@@ -88,6 +89,8 @@ bool Device::Initialize(const DeviceSettings& settings) {
         return false;
     }
     Hold<Surface>(render_target_, &back_buffer_->surface());
+    back_buffer_->set_picture_source(
+        [this](std::vector<uint8_t>* rgba) { return ReadBackBuffer(rgba, nullptr, nullptr); });
     frame_in_window_ = WindowFitsBackBuffer();
     BindRenderTarget();
     owner_->context().SetSwapInterval(settings.swap_interval);

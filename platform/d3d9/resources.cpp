@@ -125,4 +125,13 @@ bool Texture::Read(std::vector<uint8_t>* rgba) {
     return ReadPixels(GL_UNSIGNED_BYTE, rgba->data());
 }
 
+bool ReadSurfacePicture(IDirect3DSurface9* surface, std::vector<uint8_t>* rgba, int* width,
+                        int* height) {
+    auto* ours = dynamic_cast<Surface*>(surface);
+    if (!ours) return false;
+    *width = ours->texture().width();
+    *height = ours->texture().height();
+    return ours->texture().ReadPicture(rgba);
+}
+
 }  // namespace stand_in::d3d9

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,13 @@ public:
     // Rows top first.
     bool Read(std::vector<float>* rgba);
     bool Read(std::vector<uint8_t>* rgba);
+    // What the texture shows as RGBA8: its contents, or, for a back buffer
+    // whose frame the device draws straight into the window, the window's.
+    using PictureSource = std::function<bool(std::vector<uint8_t>*)>;
+    void set_picture_source(PictureSource source) { picture_source_ = std::move(source); }
+    bool ReadPicture(std::vector<uint8_t>* rgba) {
+        return picture_source_ ? picture_source_(rgba) : Read(rgba);
+    }
 
 private:
     Texture(std::shared_ptr<GlOwner> owner, int width, int height, D3DFORMAT format);
@@ -63,6 +71,12 @@ private:
     GlObject framebuffer_;
     GLuint depth_stencil_ = 0;  // attached to the framebuffer
     Surface surface_{*this};
+    PictureSource picture_source_;
 };
+
+// The RGBA8 picture a surface of this layer shows, rows top first; false for
+// anything else or when it cannot be read.
+bool ReadSurfacePicture(IDirect3DSurface9* surface, std::vector<uint8_t>* rgba, int* width,
+                        int* height);
 
 }  // namespace stand_in::d3d9

@@ -40,3 +40,15 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDef
                                           LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
                                           LPD3DXBUFFER* ppErrorMsgs,
                                           LPD3DXCONSTANTTABLE* ppConstantTable);
+
+enum D3DXIMAGE_FILEFORMAT { D3DXIFF_BMP = 0, D3DXIFF_JPG = 1, D3DXIFF_TGA = 2, D3DXIFF_PNG = 3 };
+
+struct PALETTEENTRY {
+    BYTE peRed, peGreen, peBlue, peFlags;
+};
+
+// Writes a surface's pixels to an image file; the stand-in writes PNG from
+// 8-bit surfaces (the back buffer), the whole surface, no palette.
+HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      IDirect3DSurface9* pSrcSurface,
+                                      const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);

@@ -29,6 +29,8 @@ typedef const void* LPCVOID;
 typedef void* HANDLE;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
+typedef uintptr_t ULONG_PTR;
+typedef void* PVOID;
 
 #ifndef TRUE
 #define TRUE 1
@@ -69,6 +71,13 @@ struct RECT {
     LONG top;
     LONG right;
     LONG bottom;
+};
+
+// WM_COPYDATA's payload: the bytes are the sender's, valid during the call.
+struct COPYDATASTRUCT {
+    ULONG_PTR dwData;
+    DWORD cbData;
+    PVOID lpData;
 };
 
 struct MSG {
@@ -127,6 +136,7 @@ struct WNDCLASSEXA {
 #define WM_CHAR 0x0102
 #define WM_SYSCOMMAND 0x0112
 #define WM_IME_SETCONTEXT 0x0281
+#define WM_COPYDATA 0x004A
 
 #define SC_CLOSE 0xF060
 #define SC_SCREENSAVE 0xF140

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "stand_in_testing.h"
+#include "win32/control_requests.h"
 #include "win32/virtual_keys.h"
 #include "win32/window_manager_state.h"
 #include "win32/x11_event_pump.h"
@@ -44,7 +45,8 @@ void PollKeySources(const X11Connection& connection) {
     if (!state.key_sources)
         state.key_sources = std::make_unique<key_sources::KeySources>(
             DescribeServerKeys(connection), OutputDebugStringA);
-    state.key_sources->Poll([&state](int virtual_key) { state.keys.Tap(virtual_key); });
+    state.key_sources->Poll([&state](int virtual_key) { state.keys.Tap(virtual_key); },
+                            QueueControlRequest);
 }
 
 }  // namespace

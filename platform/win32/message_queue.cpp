@@ -1,4 +1,5 @@
 // Per-thread message queues, posted and sent messages.
+#include "win32/control_requests.h"
 #include "win32/screen_saver.h"
 #include "win32/window_manager_state.h"
 #include "win32/x11_event_pump.h"
@@ -41,6 +42,7 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     PumpX11Events();
     WatchScreenBlanking();
     DeliverIncomingSent();
+    DeliverControlRequests();
 
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     auto& posted = QueueOf(std::this_thread::get_id()).posted;

@@ -222,6 +222,8 @@ void ResetWindowManager() {
     state.focused = nullptr;
     state.keys.Reset();
     state.key_sources.reset();
+    state.control_requests.clear();
+    state.answer_windows.clear();
     state.blanking = BlankingWatch();
 }
 

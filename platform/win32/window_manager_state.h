@@ -63,6 +63,12 @@ struct ThreadQueue {
     std::deque<MSG> incoming_sent;
 };
 
+// A control request from fxhost-key on its way to the host's window.
+struct PendingControl {
+    std::string text;
+    std::string reply_to;
+};
+
 struct WindowManagerState {
     std::recursive_mutex mutex;
 
@@ -84,6 +90,9 @@ struct WindowManagerState {
     AsyncKeyState keys;
     // Started by the first key query on a live X connection.
     std::unique_ptr<key_sources::KeySources> key_sources;
+    std::deque<PendingControl> control_requests;
+    // The layer's windows that take the host's answers, and where each goes.
+    std::map<HWND, std::string> answer_windows;
     BlankingWatch blanking;
 
     WindowManagerState();

@@ -21,11 +21,6 @@ int Fail(const std::string& problem, int exit_code) {
     return exit_code;
 }
 
-bool ShadersLoaded() {
-    return ShaderResources.scene_shader && ShaderResources.final_shader &&
-           ShaderResources.target_surface && ShaderResources.back_buffer;
-}
-
 int Render(const fxrender::RenderOptions& options, int frames_fd) {
     fxrender::OfflineDevice device(options.width, options.height);
     if (!device.ok()) return Fail(device.problem(), 1);

@@ -8,6 +8,7 @@
 #include "win32/key_sources/portal_shortcut.h"
 #include "win32/key_sources/tap_directory.h"
 #include "win32/key_sources/tap_listener.h"
+#include "win32/key_sources/tap_request.h"
 #include "win32_api.h"
 
 namespace stand_in::win32::key_sources {
@@ -37,11 +38,16 @@ KeySources::KeySources(const std::string& x_server_keys, Report report) : report
 
 KeySources::~KeySources() = default;
 
-void KeySources::Poll(const TapSink& tap) {
+void KeySources::Poll(const TapSink& tap, const ControlSink& control) {
     if (portal_) {
         for (int presses = portal_->Poll(); presses > 0; --presses) tap(VK_F5);
     }
-    if (taps_) taps_->Drain(tap, [this](const std::string& line) { report_(line.c_str()); });
+    if (taps_)
+        taps_->Drain(tap, control, [this](const std::string& line) { report_(line.c_str()); });
+}
+
+void KeySources::Reply(const std::string& reply_to, bool done, const std::string& line) const {
+    if (taps_) taps_->Reply(reply_to, ControlReply(done, line));
 }
 
 }  // namespace stand_in::win32::key_sources

@@ -28,7 +28,12 @@ public:
     // Takes what the sources delivered since the previous call, without
     // waiting: one call of `tap` for each press, with its virtual key.
     using TapSink = std::function<void(int virtual_key)>;
-    void Poll(const TapSink& tap);
+    // Control requests from fxhost-key, with where their answer goes.
+    using ControlSink = std::function<void(const std::string& text, const std::string& reply_to)>;
+    void Poll(const TapSink& tap, const ControlSink& control);
+
+    // Answers a control request Poll handed over.
+    void Reply(const std::string& reply_to, bool done, const std::string& line) const;
 
 private:
     Report report_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,37 @@ bool MakeSocketAddress(const std::string& socket_path, sockaddr_un* address) {
     address->sun_family = AF_UNIX;
     if (socket_path.size() >= sizeof address->sun_path) return false;
     std::memcpy(address->sun_path, socket_path.c_str(), socket_path.size() + 1);
+    return true;
+}
+
+bool ReceiveDatagram(int fd, char* bytes, size_t capacity, Datagram* datagram) {
+    alignas(cmsghdr) char credentials[CMSG_SPACE(sizeof(ucred))];
+    sockaddr_un sender{};
+    iovec buffer{bytes, capacity};
+    msghdr message{};
+    message.msg_name = &sender;
+    message.msg_namelen = sizeof sender;
+    message.msg_iov = &buffer;
+    message.msg_iovlen = 1;
+    message.msg_control = credentials;
+    message.msg_controllen = sizeof credentials;
+    const ssize_t size = recvmsg(fd, &message, MSG_DONTWAIT | MSG_TRUNC);
+    if (size < 0) return false;
+    *datagram = Datagram{};
+    datagram->size = size_t(size);
+    datagram->truncated = (message.msg_flags & MSG_TRUNC) != 0;
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+        if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_CREDENTIALS) continue;
+        const auto* from = reinterpret_cast<const ucred*>(CMSG_DATA(part));
+        datagram->has_credentials = true;
+        datagram->uid = from->uid;
+        datagram->pid = from->pid;
+    }
+    const size_t offset = offsetof(sockaddr_un, sun_path);
+    // An abstract address starts with a zero byte: no path to answer to.
+    if (message.msg_namelen > offset && sender.sun_path[0] != '\0')
+        datagram->sender_path.assign(sender.sun_path,
+                                     strnlen(sender.sun_path, message.msg_namelen - offset));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // only that user can enter, so that no other user can reach a host at all.
 #pragma once
 
+#include <sys/types.h>
 #include <sys/un.h>
 
 #include <string>
@@ -27,6 +28,18 @@ bool IsTapSocketName(const std::string& name);
 
 // False when the path does not fit a socket address.
 bool MakeSocketAddress(const std::string& socket_path, sockaddr_un* address);
+
+// One datagram taken without waiting, with what the kernel says of its sender.
+struct Datagram {
+    size_t size = 0;         // the whole datagram's, even past the buffer
+    bool truncated = false;  // longer than the buffer
+    bool has_credentials = false;
+    uid_t uid = 0;
+    pid_t pid = 0;
+    std::string sender_path;  // empty for an unnamed socket
+};
+// False when nothing is waiting. The socket needs SO_PASSCRED for credentials.
+bool ReceiveDatagram(int fd, char* bytes, size_t capacity, Datagram* datagram);
 
 // Removes a socket nobody listens on any more (its host died); true if it
 // was one.

@@ -72,40 +72,36 @@ TapListener::~TapListener() {
     close(fd_);
 }
 
-void TapListener::Drain(const TapSink& tap, const ReportSink& report) {
+void TapListener::Drain(const TapSink& tap, const ControlSink& control, const ReportSink& report) {
     for (int taken = 0; taken < kMaxRequestsPerDrain; ++taken) {
-        char bytes[kMaxTapRequestSize + 1];
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-        iovec buffer{bytes, sizeof bytes};
-        msghdr message{};
-        message.msg_iov = &buffer;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t size = recvmsg(fd_, &message, MSG_DONTWAIT | MSG_TRUNC);
-        if (size < 0) return;
-
-        const ucred* sender = nullptr;
-        for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
-            if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_CREDENTIALS)
-                sender = reinterpret_cast<const ucred*>(CMSG_DATA(part));
-        }
-        if (!sender || sender->uid != peer_uid_) {
-            report("fxhost-key: dropped a request from uid " +
-                   (sender ? std::to_string(sender->uid) : std::string("unknown")) +
-                   ", not this user's\n");
+        char bytes[kMaxRequestSize + 1];
+        Datagram datagram;
+        if (!ReceiveDatagram(fd_, bytes, sizeof bytes, &datagram)) return;
+        if (!datagram.has_credentials || datagram.uid != peer_uid_) {
+            report(
+                "fxhost-key: dropped a request from uid " +
+                (datagram.has_credentials ? std::to_string(datagram.uid) : std::string("unknown")) +
+                ", not this user's\n");
             continue;
         }
-        // MSG_TRUNC makes `size` the whole datagram's, even past the buffer.
-        const int virtual_key =
-            (message.msg_flags & MSG_TRUNC) == 0 ? ParseTapRequest(bytes, size_t(size)) : 0;
-        if (virtual_key == 0) {
-            report("fxhost-key: dropped a malformed request of " + std::to_string(size) +
+        const int virtual_key = datagram.truncated ? 0 : ParseTapRequest(bytes, datagram.size);
+        std::string text;
+        if (virtual_key != 0) {
+            tap(virtual_key);
+        } else if (!datagram.truncated && ParseControlRequest(bytes, datagram.size, &text)) {
+            control(text, datagram.sender_path);
+        } else {
+            report("fxhost-key: dropped a malformed request of " + std::to_string(datagram.size) +
                    " bytes\n");
-            continue;
         }
-        tap(virtual_key);
     }
+}
+
+void TapListener::Reply(const std::string& reply_to, const std::string& answer) const {
+    sockaddr_un address;
+    if (reply_to.empty() || !MakeSocketAddress(reply_to, &address)) return;
+    sendto(fd_, answer.data(), answer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address),
+           sizeof address);
 }
 
 }  // namespace stand_in::win32::key_sources

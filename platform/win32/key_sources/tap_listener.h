@@ -24,10 +24,17 @@ public:
     const std::string& path() const { return path_; }
 
     using TapSink = std::function<void(int virtual_key)>;
+    // A control request's text and the socket its answer goes to (empty
+    // when the sender has none).
+    using ControlSink = std::function<void(const std::string& text, const std::string& reply_to)>;
     using ReportSink = std::function<void(const std::string& line)>;
     // Takes every request waiting now: well-formed ones from the right user
-    // go to `tap`, anything else is dropped with a line to `report`.
-    void Drain(const TapSink& tap, const ReportSink& report);
+    // go to `tap` or `control`, anything else is dropped with a line to `report`.
+    void Drain(const TapSink& tap, const ControlSink& control, const ReportSink& report);
+
+    // Sends a control request's answer without waiting; one that cannot go
+    // now is lost, as its sender has stopped waiting or its queue is full.
+    void Reply(const std::string& reply_to, const std::string& answer) const;
 
 private:
     TapListener(int fd, std::string path, uid_t peer_uid);
