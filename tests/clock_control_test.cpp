@@ -20,19 +20,11 @@
 
 namespace {
 
-// Red is the fraction of c0.x, green c0.x / 16, blue TEXCOORD0's u.
-const char* const kClockColourShader = R"(
-float time : register(c0);
-sampler2D scene : register(s0);
-float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(frac(time), time / 16, uv.x, 1); }
-float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }
-)";
-
 class ClockControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.running());
-        directory.WriteShader(kClockColourShader);
+        directory.WriteShader(fixture::kClockColourShader);
         host = fixture::StartKeyedHost(FXHOST_BINARY, directory.path(), Environment());
         ASSERT_TRUE(host);
     }

@@ -20,15 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Red is the fraction of c0.x, green c0.x / 16, blue TEXCOORD0's u; the
-// scene's alpha never reaches the picture (the back buffer has none).
-const char* const kClockColourShader = R"(
-float time : register(c0);
-sampler2D scene : register(s0);
-float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(frac(time), time / 16, uv.x, 0.5); }
-float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }
-)";
-
 // The frame number c0.x stands for, (c0.x - 1) * 60 rounded, in red (low
 // byte) and green (high byte); blue grows with its distance from a whole frame.
 const char* const kFrameNumberShader = R"(
@@ -79,7 +70,7 @@ TEST(Fxrender, PicturesAtSeveralTimesHoldTheColoursTheClockGives) {
         {"0", 0, 0}, {"0.2", 51, 3}, {"2.6", 153, 41}, {"7.4", 102, 118}, {"15.8", 204, 252},
     };
     fixture::WorkingDirectory directory;
-    directory.WriteShader(kClockColourShader);
+    directory.WriteShader(fixture::kClockColourShader);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("--time ") + c.time);
         const auto run =
@@ -130,7 +121,7 @@ TEST(Fxrender, ASequenceOf600FramesHasEveryFrameOnceAtItsOwnTime) {
 
 TEST(Fxrender, RawFramesAreWholeFramesOnStandardOutput) {
     fixture::WorkingDirectory directory;
-    directory.WriteShader(kClockColourShader);
+    directory.WriteShader(fixture::kClockColourShader);
     const auto run = Fxrender(
         directory, {"-o", "-", "--from", "0", "--to", "0.5", "--fps", "30", "--size", "10x6"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -144,7 +135,7 @@ TEST(Fxrender, VideoThroughFfmpegHasEveryFrame) {
         GTEST_SKIP()
             << "ffmpeg is not installed (apt-get install ffmpeg); the video is not checked";
     fixture::WorkingDirectory directory;
-    directory.WriteShader(kClockColourShader);
+    directory.WriteShader(fixture::kClockColourShader);
     const std::string count =
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
         "-of csv=p=0 ";
@@ -170,7 +161,7 @@ TEST(Fxrender, VideoThroughFfmpegHasEveryFrame) {
 
 TEST(Fxrender, VideoWithoutFfmpegSaysHowToInstallItAndExits2) {
     fixture::WorkingDirectory directory;
-    directory.WriteShader(kClockColourShader);
+    directory.WriteShader(fixture::kClockColourShader);
     const auto run =
         Fxrender(directory, {"--time", "1", "-o", "film.mp4"}, {"PATH=" + directory.path()});
     EXPECT_EQ(run.exit_code, 2);
@@ -195,7 +186,7 @@ TEST(Fxrender, RefusalsAreOneLineAndLeaveNothingBehind) {
         {{"--from", "0", "--to", "1", "-o", "out/a.png"}, "numbered pattern"},
     };
     fixture::WorkingDirectory directory;
-    directory.WriteShader(kClockColourShader);
+    directory.WriteShader(fixture::kClockColourShader);
     fs::create_directory(directory.path() + "/out");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[3]);
@@ -227,7 +218,7 @@ TEST(Fxrender, CompileErrorsReadAsTheHostPrintsThem) {
 
 TEST(Fxrender, AFrameThatCannotBeWrittenLeavesTheEarlierOnesWhole) {
     fixture::WorkingDirectory directory;
-    directory.WriteShader(kClockColourShader);
+    directory.WriteShader(fixture::kClockColourShader);
     fs::create_directories(directory.path() + "/out/00005.png");
     const auto run =
         Fxrender(directory, {"--from", "0", "--to", "1", "--fps", "10", "-o", "out/%05d.png"});
@@ -265,7 +256,7 @@ TEST(Fxrender, CommandLineFollowsTheToolsConventions) {
         {{"--time=1", "-oa.png", "--size=8x8", "main.fx"}, 0, nullptr, "fxrender: 1 frame"},
     };
     fixture::WorkingDirectory directory;
-    directory.WriteShader(kClockColourShader);
+    directory.WriteShader(fixture::kClockColourShader);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
         const auto run = Fxrender(directory, c.arguments);

@@ -18,6 +18,13 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0.25, 1); }
 float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }
 )";
 
+const char* const kClockColourShader = R"(
+float time : register(c0);
+sampler2D scene : register(s0);
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(frac(time), time / 16, uv.x, 0.5); }
+float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }
+)";
+
 StdoutCapture::StdoutCapture() {
     std::fflush(stdout);
     char name[] = "/tmp/fxhost-stdout-XXXXXX";

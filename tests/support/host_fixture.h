@@ -43,4 +43,9 @@ private:
 // A main.fx whose two passes draw the UV gradient.
 extern const char* const kGradientShader;
 
+// A main.fx whose colour is a known function of c0.x: red its fraction,
+// green c0.x / 16, blue TEXCOORD0's u; its alpha, 0.5, never reaches the
+// picture (the back buffer has none).
+extern const char* const kClockColourShader;
+
 }  // namespace fixture
