@@ -27,6 +27,7 @@ constexpr double kBeyondOneFrameTarget = 0.005;
 // HLSL to GLSL of both entry points in the worker, when F5 comes with the save:
 // from the request's arrival to the answer's leaving.
 constexpr double kCompileTarget = 0.001;
+constexpr char kIncluded[] = "scene.inc";
 
 struct ReloadStages {
     double front_end, resource_rebuild;            // the host and the layer
@@ -84,14 +85,16 @@ struct ReloadSeries {
     int compiles_answered_ahead;
 };
 
+// Each edit saved by `save`.
+template <typename Save>
 ReloadSeries TimeEditedReloads(HostSession& host, const std::string& source, int* serial,
-                               double save_to_key) {
+                               double save_to_key, Save save) {
     const double steady_draws = SteadyDrawSeconds(host);
     const int ahead_before = stand_in::testing::CompilesAnsweredAhead();
     std::vector<ReloadStages> runs;
     ReloadSeries series;
     for (int i = 0; i < kMeasuredReloads; ++i) {
-        host.Save(Edited(source, (*serial)++));
+        save(Edited(source, (*serial)++));
         for (const double saved = Now(); Now() - saved < save_to_key;) host.Frame();
         runs.push_back(TimeOneReload(host, steady_draws));
         series.front_end_ms.push_back(runs.back().front_end * 1000.0);
@@ -116,8 +119,17 @@ void ReloadLatency(Report& report) {
         host.Save(Edited(source, serial++));
         host.Reload();
     }
-    const ReloadSeries after_save = TimeEditedReloads(host, source, &serial, kSaveToKeySeconds);
-    const ReloadSeries at_save = TimeEditedReloads(host, source, &serial, 0.0);
+    const auto save_main = [&](const std::string& text) { host.Save(text); };
+    const ReloadSeries after_save =
+        TimeEditedReloads(host, source, &serial, kSaveToKeySeconds, save_main);
+    const ReloadSeries at_save = TimeEditedReloads(host, source, &serial, 0.0, save_main);
+    // The same shader #included by main.fx, and the edits saved to it alone.
+    const auto save_included = [&](const std::string& text) { host.Save(kIncluded, text); };
+    save_included(Edited(source, serial++));
+    host.Save("#include \"" + std::string(kIncluded) + "\"\n");
+    host.Reload();
+    const ReloadSeries included =
+        TimeEditedReloads(host, source, &serial, kSaveToKeySeconds, save_included);
 
     const double ms = 1000.0;
     const ReloadStages& median = after_save.median;
@@ -151,6 +163,16 @@ void ReloadLatency(Report& report) {
     report.Figure("reload at the save: frame rendering", cold.frame * ms, "ms", 2);
     report.Figure("reload at the save: F5 to first frame", cold.total * ms, "ms", 2);
 
+    report.Figure("reload F5 0.3 s after saving an included file: F5 to first frame",
+                  included.median.total * ms, "ms", 2);
+    report.Figure("reload after saving an included file: compiles answered ahead",
+                  included.compiles_answered_ahead,
+                  ("of " + std::to_string(2 * kMeasuredReloads)).c_str(), 0);
+
+    report.Target("reload F5 after saving an included file as quick as after saving main.fx",
+                  included.median.total <= median.total + kBeyondOneFrameTarget,
+                  Format(included.median.total * ms, 1) + " ms against " +
+                      Format(median.total * ms, 1) + " ms");
     report.Target("reload at the save: both entry points compiled within 1 ms in the worker",
                   Median(at_save.in_worker_ms) <= kCompileTarget * ms,
                   Format(Median(at_save.in_worker_ms), 2) + " ms, the median; " +

@@ -53,6 +53,10 @@ bool HostSession::Load(const std::string& shader_path) {
 
 void HostSession::Save(const std::string& text) { directory_->WriteShader(text); }
 
+void HostSession::Save(const std::string& name, const std::string& text) {
+    directory_->Write(name, text);
+}
+
 void HostSession::Frame() {
     // The main loop's turn: drain the queue, then draw.
     MSG message;

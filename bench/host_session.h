@@ -26,8 +26,10 @@ public:
     // false when the scene pass did not load. Keeps the GLSL the device made.
     bool Load(const std::string& shader_path);
     const std::string& source() const { return source_; }  // as loaded
-    // Saves new text over main.fx, as the author's editor does.
+    // Saves new text over main.fx, or over another file beside it, as the
+    // author's editor does.
     void Save(const std::string& text);
+    void Save(const std::string& name, const std::string& text);
     const GlslProgram& scene_glsl() const { return scene_glsl_; }
     const GlslProgram& final_glsl() const { return final_glsl_; }
 
