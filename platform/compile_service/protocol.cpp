@@ -27,6 +27,16 @@ public:
         const auto* bytes = reinterpret_cast<const uint8_t*>(words.data());
         out_.insert(out_.end(), bytes, bytes + words.size() * sizeof(uint32_t));
     }
+    // A list of records of two strings each: macros, files.
+    template <class Item>
+    void Pairs(const std::vector<Item>& items, std::string Item::*first,
+               std::string Item::*second) {
+        U32(static_cast<uint32_t>(items.size()));
+        for (const Item& item : items) {
+            String(item.*first);
+            String(item.*second);
+        }
+    }
     std::vector<uint8_t> Take() { return std::move(out_); }
 
 private:
@@ -60,6 +70,16 @@ public:
         words->resize(count);
         std::memcpy(words->data(), bytes_.data() + at_, count * sizeof(uint32_t));
         at_ += count * sizeof(uint32_t);
+        return true;
+    }
+    template <class Item>
+    bool Pairs(std::vector<Item>* items, std::string Item::*first, std::string Item::*second) {
+        uint32_t count = 0;
+        // Each record takes at least the two sizes.
+        if (!U32(&count) || count > (bytes_.size() - at_) / 8) return false;
+        items->resize(count);
+        for (Item& item : *items)
+            if (!String(&(item.*first)) || !String(&(item.*second))) return false;
         return true;
     }
     bool Done() const { return at_ == bytes_.size(); }
@@ -115,26 +135,15 @@ std::vector<uint8_t> EncodeRequest(const CompileRequest& request) {
     out.String(request.entry);
     out.String(request.profile);
     out.U32(request.flags);
-    out.U32(static_cast<uint32_t>(request.defines.size()));
-    for (const CompileMacro& define : request.defines) {
-        out.String(define.name);
-        out.String(define.value);
-    }
+    out.Pairs(request.defines, &CompileMacro::name, &CompileMacro::value);
     return out.Take();
 }
 
 bool DecodeRequest(const std::vector<uint8_t>& bytes, CompileRequest* request) {
     Reader in(bytes);
-    uint32_t define_count = 0;
-    if (!in.String(&request->working_directory) || !in.String(&request->path) ||
-        !in.String(&request->entry) || !in.String(&request->profile) || !in.U32(&request->flags) ||
-        !in.U32(&define_count) || define_count > bytes.size()) {
-        return false;
-    }
-    request->defines.resize(define_count);
-    for (CompileMacro& define : request->defines)
-        if (!in.String(&define.name) || !in.String(&define.value)) return false;
-    return in.Done();
+    return in.String(&request->working_directory) && in.String(&request->path) &&
+           in.String(&request->entry) && in.String(&request->profile) && in.U32(&request->flags) &&
+           in.Pairs(&request->defines, &CompileMacro::name, &CompileMacro::value) && in.Done();
 }
 
 std::vector<uint8_t> EncodeResponse(const CompileOutput& output) {
@@ -142,11 +151,7 @@ std::vector<uint8_t> EncodeResponse(const CompileOutput& output) {
     out.U32(output.ok ? 1 : 0);
     out.Words(output.blob);
     out.String(output.messages);
-    out.U32(static_cast<uint32_t>(output.inputs.size()));
-    for (const SourceInput& input : output.inputs) {
-        out.String(input.path);
-        out.String(input.text);
-    }
+    out.Pairs(output.inputs, &SourceInput::path, &SourceInput::text);
     out.U32(output.worker_microseconds);
     return out.Take();
 }
@@ -154,16 +159,13 @@ std::vector<uint8_t> EncodeResponse(const CompileOutput& output) {
 bool DecodeResponse(const std::vector<uint8_t>& bytes, CompileOutput* output) {
     Reader in(bytes);
     uint32_t ok = 0;
-    uint32_t input_count = 0;
     if (!in.U32(&ok) || ok > 1 || !in.Words(&output->blob) || !in.String(&output->messages) ||
-        !in.U32(&input_count) || input_count > bytes.size()) {
+        !in.Pairs(&output->inputs, &SourceInput::path, &SourceInput::text) ||
+        !in.U32(&output->worker_microseconds) || !in.Done()) {
         return false;
     }
-    output->inputs.resize(input_count);
-    for (SourceInput& input : output->inputs)
-        if (!in.String(&input.path) || !in.String(&input.text)) return false;
     output->ok = ok == 1;
-    return in.U32(&output->worker_microseconds) && in.Done();
+    return true;
 }
 
 bool SendFrame(int socket, const std::vector<uint8_t>& payload) {
