@@ -128,8 +128,10 @@ protected:
         return texture;
     }
 
+    using Change = void (*)(D3DPRESENT_PARAMETERS*);
+
     HRESULT CreateDevice(const Side& side, UINT adapter, D3DDEVTYPE type, DWORD behaviour,
-                         const std::function<void(D3DPRESENT_PARAMETERS*)>& change) {
+                         Change change = nullptr) {
         D3DPRESENT_PARAMETERS params = Parameters(side.window);
         if (change) change(&params);
         IDirect3DDevice9* device = nullptr;
@@ -138,10 +140,12 @@ protected:
         if (device) made_.push_back(device);
         return result;
     }
-    HRESULT CreateDevice(const Side& side,
-                         const std::function<void(D3DPRESENT_PARAMETERS*)>& change) {
-        return CreateDevice(side, D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
-                            D3DCREATE_HARDWARE_VERTEXPROCESSING, change);
+    // A misuse: CreateDevice with the parameters changed so.
+    std::function<HRESULT(const Side&)> WithParameters(Change change) {
+        return [this, change](const Side& side) {
+            return CreateDevice(side, D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
+                                D3DCREATE_HARDWARE_VERTEXPROCESSING, change);
+        };
     }
 
     static HRESULT CreateTexture(const Side& side, UINT size, UINT levels, DWORD usage,
@@ -170,7 +174,6 @@ protected:
 };
 
 TEST_F(DeviceMessagesTest, EachMisusePrintsItsLineOnceOverTwoDevices) {
-    using Change = std::function<void(D3DPRESENT_PARAMETERS*)>;
     const std::vector<uint32_t> rejected = BlobWithGlsl("#version 330\nvoid main() { x = 1; }\n");
     struct Case {
         Message code;
@@ -192,50 +195,32 @@ TEST_F(DeviceMessagesTest, EachMisusePrintsItsLineOnceOverTwoDevices) {
          }},
         {Message::kCreateDeviceAdapter,
          [&](const Side& s) {
-             return CreateDevice(s, 1, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, {});
+             return CreateDevice(s, 1, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING);
          }},
         {Message::kCreateDeviceVertexProcessing,
-         [&](const Side& s) { return CreateDevice(s, D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, 0, {}); }},
+         [&](const Side& s) { return CreateDevice(s, D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, 0); }},
         {Message::kCreateDeviceType,
          [&](const Side& s) {
              return CreateDevice(s, D3DADAPTER_DEFAULT, D3DDEVTYPE_REF,
-                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, {});
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING);
          },
          D3DERR_NOTAVAILABLE},
-        {Message::kCreateDeviceWindow,
-         [&](const Side& s) {
-             return CreateDevice(s, Change([](D3DPRESENT_PARAMETERS* p) {
-                                     p->hDeviceWindow = reinterpret_cast<HWND>(0x1);
-                                 }));
-         }},
-        {Message::kCreateDeviceBackBufferFormat,
-         [&](const Side& s) {
-             return CreateDevice(s, Change([](D3DPRESENT_PARAMETERS* p) {
-                                     p->BackBufferFormat = D3DFMT_A32B32G32R32F;
-                                 }));
-         }},
+        {Message::kCreateDeviceWindow, WithParameters([](D3DPRESENT_PARAMETERS* p) {
+             p->hDeviceWindow = reinterpret_cast<HWND>(0x1);
+         })},
+        {Message::kCreateDeviceBackBufferFormat, WithParameters([](D3DPRESENT_PARAMETERS* p) {
+             p->BackBufferFormat = D3DFMT_A32B32G32R32F;
+         })},
         {Message::kCreateDeviceBackBufferCount,
-         [&](const Side& s) {
-             return CreateDevice(s,
-                                 Change([](D3DPRESENT_PARAMETERS* p) { p->BackBufferCount = 2; }));
-         }},
-        {Message::kCreateDeviceMultisampling,
-         [&](const Side& s) {
-             return CreateDevice(s, Change([](D3DPRESENT_PARAMETERS* p) {
-                                     p->MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(4);
-                                 }));
-         }},
-        {Message::kCreateDeviceDepthStencilFormat,
-         [&](const Side& s) {
-             return CreateDevice(s, Change([](D3DPRESENT_PARAMETERS* p) {
-                                     p->AutoDepthStencilFormat = D3DFMT_A8R8G8B8;
-                                 }));
-         }},
+         WithParameters([](D3DPRESENT_PARAMETERS* p) { p->BackBufferCount = 2; })},
+        {Message::kCreateDeviceMultisampling, WithParameters([](D3DPRESENT_PARAMETERS* p) {
+             p->MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(4);
+         })},
+        {Message::kCreateDeviceDepthStencilFormat, WithParameters([](D3DPRESENT_PARAMETERS* p) {
+             p->AutoDepthStencilFormat = D3DFMT_A8R8G8B8;
+         })},
         {Message::kCreateDevicePresentationInterval,
-         [&](const Side& s) {
-             return CreateDevice(
-                 s, Change([](D3DPRESENT_PARAMETERS* p) { p->PresentationInterval = 2; }));
-         }},
+         WithParameters([](D3DPRESENT_PARAMETERS* p) { p->PresentationInterval = 2; })},
         {Message::kCreatePixelShaderNullOutput,
          [](const Side& s) { return s.device->CreatePixelShader(nullptr, nullptr); }},
         {Message::kCreatePixelShaderNullCode,
