@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "command_line.h"
+#include "fxhost_version.h"
 #include "host_fixture.h"
 #include "optimize/passes.h"
 
@@ -89,6 +90,20 @@ TEST(FxcompileCommandLine, HelpNeedsNothingElse) {
         std::string problem;
         ASSERT_TRUE(ParseCommandLine(arguments, &line, &problem)) << problem;
         EXPECT_TRUE(line.help);
+        EXPECT_FALSE(line.version);
+    }
+}
+
+TEST(FxcompileCommandLine, VersionNeedsNothingElse) {
+    const std::vector<std::string> cases[] = {
+        {"--version"}, {"main.fx", "--version"}, {"--glsl", "--version", "--bogus"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        CommandLine line;
+        std::string problem;
+        ASSERT_TRUE(ParseCommandLine(arguments, &line, &problem)) << problem;
+        EXPECT_TRUE(line.version);
+        EXPECT_FALSE(line.help);
     }
 }
 
@@ -181,7 +196,8 @@ protected:
     fixture::WorkingDirectory directory;
 };
 
-TEST_F(FxcompileBinaryTest, UsageGoesToStandardOutputOnRequestAndToStandardErrorOnAMistake) {
+TEST_F(FxcompileBinaryTest,
+       UsageAndVersionGoToStandardOutputOnRequestAndUsageToStandardErrorOnAMistake) {
     const Run help = Fxcompile({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("usage: fxcompile"), std::string::npos);
@@ -192,6 +208,11 @@ TEST_F(FxcompileBinaryTest, UsageGoesToStandardOutputOnRequestAndToStandardError
     EXPECT_EQ(wrong.out, "");
     EXPECT_NE(wrong.errors.find("fxcompile: unknown option '--bogus'"), std::string::npos);
     EXPECT_NE(wrong.errors.find("usage: fxcompile"), std::string::npos);
+
+    const Run version = Fxcompile({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "fxcompile " FXHOST_VERSION "\n");
+    EXPECT_EQ(version.errors, "");
 }
 
 TEST_F(FxcompileBinaryTest, DefineChangesTheCompile) {

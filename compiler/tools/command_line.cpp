@@ -50,6 +50,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
         } else if (argument == "--help" || argument == "-h") {
             line->help = true;
             return true;
+        } else if (argument == "--version") {
+            line->version = true;
+            return true;
         } else if (argument == "--glsl") {
             line->print_glsl = true;
         } else if (argument == "--ir-after" || argument.rfind("--ir-after=", 0) == 0) {
@@ -104,6 +107,7 @@ const char* Usage() {
            "                   pass PASS (also --ir-after PASS), for work on the compiler\n"
            "  --ir-after=list  prints the passes' names in the order they run, one a line\n"
            "  -h, --help       prints this text\n"
+           "  --version        prints the version\n"
            "  --               ends the options\n";
 }
 

@@ -18,6 +18,7 @@ struct CommandLine {
     // --ir-after=PASS: the intermediate form after each run of that pass, on stdout.
     std::string ir_after;
     bool list_passes = false;  // --ir-after=list: nothing else is needed
+    bool version = false;      // --version: nothing else is needed
     std::vector<stand_in::compile_service::CompileMacro>
         defines;                                   // -D NAME[=VALUE], VALUE 1 when left out
     std::vector<std::string> include_directories;  // -I DIR, in the order given

@@ -14,6 +14,7 @@
 #include "compile_service/hlsl_compiler.h"
 #include "compile_service/path_case.h"
 #include "compile_service/source_file.h"
+#include "fxhost_version.h"
 #include "ir/ir_printer.h"
 #include "optimize/passes.h"
 #include "preprocess/include_path.h"
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
     }
     if (line.help) {
         std::fputs(fxcompile::Usage(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::puts("fxcompile " FXHOST_VERSION);
         return 0;
     }
     if (line.list_passes) {
