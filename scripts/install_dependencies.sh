@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  libx11-dev libxi-dev libxss-dev libxext-dev libsystemd-dev
+  libx11-dev libxcb1-dev libxau-dev libxi-dev libxss-dev libxext-dev libsystemd-dev
   libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libgtest-dev libpng-dev
   xvfb xdotool x11-utils x11-apps imagemagick

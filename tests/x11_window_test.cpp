@@ -250,8 +250,10 @@ TEST_F(X11WindowTest, OverlappedWindowKeepsDecorations) {
 
 TEST_F(X11WindowTest, GlxContextDrawsIntoTheWindow) {
     HWND window = MakeShownWindow();
-    std::unique_ptr<stand_in::d3d9::GlContext> context = stand_in::d3d9::CreateGlxContext(window);
-    ASSERT_NE(context, nullptr);
+    std::string problem;
+    std::unique_ptr<stand_in::d3d9::GlContext> context =
+        stand_in::d3d9::CreateGlxContext(window, &problem);
+    ASSERT_NE(context, nullptr) << problem;
     ASSERT_TRUE(context->MakeCurrent());
     EXPECT_TRUE(context->Alive());
     int width = 0, height = 0;
@@ -428,8 +430,10 @@ TEST_F(X11WindowTest, WindowDestroyedByAnotherClientSendsDestroy) {
 
 TEST_F(X11WindowTest, LostServerClosesTheWindow) {
     HWND window = MakeShownWindow();
-    std::unique_ptr<stand_in::d3d9::GlContext> context = stand_in::d3d9::CreateGlxContext(window);
-    ASSERT_NE(context, nullptr);
+    std::string problem;
+    std::unique_ptr<stand_in::d3d9::GlContext> context =
+        stand_in::d3d9::CreateGlxContext(window, &problem);
+    ASSERT_NE(context, nullptr) << problem;
     CloseObserver();
     server_->Stop();
 

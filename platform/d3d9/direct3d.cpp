@@ -1,6 +1,7 @@
 // Direct3DCreate9 and the Direct3D object: picks the GL context for the
 // device's window and checks the presentation parameters.
 #include <memory>
+#include <string>
 
 #include "d3d9/d3d9_errors.h"
 #include "d3d9/device.h"
@@ -74,15 +75,16 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window
     _XDisplay* display = nullptr;
     unsigned long xid = 0;
     std::unique_ptr<GlContext> context;
+    std::string problem = "the window is neither an X window nor a headless one";
     const bool on_x11 = win32::GetX11Window(window, &display, &xid);
     if (on_x11)
-        context = CreateGlxContext(window);
+        context = CreateGlxContext(window, &problem);
     else if (win32::IsHeadlessWindow(window))
-        context = CreateEglContext();
+        context = CreateEglContext(&problem);
     // Making a context may have made it current in place of another device's.
     Layer().current_owner = nullptr;
     if (!context) {
-        Report(Message::kCreateDeviceNoContext);
+        Report(Message::kCreateDeviceNoContext, problem);
         return D3DERR_NOTAVAILABLE;
     }
     int drawable_width = 0;

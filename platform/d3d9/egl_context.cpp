@@ -3,9 +3,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "d3d9/gl_context.h"
 
@@ -27,7 +27,31 @@ bool HasExtension(const char* extensions, const char* name) {
     return false;
 }
 
-void Report(const char* reason) { std::fprintf(stderr, "EGL: %s\n", reason); }
+const char* EglErrorName(EGLint error) {
+    switch (error) {
+        case EGL_SUCCESS: return "EGL_SUCCESS";
+        case EGL_NOT_INITIALIZED: return "EGL_NOT_INITIALIZED";
+        case EGL_BAD_ACCESS: return "EGL_BAD_ACCESS";
+        case EGL_BAD_ALLOC: return "EGL_BAD_ALLOC";
+        case EGL_BAD_ATTRIBUTE: return "EGL_BAD_ATTRIBUTE";
+        case EGL_BAD_CONFIG: return "EGL_BAD_CONFIG";
+        case EGL_BAD_CONTEXT: return "EGL_BAD_CONTEXT";
+        case EGL_BAD_CURRENT_SURFACE: return "EGL_BAD_CURRENT_SURFACE";
+        case EGL_BAD_DISPLAY: return "EGL_BAD_DISPLAY";
+        case EGL_BAD_MATCH: return "EGL_BAD_MATCH";
+        case EGL_BAD_NATIVE_PIXMAP: return "EGL_BAD_NATIVE_PIXMAP";
+        case EGL_BAD_NATIVE_WINDOW: return "EGL_BAD_NATIVE_WINDOW";
+        case EGL_BAD_PARAMETER: return "EGL_BAD_PARAMETER";
+        case EGL_BAD_SURFACE: return "EGL_BAD_SURFACE";
+        case EGL_CONTEXT_LOST: return "EGL_CONTEXT_LOST";
+        default: return "an unknown EGL error";
+    }
+}
+
+// The step that failed, with the error EGL recorded for it.
+std::string Failure(const char* step) {
+    return std::string("EGL: ") + step + " (" + EglErrorName(eglGetError()) + ")";
+}
 
 const EGLint kContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                      3,
@@ -74,27 +98,29 @@ private:
     EGLContext context_;
 };
 
-EGLDisplay SurfacelessDisplay() {
+EGLDisplay SurfacelessDisplay(std::string* problem) {
     const char* client_extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasExtension(client_extensions, "EGL_EXT_platform_base") ||
         !HasExtension(client_extensions, "EGL_MESA_platform_surfaceless")) {
-        Report("the surfaceless platform (EGL_MESA_platform_surfaceless) is not available");
+        *problem =
+            Failure("the surfaceless platform (EGL_MESA_platform_surfaceless) is not available");
         return EGL_NO_DISPLAY;
     }
     auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!get_platform_display) {
-        Report("eglGetPlatformDisplayEXT is missing");
+        *problem = Failure("eglGetPlatformDisplayEXT is missing");
         return EGL_NO_DISPLAY;
     }
     EGLDisplay display =
         get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-        Report("cannot initialize the surfaceless display");
+        *problem = Failure("cannot initialize the surfaceless display");
         return EGL_NO_DISPLAY;
     }
     if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
-        Report("contexts without a surface (EGL_KHR_surfaceless_context) are not supported");
+        *problem =
+            Failure("contexts without a surface (EGL_KHR_surfaceless_context) are not supported");
         return EGL_NO_DISPLAY;
     }
     return display;
@@ -102,11 +128,11 @@ EGLDisplay SurfacelessDisplay() {
 
 }  // namespace
 
-std::unique_ptr<GlContext> CreateEglContext() {
-    EGLDisplay display = SurfacelessDisplay();
+std::unique_ptr<GlContext> CreateEglContext(std::string* problem) {
+    EGLDisplay display = SurfacelessDisplay(problem);
     if (display == EGL_NO_DISPLAY) return nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) {
-        Report("desktop OpenGL is not available through EGL");
+        *problem = Failure("desktop OpenGL is not available through EGL");
         return nullptr;
     }
     const EGLint config_attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0,
@@ -115,12 +141,12 @@ std::unique_ptr<GlContext> CreateEglContext() {
     EGLint config_count = 0;
     if (!eglChooseConfig(display, config_attributes, &config, 1, &config_count) ||
         config_count < 1) {
-        Report("no OpenGL-renderable config");
+        *problem = Failure("no OpenGL-renderable config");
         return nullptr;
     }
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, kContextAttributes);
     if (context == EGL_NO_CONTEXT) {
-        Report("cannot create an OpenGL 3.3 core context");
+        *problem = Failure("cannot create an OpenGL 3.3 core context");
         return nullptr;
     }
     return std::make_unique<EglContext>(display, config, context);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "win32_api.h"
 
@@ -26,9 +27,11 @@ public:
     virtual std::unique_ptr<GlContext> CreateShared() = 0;
 };
 
-// nullptr when the window is not an X window or no suitable context exists.
-std::unique_ptr<GlContext> CreateGlxContext(HWND window);
-// nullptr when EGL's surfaceless platform or a 3.3 core context is missing.
-std::unique_ptr<GlContext> CreateEglContext();
+// nullptr when the window is not an X window or no suitable context exists,
+// with `problem` naming what GLX refused.
+std::unique_ptr<GlContext> CreateGlxContext(HWND window, std::string* problem);
+// nullptr when EGL's surfaceless platform or a 3.3 core context is missing,
+// with `problem` naming the step and EGL's error.
+std::unique_ptr<GlContext> CreateEglContext(std::string* problem);
 
 }  // namespace stand_in::d3d9

@@ -5,10 +5,10 @@
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "d3d9/gl_context.h"
@@ -103,14 +103,29 @@ Window CreatePresentWindow(Display* display, Window parent, GLXFBConfig config, 
     return None;
 }
 
-GLXContext CreateContext33(Display* display, GLXFBConfig config, GLXContext share) {
-    if (!HasExtension(display, "GLX_ARB_create_context")) return nullptr;
+std::string XErrorName(Display* display, int code) {
+    char text[128] = {};
+    XGetErrorText(display, code, text, sizeof text);
+    return text;
+}
+
+// The context, or nullptr with `problem` saying what GLX answered.
+GLXContext CreateContext33(Display* display, GLXFBConfig config, GLXContext share,
+                           std::string* problem) {
+    if (!HasExtension(display, "GLX_ARB_create_context")) {
+        *problem = "the X server's GLX lacks GLX_ARB_create_context";
+        return nullptr;
+    }
     auto create = Load<CreateContextAttribs>("glXCreateContextAttribsARB");
-    if (!create) return nullptr;
+    if (!create) {
+        *problem = "libGL has no glXCreateContextAttribsARB";
+        return nullptr;
+    }
     // Core first; some drivers give 3.3 only as a compatibility profile.
     std::vector<int> profiles = {GLX_CONTEXT_CORE_PROFILE_BIT_ARB};
     if (HasExtension(display, "GLX_ARB_create_context_profile"))
         profiles.push_back(GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB);
+    *problem = "glXCreateContextAttribsARB gave no OpenGL 3.3 context";
     for (int profile : profiles) {
         const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
                                   3,
@@ -123,6 +138,9 @@ GLXContext CreateContext33(Display* display, GLXFBConfig config, GLXContext shar
         win32::XErrorTrap trap(display);
         GLXContext context = create(display, config, share, True, attributes);
         if (!trap.Failed() && context) return context;
+        if (trap.error_code() != 0)
+            *problem = "glXCreateContextAttribsARB for OpenGL 3.3 failed: " +
+                       XErrorName(display, trap.error_code());
         if (context) glXDestroyContext(display, context);
     }
     return nullptr;
@@ -248,7 +266,8 @@ public:
             if (trap.Failed()) pbuffer = 0;
         }
         if (!pbuffer) return nullptr;
-        GLXContext shared = CreateContext33(display_, config_, context_);
+        std::string problem;
+        GLXContext shared = CreateContext33(display_, config_, context_, &problem);
         if (!shared) {
             glXDestroyPbuffer(display_, pbuffer);
             return nullptr;
@@ -276,28 +295,27 @@ private:
 
 }  // namespace
 
-std::unique_ptr<GlContext> CreateGlxContext(HWND window) {
+std::unique_ptr<GlContext> CreateGlxContext(HWND window, std::string* problem) {
     Display* display = nullptr;
     unsigned long xid = 0;
     PresentWindow present{window, 0, None, None, 0, 0};
     if (!win32::GetX11Window(window, &display, &xid) ||
-        !win32::GetClientSize(window, &present.width, &present.height))
+        !win32::GetClientSize(window, &present.width, &present.height)) {
+        *problem = "the window is not an X window";
         return nullptr;
+    }
     present.parent = xid;
     GLXFBConfig config = ChooseConfig(display);
     if (!config) {
-        std::fprintf(stderr, "The X server offers no double-buffered RGBA8 GLX config.\n");
+        *problem = "the X server offers no double-buffered RGBA8 GLX config";
         return nullptr;
     }
-    GLXContext context = CreateContext33(display, config, nullptr);
-    if (!context) {
-        std::fprintf(stderr, "The X server's GLX gives no OpenGL 3.3 context.\n");
-        return nullptr;
-    }
+    GLXContext context = CreateContext33(display, config, nullptr, problem);
+    if (!context) return nullptr;
     present.child =
         CreatePresentWindow(display, xid, config, present.width, present.height, &present.colormap);
     if (present.child == None) {
-        std::fprintf(stderr, "The X server refused the window OpenGL presents through.\n");
+        *problem = "the X server refused the window OpenGL presents through";
         glXDestroyContext(display, context);
         return nullptr;
     }

@@ -5,9 +5,13 @@
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "win32/display_loss_watchdog.h"
+#include "win32/x11_display_probe.h"
 
 namespace stand_in::win32 {
 
@@ -34,9 +38,27 @@ thread_local XErrorTrap* active_trap = nullptr;
 }  // namespace
 
 std::unique_ptr<X11Connection> X11Connection::Open() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return nullptr;
-    return std::unique_ptr<X11Connection>(new X11Connection(display));
+    // A loaded server now and then drops a connection as it accepts it; a
+    // few more tries within about 100 ms get through, where a server that is
+    // not there or refuses us is not tried again.
+    constexpr int kTries = 5;
+    const char* name = std::getenv("DISPLAY");
+    std::chrono::milliseconds pause(5);
+    for (int attempt = 1;; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return std::unique_ptr<X11Connection>(new X11Connection(display));
+        const DisplayProbe probe = ProbeDisplay(name);
+        const bool worth_another_try =
+            probe.answer == DisplayAnswer::kDropped || probe.answer == DisplayAnswer::kAccepted;
+        if (!worth_another_try || attempt == kTries) {
+            std::string line = DescribeDisplayFailure(name, probe);
+            if (worth_another_try) line += " (" + std::to_string(attempt) + " tries)";
+            std::fprintf(stderr, "%s\n", line.c_str());
+            return nullptr;
+        }
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
+    }
 }
 
 X11Connection::X11Connection(Display* display) : display_(display) {
