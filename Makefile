@@ -2,7 +2,7 @@ BUILD_DIR := build
 JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test install fresh-check bench conformance realworld windows format-check clean
+.PHONY: all deps build run test install deb fresh-check bench conformance realworld windows format-check clean
 
 all: build
 
@@ -23,6 +23,10 @@ test: build
 install: build
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --install $(BUILD_DIR)
+
+# The Debian package, built by dpkg-buildpackage into $(BUILD_DIR)/ and checked by lintian.
+deb:
+	@scripts/build_deb.sh
 
 # The README's set-up on a new minimal Debian 12 root (debootstrap, chroot); as root.
 fresh-check:

@@ -8,7 +8,7 @@ packages=(
   libx11-dev libxcb1-dev libxau-dev libxi-dev libxss-dev libxext-dev libsystemd-dev
   libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libgtest-dev libpng-dev
-  xvfb xdotool x11-utils x11-apps imagemagick
+  xvfb xdotool x11-utils x11-apps imagemagick groff-base
   dbus-daemon xdg-desktop-portal
 )
 

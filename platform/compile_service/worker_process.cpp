@@ -11,6 +11,7 @@
 #include <climits>
 #include <string>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "compile_service/source_file.h"
@@ -50,17 +51,23 @@ std::optional<std::string> WorkerExecutable() {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return std::nullopt;
-    const std::string exe(self, static_cast<size_t>(length));
-    const size_t slash = exe.find_last_of('/');
-    if (slash == std::string::npos) return std::nullopt;
-    return exe.substr(0, slash) + "/" + kWorkerName;
+    const std::filesystem::path directory =
+        std::filesystem::path(std::string(self, static_cast<size_t>(length))).parent_path();
+    // Beside the host in a build tree; installed, among the host's private
+    // programs. One that exists but cannot run is still the one meant.
+    const std::filesystem::path beside = directory / kWorkerName;
+    std::error_code error;
+    if (std::filesystem::exists(beside, error)) return beside.string();
+    return (directory / FXHOST_WORKER_DIR_FROM_HOST / kWorkerName).lexically_normal().string();
 }
 
 bool WorkerProcess::Start(const std::string& executable) {
     if (Alive() && executable == executable_) return true;
     Stop();
     if (access(executable.c_str(), X_OK) != 0) {
-        problem_ = executable + " is missing";
+        const int error = errno;
+        problem_ = error == ENOENT ? executable + " is missing"
+                                   : executable + " cannot be run: " + std::strerror(error);
         return false;
     }
     int ends[2];

@@ -48,7 +48,8 @@ private:
     std::string problem_;
 };
 
-// The worker executable next to this process's own.
+// The worker executable next to this process's own, else the installed one
+// (FXHOST_WORKER_DIR_FROM_HOST from the executable's directory).
 std::optional<std::string> WorkerExecutable();
 
 }  // namespace stand_in::compile_service

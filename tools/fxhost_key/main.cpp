@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fxhost_version.h"
 #include "key_request.h"
 #include "win32/key_sources/tap_directory.h"
 #include "win32/key_sources/tap_request.h"
