@@ -249,13 +249,16 @@ colours=$(convert "$shot" -format %k info:) || exit 1
 echo "build/screenshot.png: $(identify -format %wx%h "$shot"), $colours colours"
 EOF
 step "make run screenshot" in_root "${check_screenshot//CHECKOUT/$CHECKOUT}"
-step "make install" in_root "cd $CHECKOUT && make install"
 
-# The installed host, found on PATH, in a directory with only a copy of the sample.
+# An installed host, which must be HOST on PATH with its worker in
+# ../libexec/fxhost, in a directory with only a copy of the sample, under
+# Xvfb: it must load the shader and end on Esc.
 read -r -d '' run_installed <<'EOF' || true
 set -u
-host=$(command -v fxhost) || { echo "fxhost is not on PATH after make install"; exit 1; }
-[[ -x $(dirname "$host")/fxhost-compiler ]] || { echo "no fxhost-compiler next to $host"; exit 1; }
+host=$(command -v fxhost) || { echo "fxhost is not on PATH"; exit 1; }
+[[ $host == HOST ]] || { echo "fxhost on PATH is $host, not HOST"; exit 1; }
+worker=$(dirname "$host")/../libexec/fxhost/fxhost-compiler
+[[ -x $worker ]] || { echo "no $worker"; exit 1; }
 dir=$(mktemp -d)
 cp CHECKOUT/samples/main.fx "$dir/"
 cd "$dir"
@@ -288,8 +291,45 @@ cat host.log
 grep -qx 'Load Shader.' host.log || { echo "$host did not print 'Load Shader.'"; exit 1; }
 ! grep -q '^Error' host.log || { echo "$host reported an error"; exit 1; }
 [[ $code -eq 0 ]] || { echo "$host exited with code $code after Esc"; exit 1; }
+cd / && rm -rf "$dir"
 echo "$host loaded the shader and ended on Esc"
 EOF
-step "installed fxhost" in_root "${run_installed//CHECKOUT/$CHECKOUT}"
+run_installed=${run_installed//CHECKOUT/$CHECKOUT}
+
+# Every file but those in places that change by themselves, to compare the
+# root before the package was installed with the root after its removal.
+read -r -d '' list_files <<'EOF' || true
+find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /run \
+  -o -path /root -o -path /var/cache -o -path /var/log -o -path /var/lib/apt \
+  -o -path /var/lib/dpkg \) -prune -o -print | sort
+EOF
+
+read -r -d '' install_package <<'EOF' || true
+LIST >/root/files.before
+cd CHECKOUT
+apt-get install -y "./build/fxhost_$(dpkg-parsechangelog -S Version)_$(dpkg --print-architecture).deb"
+dpkg -L fxhost
+EOF
+install_package=${install_package//LIST/$list_files}
+
+read -r -d '' remove_package <<'EOF' || true
+apt-get remove -y fxhost
+status=$(dpkg-query -W -f='${db:Status-Status}' fxhost 2>/dev/null || echo not-installed)
+[[ $status == not-installed ]] || { echo "fxhost is still '$status' after apt remove"; exit 1; }
+LIST >/root/files.after
+if ! diff /root/files.before /root/files.after; then
+  echo "the root differs from before the package was installed (above)"
+  exit 1
+fi
+echo "apt remove fxhost left the root as it was"
+EOF
+
+step "make deb" in_root "cd $CHECKOUT && make deb"
+step "apt install the package" in_root "${install_package//CHECKOUT/$CHECKOUT}"
+step "installed package's fxhost" in_root "${run_installed//HOST//usr/bin/fxhost}"
+step "apt remove the package" in_root "${remove_package//LIST/$list_files}"
+
+step "make install" in_root "cd $CHECKOUT && make install"
+step "installed fxhost" in_root "${run_installed//HOST//usr/local/bin/fxhost}"
 
 say "all steps passed"

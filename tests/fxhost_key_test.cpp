@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,24 +118,6 @@ TEST_F(FxhostKeyTest, WithoutAnyHostTheToolSaysSoAndFails) {
         usage.Stderr().rfind("fxhost-key: not a key or a request: F99\nusage: fxhost-key KEY", 0),
         0u)
         << usage.Stderr();
-}
-
-TEST(InstallTest, PutsTheToolAndTheDesktopEntryBesideTheHost) {
-    fixture::WorkingDirectory prefix;
-    fixture::ChildProcess install(
-        "/usr/bin/cmake", {"--install", BUILD_DIR, "--prefix", prefix.path()}, prefix.path());
-    ASSERT_EQ(install.Wait(60), 0) << install.Stdout();
-    for (const char* program : {"fxhost", "fxhost-compiler", "fxhost-key"})
-        EXPECT_TRUE(std::filesystem::exists(prefix.path() + "/bin/" + program)) << program;
-    // Portals know a host application by the name of its desktop entry.
-    std::ifstream entry(prefix.path() + "/share/applications/" FXHOST_APP_ID ".desktop");
-    ASSERT_TRUE(entry.good());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(entry, line);) lines.push_back(line);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "[Desktop Entry]");
-    for (const char* wanted : {"Type=Application", "Exec=fxhost", "Terminal=true"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted;
 }
 
 }  // namespace

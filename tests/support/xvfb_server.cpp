@@ -14,11 +14,11 @@ constexpr int kStartTimeoutMs = 15000;
 
 // Xvfb picks a free display itself and writes its number once it accepts
 // connections, so parallel tests never race for one.
-XvfbServer::XvfbServer() {
-    const ReadyLineServer server =
-        StartReadyLineServer({"Xvfb", "-displayfd", "@FD@", "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", "-noreset"},
-                             kStartTimeoutMs);
+XvfbServer::XvfbServer(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"Xvfb",         "-displayfd", "@FD@", "-screen", "0",
+                                          "1280x1024x24", "-nolisten",  "tcp",  "-noreset"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ReadyLineServer server = StartReadyLineServer(arguments, kStartTimeoutMs);
     if (server.pid <= 0) return;
     pid_ = server.pid;
     display_name_ = ":" + server.line;

@@ -5,13 +5,15 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace fixture {
 
 class XvfbServer {
 public:
-    // Starts Xvfb on a free display and waits until it accepts connections.
-    XvfbServer();
+    // Starts Xvfb on a free display, with `options` added to its own, and
+    // waits until it accepts connections.
+    explicit XvfbServer(const std::vector<std::string>& options = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame_output.h"
+#include "fxhost_version.h"
 #include "offline_device.h"
 #include "pipeline.h"
 #include "quiet_load.h"
