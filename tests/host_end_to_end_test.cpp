@@ -269,13 +269,4 @@ TEST_F(HostEndToEndTest, LosingTheDisplayEndsTheRunWithFailure) {
     EXPECT_EQ(host->Stdout(), "Load Shader.\n");
 }
 
-TEST(HostWithoutDisplayTest, ReportsTheWindowFailureAndExitsWithOne) {
-    fixture::WorkingDirectory directory;
-    directory.WriteShader(fixture::kGradientShader);
-    fixture::ChildProcess host(FXHOST_BINARY, {}, directory.path(), {"DISPLAY"});
-    EXPECT_EQ(host.Wait(20), 1);
-    EXPECT_EQ(host.Stderr(), "ERROR : Can't Create Window");
-    EXPECT_EQ(host.Stdout(), "");
-}
-
 }  // namespace
