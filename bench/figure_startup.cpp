@@ -65,7 +65,11 @@ int RunStartUpChild(Report& report) {
     SetProbesOn(true);
     EndAtFirstPresent(PrintStartUp);
     // As the host's process entry does.
-    stand_in::d3dx9::StartCompileWorker();
+    std::string problem;
+    if (!stand_in::d3dx9::StartCompileWorker(&problem)) {
+        std::fprintf(stderr, "Cannot start the shader compiler: %s\n", problem.c_str());
+        return 1;
+    }
     char name[] = "fxhost";
     char* argv[] = {name, nullptr};
     const int exit_code = HostEntryPoint(1, argv);

@@ -105,11 +105,17 @@ compile_service::CompileOutput CompileForHost(
     return *compiled;
 }
 
-void StartCompileWorker() {
+bool StartCompileWorker(std::string* problem) {
     ClientState& state = State();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    if (const std::optional<std::string> executable = ExecutableLocked(state))
-        state.worker.Start(*executable);
+    const std::optional<std::string> executable = ExecutableLocked(state);
+    if (!executable) {
+        *problem = "this process's own executable cannot be found";
+        return false;
+    }
+    if (state.worker.Start(*executable)) return true;
+    *problem = state.worker.problem();
+    return false;
 }
 
 }  // namespace stand_in::d3dx9

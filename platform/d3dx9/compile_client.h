@@ -21,7 +21,8 @@ compile_service::CompileOutput CompileForHost(
     const std::string& path, const std::string& entry, const std::string& profile, uint32_t flags,
     const std::vector<compile_service::CompileMacro>& defines);
 
-// Starts the worker now, so that its start-up overlaps the host's.
-void StartCompileWorker();
+// Starts the worker now, so that its start-up overlaps the host's; false
+// with `problem` naming the executable and why it cannot run.
+bool StartCompileWorker(std::string* problem);
 
 }  // namespace stand_in::d3dx9
