@@ -18,6 +18,7 @@ void AllocationFreeFrames(Report& report);
 void MemoryGrowth(Report& report);
 void Scaling(Report& report);
 void CompileCpu(Report& report);
+void OfflineRender(Report& report);
 
 // Child: prints `fps: VALUE` for the shader's host loop.
 int RunFpsChild(const std::string& shader, double seconds, Report& report);

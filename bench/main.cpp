@@ -36,7 +36,7 @@ const NamedFigure kFigures[] = {
     {"overhead", bench::FrameOverhead}, {"reload", bench::ReloadLatency},
     {"startup", bench::StartUp},        {"allocations", bench::AllocationFreeFrames},
     {"memory", bench::MemoryGrowth},    {"scaling", bench::Scaling},
-    {"compile", bench::CompileCpu},
+    {"compile", bench::CompileCpu},     {"fxrender", bench::OfflineRender},
 };
 
 bool Chosen(const char* figure, int argc, char* argv[]) {
@@ -68,11 +68,11 @@ int main(int argc, char* argv[]) {
         }
     }
     if (measured == 0) {
-        std::fprintf(
-            stderr,
-            "usage: fxbench [overhead|reload|startup|allocations|memory|scaling|compile]...\n"
-            "       fxbench fps SHADER SECONDS | startup-child | compile-child |\n"
-            "               raw-window GLSL-DIR\n");
+        std::fprintf(stderr,
+                     "usage: fxbench "
+                     "[overhead|reload|startup|allocations|memory|scaling|compile|fxrender]...\n"
+                     "       fxbench fps SHADER SECONDS | startup-child | compile-child |\n"
+                     "               raw-window GLSL-DIR\n");
         return 2;
     }
     report.Figure("bench wall time", bench::Now() - start, "s");
