@@ -87,6 +87,36 @@ TEST_F(ClockControlTest, APausedSeekShowsWhatFxrenderDrawsAtThatTime) {
     EXPECT_TRUE(Screen() == expected.rgba) << "the window differs from fxrender --time 2.6";
 }
 
+// Values far outside 0 to 1 in the float target, read back between texels
+// (linear filtering) and past the right edge (wrap addressing).
+const char* const kFilteredFloatShader = R"(
+float time : register(c0);
+sampler2D scene : register(s0);
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR {
+    return float4(uv.x * 40 + time, sin(uv.y * 300 + time) * 3, frac(uv.x * uv.y * 97), 1);
+}
+float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR {
+    float4 s = tex2D(scene, uv + float2(1 + 0.37 / 800, 0.61 / 600));
+    return float4(frac(s.r / 7), s.g * 0.2 + 0.5, s.b, 1);
+}
+)";
+
+TEST_F(ClockControlTest, FloatValuesAndFilteredSamplingMatchFxrenderToo) {
+    directory.WriteShader(kFilteredFloatShader);
+    ASSERT_EQ(Key({"F5"}).exit_code, 0);
+    ASSERT_TRUE(fixture::WaitForLoads(*host, 2)) << host->Stdout();
+    Done({"pause"});
+    EXPECT_EQ(Done({"seek", "1.3"}), "c0.x = 1.3000\n");
+    Done({"shot", "shot.png"});
+    const fixture::CapturedRun offline = fixture::RunCaptured(
+        FXRENDER_BINARY, {"--time", "1.3", "-o", "offline.png"}, directory.path());
+    ASSERT_EQ(offline.exit_code, 0) << offline.err;
+    const fixture::PngImage expected = fixture::ReadPng(directory.path() + "/offline.png");
+    ASSERT_EQ(expected.width, 800);
+    EXPECT_TRUE(fixture::ReadPng(directory.path() + "/shot.png").rgba == expected.rgba);
+    EXPECT_TRUE(Screen() == expected.rgba);
+}
+
 TEST_F(ClockControlTest, TheVerbsMoveTheClockAndAReloadKeepsIt) {
     struct Step {
         std::vector<std::string> arguments;
