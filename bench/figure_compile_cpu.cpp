@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "compile_service/compile_heap.h"
 #include "compile_service/hlsl_compiler.h"
 #include "figures.h"
+#include "file_text.h"
 #include "host_fixture.h"
 #include "self_run.h"
 #include "shader_edits.h"
@@ -47,19 +47,12 @@ bool CompilePair(double* seconds) {
     return scene && final_pass;
 }
 
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::string Milliseconds(double seconds) { return Format(seconds * 1e3, 3) + " ms"; }
 
 }  // namespace
 
 int RunCompileCpuChild(int warm_pairs) {
-    const std::string source = FileText(ShaderPath("reload200"));
+    const std::string source = fixture::FileText(ShaderPath("reload200"));
     fixture::WorkingDirectory directory;  // and the compiles run in it, as the worker's do
     stand_in::compile_service::KeepHeapBetweenCompiles();  // as the worker keeps it
     // Serials from the process id: no two children compile the same text.

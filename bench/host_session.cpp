@@ -1,9 +1,7 @@
 #include "host_session.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "d3d9/gl_api.h"
+#include "file_text.h"
 #include "headless_device.h"
 #include "host_fixture.h"
 #include "pipeline.h"
@@ -11,17 +9,6 @@
 #include "stand_in_testing.h"
 
 namespace bench {
-
-namespace {
-
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 HostSession::HostSession()
     : directory_(std::make_unique<fixture::WorkingDirectory>()),
@@ -34,7 +21,7 @@ HostSession::~HostSession() = default;
 bool HostSession::ok() const { return device_->ok(); }
 
 bool HostSession::Load(const std::string& shader_path) {
-    source_ = FileText(shader_path);
+    source_ = fixture::FileText(shader_path);
     // On from before the save: the device may warm the new programs up on its own
     // thread after the save, and the load then adopts them. Either way the last
     // four sources are the two passes' vertex and pixel stages.

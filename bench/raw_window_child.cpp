@@ -5,11 +5,10 @@
 #include <GL/glx.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "clock.h"
 #include "d3d9/gl_api.h"
+#include "file_text.h"
 #include "pipeline.h"
 #include "raw_gl_frames.h"
 
@@ -19,13 +18,6 @@ namespace {
 
 using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
-
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Any double-buffered RGBA8 window config: the first is as good as any.
 GLXFBConfig ChooseConfig(Display* display) {
@@ -74,8 +66,8 @@ int RunRawWindowChild(const std::string& glsl_directory) {
             glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT"))))
         set(display, window, 0);
     const auto program = [&](const char* pass) {
-        return GlslProgram{FileText(glsl_directory + "/" + pass + ".vert"),
-                           FileText(glsl_directory + "/" + pass + ".frag")};
+        return GlslProgram{fixture::FileText(glsl_directory + "/" + pass + ".vert"),
+                           fixture::FileText(glsl_directory + "/" + pass + ".frag")};
     };
     auto passes = RawGlPasses::Create(program("scene"), program("final"), true);
     if (!passes) return 1;

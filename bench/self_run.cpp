@@ -6,6 +6,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
+
+#include "exec_image.h"
 
 namespace bench {
 
@@ -15,25 +18,16 @@ namespace {
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
             const std::vector<std::string>& environment, const std::string& directory,
             int output_fd, bool discard_errors) {
+    const std::string name = program.substr(program.rfind('/') + 1);
+    std::vector<std::string> argv{name};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    fixture::ExecImage image(program, std::move(argv), environment);
     const pid_t pid = fork();
     if (pid != 0) return pid;
     dup2(output_fd, STDOUT_FILENO);
     if (discard_errors) dup2(output_fd, STDERR_FILENO);
-    for (const std::string& change : environment) {
-        const size_t equals = change.find('=');
-        if (equals == std::string::npos)
-            unsetenv(change.c_str());
-        else
-            setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
-    }
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
-    const std::string name = program.substr(program.rfind('/') + 1);
-    std::vector<char*> argv{const_cast<char*>(name.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    image.Exec();
 }
 
 }  // namespace

@@ -4,27 +4,20 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
-extern char** environ;
+#include "exec_image.h"
+#include "file_text.h"
 
 namespace fixture {
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string TempPath(const char* what) {
     char name[64];
@@ -40,6 +33,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                            const std::string& directory,
                            const std::vector<std::string>& environment)
     : stderr_path_(TempPath("err")) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ExecImage image(program, std::move(argv), environment);
     termios raw{};
     cfmakeraw(&raw);
     pid_ = forkpty(&terminal_, nullptr, &raw, nullptr);
@@ -47,27 +43,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         if (pid_ > 0) reader_ = std::thread(&ChildProcess::ReadTerminal, this);
         return;
     }
-    // Child: only async-signal-safe work would be strictly right; this runs
-    // in single-threaded test processes.
-    for (const std::string& change : environment) {
-        const size_t equals = change.find('=');
-        if (equals == std::string::npos)
-            unsetenv(change.c_str());
-        else
-            setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
-    }
     int err = open(stderr_path_.c_str(), O_WRONLY | O_TRUNC);
     int in = open("/dev/null", O_RDONLY);
     dup2(err, STDERR_FILENO);
     dup2(in, STDIN_FILENO);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execve(program.c_str(), argv.data(), environ);
-    _exit(127);
+    image.Exec();
 }
 
 ChildProcess::~ChildProcess() {
@@ -134,7 +115,7 @@ std::string ChildProcess::Stdout() const {
     return output_;
 }
 
-std::string ChildProcess::Stderr() const { return ReadWhole(stderr_path_); }
+std::string ChildProcess::Stderr() const { return fixture::FileText(stderr_path_); }
 
 bool ChildProcess::WaitForStdout(const std::string& text, double seconds) const {
     return WaitForText([this] { return Stdout(); }, text, seconds);
