@@ -195,8 +195,11 @@ private:
     uint8_t size_ = 0;
 };
 
+// The small fields first, in the room the 2-byte op leaves: the passes copy
+// nodes often, and each byte of an instruction is a byte of every node.
 struct Instruction {
     Op op = Op::kConstant;
+    Intrinsic intrinsic = Intrinsic::kAbs;
     ValueId result = kNoValue;
     Operands operands;
     ConstantValue constant;  // kConstant
@@ -210,13 +213,12 @@ struct Instruction {
     uint32_t index_stride = 1;     // kLoadUniform: registers per dynamic index step
     uint32_t index_limit = 0;      // kLoadUniform/kLoad: elements the dynamic index may reach
     uint32_t input = 0;            // kLoadInput: index into Program::inputs
+    uint32_t sampler = 0;          // kSample: index into Program::samplers
+    uint32_t sampler_element = 0;  // kSample: element of a sampler array (constant)
     uint8_t components[4] = {
         0, 1, 2,
         3};  // kLoad, kLoadUniform, kLoadInput, kSwizzle: which, in order (type.width of them)
-    Intrinsic intrinsic = Intrinsic::kAbs;
     SampleKind sample = SampleKind::kPlain;
-    uint32_t sampler = 0;                     // kSample: index into Program::samplers
-    uint32_t sampler_element = 0;             // kSample: element of a sampler array (constant)
     SamplerDim sample_dim = SamplerDim::k2D;  // kSample: the dimension it samples in
     SourceLocation where;
 };
