@@ -2,7 +2,9 @@
 // with every frame's c0.x, raw and video output, and the errors it refuses.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -232,6 +234,51 @@ TEST(Fxrender, AFrameThatCannotBeWrittenLeavesTheEarlierOnesWhole) {
     }
     for (const std::string& name : FilesIn(directory.path() + "/out"))
         EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+}
+
+// What fxrender writes on standard error when that is a terminal.
+std::string StderrOnTerminal(const fixture::WorkingDirectory& directory,
+                             std::vector<std::string> arguments) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return "";
+    const std::string side = ptsname(terminal);
+    arguments.insert(arguments.begin(), FXRENDER_BINARY);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = open(side.c_str(), O_RDWR);
+        const int out = open("/dev/null", O_WRONLY);
+        if (err < 0 || out < 0 || chdir(directory.path().c_str()) != 0) _exit(127);
+        dup2(err, 2);
+        dup2(out, 1);
+        std::vector<char*> argv;
+        for (std::string& word : arguments) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // Read until the child's end closes the terminal's other side.
+    std::string text;
+    char bytes[4096];
+    for (ssize_t n; (n = read(terminal, bytes, sizeof bytes)) > 0;) text.append(bytes, size_t(n));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    return text;
+}
+
+TEST(Fxrender, OnATerminalProgressIsOneLineRewrittenThenTheSummary) {
+    fixture::WorkingDirectory directory;
+    directory.WriteShader(fixture::kClockColourShader);
+    const std::string shown =
+        StderrOnTerminal(directory, {"--from", "0", "--to", "0.5", "--size", "8x8", "-o", "-"});
+    // The first frame is shown at once, with the count, the rate and the time left.
+    EXPECT_EQ(shown.rfind("\rfxrender: frame 1 of 30, ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(" fps, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" s left"), std::string::npos) << shown;
+    // Then cleared for the summary, the one line that ends.
+    const size_t summary = shown.find("\r\033[Kfxrender: 30 frames of 8x8 in ");
+    ASSERT_NE(summary, std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n'), shown.size() - 1) << shown;
 }
 
 TEST(Fxrender, CommandLineFollowsTheToolsConventions) {
