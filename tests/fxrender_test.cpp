@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "captured_run.h"
+#include "exec_image.h"
 #include "host_fixture.h"
 #include "pipeline.h"
 #include "png_image.h"
@@ -241,21 +242,19 @@ std::string StderrOnTerminal(const fixture::WorkingDirectory& directory,
                              std::vector<std::string> arguments) {
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return "";
-    const std::string side = ptsname(terminal);
+    const int err = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const int out = open("/dev/null", O_WRONLY);
     arguments.insert(arguments.begin(), FXRENDER_BINARY);
+    fixture::ExecImage image(FXRENDER_BINARY, std::move(arguments), {});
     const pid_t child = fork();
     if (child == 0) {
-        const int err = open(side.c_str(), O_RDWR);
-        const int out = open("/dev/null", O_WRONLY);
         if (err < 0 || out < 0 || chdir(directory.path().c_str()) != 0) _exit(127);
         dup2(err, 2);
         dup2(out, 1);
-        std::vector<char*> argv;
-        for (std::string& word : arguments) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        image.Exec();
     }
+    close(err);
+    close(out);
     // Read until the child's end closes the terminal's other side.
     std::string text;
     char bytes[4096];
