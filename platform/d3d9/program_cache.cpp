@@ -18,7 +18,6 @@ namespace {
 constexpr size_t kMostQueued = 4;
 constexpr size_t kMostReady = 4;
 constexpr size_t kMostNoted = 8;
-constexpr GLsizei kTextureSize = ProgramCache::kTextureSize;
 
 size_t BlobWords(const uint32_t* blob) {
     return reinterpret_cast<const ShaderBlobHeader*>(blob)->total_words;
