@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "counted_fps.h"
 #include "figures.h"
 #include "host_session.h"
 #include "measure_fps.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr int kRounds = 5;
 constexpr double kRoundSeconds = 0.6;
 constexpr int kWarmUpFrames = 3;
-constexpr const char* kWindowWarmUpSeconds = "0.5";
-constexpr const char* kWindowSeconds = "1.2";
 constexpr double kWindowTarget = 0.99;
 const char* const kShaders[] = {"gradient", "raymarch64", "raymarch128_noise"};
 
@@ -60,24 +59,6 @@ public:
 private:
     std::string path_;
 };
-
-// The frames per second a preloaded counter saw in one run; 0 when none.
-double CountedFps(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::string& directory, const std::string& display) {
-    const std::string count_file = directory + "/swap-count";
-    std::remove(count_file.c_str());
-    RunProgram(
-        program, arguments,
-        {"DISPLAY=" + display, "LD_PRELOAD=" + OwnDirectory() + "/libfxbench_swap_counter.so",
-         "FXBENCH_SWAP_COUNT=" + count_file,
-         std::string("FXBENCH_SWAP_WARM_UP=") + kWindowWarmUpSeconds,
-         std::string("FXBENCH_SWAP_SECONDS=") + kWindowSeconds, "vblank_mode=0"},
-        directory);
-    long frames = 0;
-    double seconds = 0;
-    std::ifstream(count_file) >> frames >> seconds;
-    return seconds > 0 ? frames / seconds : 0;
-}
 
 Sides OnTheXDisplay(const HostSession& host, const std::string& display) {
     ScratchDirectory host_directory;

@@ -1,16 +1,19 @@
 // Offline rendering: fxrender's frames per second on the bench shaders, to
-// raw frames and to PNG files, beside the host's own headless loop drawing
-// the same shader (no read-back, no encoding).
+// raw frames and to PNG files, beside the host drawing the same shader on an
+// X display (vsync off) and in its own headless loop (no read-back, no
+// encoding).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "counted_fps.h"
 #include "figures.h"
 #include "host_fixture.h"
 #include "host_session.h"
 #include "measure_fps.h"
 #include "self_run.h"
+#include "xvfb_server.h"
 
 namespace bench {
 
@@ -46,10 +49,11 @@ double FxrenderFps(const std::string& directory, int seconds, const std::string&
 }  // namespace
 
 void OfflineRender(Report& report) {
+    fixture::XvfbServer server;
     HostSession host;
     for (const OfflineShader& shader : kOfflineShaders) {
         const std::string name = std::string("fxrender ") + shader.name;
-        const std::string target = name + " raw frames at least the host's headless rate";
+        const std::string target = name + " raw frames at least the host's rate on X";
         if (!host.ok() || !host.Load(ShaderPath(shader.name))) {
             report.Target(target, false, "did not load");
             continue;
@@ -60,13 +64,17 @@ void OfflineRender(Report& report) {
         std::filesystem::create_directory(directory.path() + "/frames");
         const double raw = FxrenderFps(directory.path(), shader.seconds_at_60, "-");
         const double png = FxrenderFps(directory.path(), shader.seconds_at_60, "frames/%05d.png");
+        const double on_x = server.running() ? CountedFps(OwnDirectory() + "/fxhost", {},
+                                                          directory.path(), server.display_name())
+                                             : 0;
+        report.Figure(name + " host on X", on_x, "fps");
         report.Figure(name + " host headless loop", drawn, "fps");
         report.Figure(name + " raw frames", raw, "fps");
         report.Figure(name + " PNG files", png, "fps");
-        report.Figure(name + " raw / host", drawn > 0 ? raw / drawn : 0, "ratio", 3);
-        // Only the cheap shader's rate is bound by anything but the draw.
+        report.Figure(name + " raw / host on X", on_x > 0 ? raw / on_x : 0, "ratio", 3);
+        // The cheap shader is where reading back and encoding could show.
         if (&shader == &kOfflineShaders[0])
-            report.Target(target, raw >= drawn, Format(drawn > 0 ? raw / drawn : 0, 3));
+            report.Target(target, on_x > 0 && raw >= on_x, Format(on_x > 0 ? raw / on_x : 0, 3));
     }
 }
 
