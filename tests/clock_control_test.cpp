@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,19 @@ TEST_F(ClockControlTest, TheVerbsMoveTheClockAndAReloadKeepsIt) {
 
     // Standard output carries only what it always carried.
     EXPECT_EQ(host->Stdout(), "Load Shader.\nLoad Shader.\n");
+}
+
+TEST_F(ClockControlTest, EveryHostAnswersInALineOfItsOwn) {
+    fixture::WorkingDirectory second;
+    second.WriteShader(fixture::kClockColourShader);
+    auto other = fixture::StartKeyedHost(FXHOST_BINARY, second.path(), Environment());
+    ASSERT_TRUE(other);
+    const std::string answers = Done({"seek", "3"});
+    for (const auto* which : {host.get(), other.get()}) {
+        const std::string line = "host " + std::to_string(which->pid()) + ": c0.x = 3.0000\n";
+        EXPECT_NE(answers.find(line), std::string::npos) << answers;
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 2) << answers;
 }
 
 TEST_F(ClockControlTest, TheToolRefusesWhatNoHostWouldTake) {
