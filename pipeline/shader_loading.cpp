@@ -85,7 +85,8 @@ void LoadShaders() {
                                 &ShaderResources.target_texture, nullptr);
     // Without the texture there is no level-0 surface to take.
     if (!ShaderResources.target_texture) {
-        printf("Error : %s\n", "main.fx: cannot create the 800 x 600 float render target");
+        printf("Error : %s: cannot create the %u x %u float render target\n", ShaderFile,
+               FrameWidth(), FrameHeight());
         return;
     }
     ShaderResources.target_texture->GetSurfaceLevel(0, &ShaderResources.target_surface);

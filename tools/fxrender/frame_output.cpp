@@ -56,6 +56,14 @@ std::string FindOnPath(const std::string& program) {
     return "";
 }
 
+// Two frames waiting for each writer, unless that holds more than a few
+// hundred megabytes of a large picture.
+size_t MostWaiting(int threads, int width, int height) {
+    constexpr size_t kMostBytes = size_t(256) << 20;
+    const size_t frame_bytes = size_t(width) * size_t(height) * 4;
+    return std::clamp(kMostBytes / frame_bytes, size_t(1), size_t(threads) * 2);
+}
+
 std::string WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -73,10 +81,11 @@ public:
         : pattern_(std::move(pattern)),
           width_(width),
           height_(height),
-          queue_(EncoderThreads(), [this](long index, const std::vector<uint8_t>& rgba) {
-              return stand_in::d3dx9::WritePngFile(ImageFileName(pattern_, index), rgba.data(),
-                                                   width_, height_);
-          }) {}
+          queue_(EncoderThreads(), MostWaiting(EncoderThreads(), width, height),
+                 [this](long index, const std::vector<uint8_t>& rgba) {
+                     return stand_in::d3dx9::WritePngFile(ImageFileName(pattern_, index),
+                                                          rgba.data(), width_, height_);
+                 }) {}
     bool Write(long index, std::vector<uint8_t> rgba) override {
         return queue_.Push(index, std::move(rgba));
     }
@@ -98,10 +107,10 @@ private:
 // Raw frames into a file descriptor, in order.
 class FrameStream : public FrameOutput {
 public:
-    FrameStream(int fd, std::string name)
+    FrameStream(int fd, std::string name, int width, int height)
         : fd_(fd),
           name_(std::move(name)),
-          queue_(1, [this](long, const std::vector<uint8_t>& rgba) {
+          queue_(1, MostWaiting(1, width, height), [this](long, const std::vector<uint8_t>& rgba) {
               const std::string problem = WriteAll(fd_, rgba);
               return problem.empty() ? problem : "cannot write to " + name_ + ": " + problem;
           }) {}
@@ -120,8 +129,8 @@ protected:
 // renamed when ffmpeg ends well and removed otherwise.
 class FfmpegVideo : public FrameStream {
 public:
-    FfmpegVideo(int fd, pid_t child, std::string temporary, std::string file)
-        : FrameStream(fd, "ffmpeg"),
+    FfmpegVideo(int fd, pid_t child, std::string temporary, std::string file, int width, int height)
+        : FrameStream(fd, "ffmpeg", width, height),
           child_(child),
           temporary_(std::move(temporary)),
           file_(std::move(file)) {}
@@ -199,7 +208,8 @@ std::unique_ptr<FrameOutput> StartFfmpeg(const RenderOptions& options, OpenFailu
         failure->problem = "cannot start " + ffmpeg + ": " + std::strerror(spawned);
         return nullptr;
     }
-    return std::make_unique<FfmpegVideo>(pipe_fds[1], child, temporary, options.output);
+    return std::make_unique<FfmpegVideo>(pipe_fds[1], child, temporary, options.output,
+                                         options.width, options.height);
 }
 
 }  // namespace
@@ -207,7 +217,9 @@ std::unique_ptr<FrameOutput> StartFfmpeg(const RenderOptions& options, OpenFailu
 std::unique_ptr<FrameOutput> OpenFrameOutput(const RenderOptions& options, int frames_fd,
                                              OpenFailure* failure) {
     switch (options.kind) {
-        case OutputKind::kRaw: return std::make_unique<FrameStream>(frames_fd, "standard output");
+        case OutputKind::kRaw:
+            return std::make_unique<FrameStream>(frames_fd, "standard output", options.width,
+                                                 options.height);
         case OutputKind::kVideo:
             failure->problem = DirectoryProblem(options.output);
             if (!failure->problem.empty()) return nullptr;

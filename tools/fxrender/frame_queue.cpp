@@ -2,8 +2,8 @@
 
 namespace fxrender {
 
-FrameQueue::FrameQueue(int threads, Writer writer)
-    : writer_(std::move(writer)), most_waiting_(size_t(threads) * 2) {
+FrameQueue::FrameQueue(int threads, size_t most_waiting, Writer writer)
+    : writer_(std::move(writer)), most_waiting_(most_waiting) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 

@@ -17,8 +17,9 @@ class FrameQueue {
 public:
     // Writes one frame: an empty string, or what failed.
     using Writer = std::function<std::string(long index, const std::vector<uint8_t>& rgba)>;
-    // With one thread the frames are written in the order pushed.
-    FrameQueue(int threads, Writer writer);
+    // With one thread the frames are written in the order pushed. At most
+    // `most_waiting` frames wait for a writer.
+    FrameQueue(int threads, size_t most_waiting, Writer writer);
     ~FrameQueue();
     FrameQueue(const FrameQueue&) = delete;
     FrameQueue& operator=(const FrameQueue&) = delete;
