@@ -19,9 +19,11 @@ namespace stand_in::d3dx9 {
 namespace {
 
 struct ClientState {
-    std::mutex mutex;  // all below; the compiles ahead have their own
-    compile_service::WorkerProcess worker;
+    // Apart, so that the compiles ahead never wait for one of the host's.
+    std::mutex executable_mutex;
     std::string worker_executable;  // empty: the one next to this process's
+    std::mutex mutex;               // all below; the compiles ahead have their own
+    compile_service::WorkerProcess worker;
     bool warned_in_process = false;
     int answered_ahead = 0;
     uint64_t worker_microseconds = 0;
@@ -32,15 +34,11 @@ ClientState& State() {
     return state;
 }
 
-std::optional<std::string> ExecutableLocked(const ClientState& state) {
-    if (!state.worker_executable.empty()) return state.worker_executable;
-    return compile_service::WorkerExecutable();
-}
-
 std::optional<std::string> WorkerPath() {
     ClientState& state = State();
-    const std::lock_guard<std::mutex> lock(state.mutex);
-    return ExecutableLocked(state);
+    const std::lock_guard<std::mutex> lock(state.executable_mutex);
+    if (!state.worker_executable.empty()) return state.worker_executable;
+    return compile_service::WorkerExecutable();
 }
 
 // NOTE: never destroyed: its thread may be inside a compile while the process
@@ -52,7 +50,7 @@ CompilesAhead& Ahead() {
 
 std::optional<compile_service::CompileOutput> CompileInWorker(
     ClientState& state, const compile_service::CompileRequest& request) {
-    const std::optional<std::string> executable = ExecutableLocked(state);
+    const std::optional<std::string> executable = WorkerPath();
     if (!executable) return std::nullopt;
     return state.worker.Compile(*executable, request);
 }
@@ -108,7 +106,7 @@ compile_service::CompileOutput CompileForHost(
 bool StartCompileWorker(std::string* problem) {
     ClientState& state = State();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    const std::optional<std::string> executable = ExecutableLocked(state);
+    const std::optional<std::string> executable = WorkerPath();
     if (!executable) {
         *problem = "this process's own executable cannot be found";
         return false;
@@ -124,7 +122,7 @@ namespace stand_in::testing {
 
 void UseCompileWorker(const std::string& executable) {
     d3dx9::ClientState& state = d3dx9::State();
-    const std::lock_guard<std::mutex> lock(state.mutex);
+    const std::lock_guard<std::mutex> lock(state.executable_mutex);
     state.worker_executable = executable;
 }
 

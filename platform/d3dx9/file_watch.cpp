@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace stand_in::d3dx9 {
 
@@ -46,6 +47,8 @@ std::vector<std::string> FileWatch::TakeChanged() {
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            // The directory is gone: a later Watch of it watches it anew.
+            if (event->mask & IN_IGNORED) Forget(event->wd);
             if (event->len == 0) continue;
             const auto file = files_.find({event->wd, std::string(event->name)});
             if (file != files_.end() &&
@@ -54,6 +57,13 @@ std::vector<std::string> FileWatch::TakeChanged() {
         }
     }
     return changed;
+}
+
+void FileWatch::Forget(int watch) {
+    for (auto it = directories_.begin(); it != directories_.end();)
+        it = it->second == watch ? directories_.erase(it) : std::next(it);
+    for (auto it = files_.begin(); it != files_.end();)
+        it = it->first.first == watch ? files_.erase(it) : std::next(it);
 }
 
 }  // namespace stand_in::d3dx9

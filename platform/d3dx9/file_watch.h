@@ -27,6 +27,8 @@ public:
     std::vector<std::string> TakeChanged();
 
 private:
+    void Forget(int watch);
+
     int fd_ = -1;
     std::map<std::string, int> directories_;                    // directory → watch
     std::map<std::pair<int, std::string>, std::string> files_;  // (watch, name) → path
