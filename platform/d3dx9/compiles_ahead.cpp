@@ -48,10 +48,7 @@ void CompilesAhead::Remember(const CompileRequest& request, const CompileOutput&
 }
 
 bool CompilesAhead::WaitUntilSettled(double seconds) {
-    return WaitUntil([&] { return !quiet_until_ && !compiling_ && !EventUnread(); }, seconds);
-}
-
-bool CompilesAhead::WaitUntil(const std::function<bool()>& done, double seconds) {
+    const auto done = [&] { return !quiet_until_ && !compiling_ && !EventUnread(); };
     std::unique_lock<std::mutex> lock(mutex_);
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(seconds));

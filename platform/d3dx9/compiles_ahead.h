@@ -59,7 +59,6 @@ private:
         bool written = false;                 // a file it read was written since
     };
 
-    bool WaitUntil(const std::function<bool()>& done, double seconds);
     // The watch holds an event the thread has not read yet.
     bool EventUnread();
     // Marks the entries whose files were written since the last call; true
