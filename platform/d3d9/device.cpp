@@ -88,15 +88,17 @@ bool Device::Initialize(const DeviceSettings& settings) {
         Report(Message::kCreateDeviceFixedFunctionRejected);
         return false;
     }
+    // Shaders compiled ahead of F5 get their programs ready on the side.
+    if (MakeWarmDrawTargets()) {
+        program_cache_ = std::make_unique<ProgramCache>(samplers_->names());
+        JoinRegistry();
+    }
     Hold<Surface>(render_target_, &back_buffer_->surface());
     back_buffer_->set_picture_source(
         [this](std::vector<uint8_t>* rgba) { return ReadBackBuffer(rgba, nullptr, nullptr); });
     frame_in_window_ = WindowFitsBackBuffer();
     BindRenderTarget();
     owner_->context().SetSwapInterval(settings.swap_interval);
-    // Shaders compiled ahead of F5 get their programs ready on the side.
-    program_cache_ = std::make_unique<ProgramCache>(samplers_->names());
-    JoinRegistry();
     if (glGetError() != GL_NO_ERROR) {
         Report(Message::kCreateDeviceSetUpFailed);
         return false;
@@ -108,7 +110,7 @@ bool Device::Initialize(const DeviceSettings& settings) {
 // it: the first frame does not wait for it.
 void Device::BeginProgramCache() {
     program_cache_begun_ = true;
-    if (program_cache_->Begin(owner_->context())) return;
+    if (!program_cache_ || program_cache_->Begin(owner_->context())) return;
     LeaveRegistry();
     program_cache_.reset();
 }

@@ -104,7 +104,7 @@ private:
     Surface* render_target_ = nullptr;
     std::array<Texture*, SamplerBank::kStageCount> textures_{};
     PixelShader* pixel_shader_ = nullptr;
-    // What those draws go to and sample, of the host's formats; made at the first.
+    // What those draws go to and sample, of the host's formats.
     Texture* warm_float_target_ = nullptr;
     Texture* warm_back_target_ = nullptr;
     Texture* warm_sampled_ = nullptr;

@@ -39,7 +39,6 @@ void Device::LeaveRegistry() {
 // Render targets as the host's: the scene's float texture and the back
 // buffer's; and a float texture to sample, as the host samples the scene.
 bool Device::MakeWarmDrawTargets() {
-    if (warm_sampled_) return true;
     constexpr UINT kSize = ProgramCache::kTextureSize;
     const auto make = [&](D3DFORMAT format, DWORD usage, Texture** texture) {
         return SUCCEEDED(
@@ -57,7 +56,6 @@ void Device::DrawNewlyWarmedPrograms(bool next_frame_in_window) {
                                           const std::vector<SamplerBinding>& samplers,
                                           D3DFORMAT format) {
         if (first < 0) {
-            if (!MakeWarmDrawTargets()) return;
             // What the frame drew rasterises meanwhile.
             glFlush();
             first = vertices_->Append(kZeroAreaQuad, 4);
