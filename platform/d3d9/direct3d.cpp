@@ -72,7 +72,7 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window
     if (const HRESULT checked = CheckParameters(*params, &settings); FAILED(checked))
         return checked;
 
-    _XDisplay* display = nullptr;
+    Display* display = nullptr;
     unsigned long xid = 0;
     std::unique_ptr<GlContext> context;
     std::string problem = "the window is neither an X window nor a headless one";

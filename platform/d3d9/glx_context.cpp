@@ -13,7 +13,6 @@
 
 #include "d3d9/gl_context.h"
 #include "win32/window_native.h"
-#include "win32/x11_connection.h"
 
 namespace stand_in::d3d9 {
 

@@ -140,7 +140,7 @@ bool IsHeadlessWindow(HWND window) {
     return record && record->headless;
 }
 
-bool GetX11Window(HWND window, _XDisplay** display, unsigned long* xid) {
+bool GetX11Window(HWND window, Display** display, unsigned long* xid) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     WindowRecord* record = FindWindow(window);
     X11Connection* connection = LiveConnectionLocked();

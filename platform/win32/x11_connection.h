@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+#include "win32/window_native.h"
+
 namespace stand_in::win32 {
 
 class X11Connection {
@@ -54,29 +56,6 @@ private:
     bool has_dpms_ = false;
     Cursor blank_cursor_ = None;
     XIM input_method_ = nullptr;
-};
-
-// True while `display` is the open, live connection of the window manager.
-bool X11DisplayIsOpen(Display* display);
-
-// Catches X protocol errors raised between construction and Failed(), instead
-// of letting them reach the process-wide handler.
-class XErrorTrap {
-public:
-    explicit XErrorTrap(Display* display);
-    ~XErrorTrap();
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
-    // Waits for the server to process everything sent so far.
-    bool Failed();
-    int error_code() const { return error_code_; }
-
-private:
-    static int Record(Display* display, XErrorEvent* error);
-    Display* display_;
-    int (*previous_)(Display*, XErrorEvent*);
-    XErrorTrap* enclosing_;
-    int error_code_ = 0;
 };
 
 }  // namespace stand_in::win32
