@@ -82,7 +82,7 @@ public:
           width_(width),
           height_(height),
           queue_(EncoderThreads(), MostWaiting(EncoderThreads(), width, height),
-                 [this](long index, const std::vector<uint8_t>& rgba) {
+                 [this](long index, std::vector<uint8_t>& rgba) {
                      return stand_in::d3dx9::WritePngFile(ImageFileName(pattern_, index),
                                                           rgba.data(), width_, height_);
                  }) {}
@@ -90,6 +90,7 @@ public:
         return queue_.Push(index, std::move(rgba));
     }
     std::string Finish() override { return queue_.Finish(); }
+    std::vector<uint8_t> SpareBuffer() override { return queue_.SpareBuffer(); }
 
 private:
     // Encoding a frame takes longer than drawing a cheap one; the driver's
@@ -110,7 +111,9 @@ public:
     FrameStream(int fd, std::string name, int width, int height)
         : fd_(fd),
           name_(std::move(name)),
-          queue_(1, MostWaiting(1, width, height), [this](long, const std::vector<uint8_t>& rgba) {
+          queue_(1, MostWaiting(1, width, height), [this](long, std::vector<uint8_t>& rgba) {
+              // The back buffer's format has no alpha: the picture is opaque.
+              for (size_t alpha = 3; alpha < rgba.size(); alpha += 4) rgba[alpha] = 255;
               const std::string problem = WriteAll(fd_, rgba);
               return problem.empty() ? problem : "cannot write to " + name_ + ": " + problem;
           }) {}
@@ -118,6 +121,7 @@ public:
         return queue_.Push(index, std::move(rgba));
     }
     std::string Finish() override { return queue_.Finish(); }
+    std::vector<uint8_t> SpareBuffer() override { return queue_.SpareBuffer(); }
 
 protected:
     int fd_;

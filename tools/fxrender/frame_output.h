@@ -17,6 +17,8 @@ public:
     virtual bool Write(long index, std::vector<uint8_t> rgba) = 0;
     // Waits until every frame is out; an empty string, or what failed.
     virtual std::string Finish() = 0;
+    // A buffer a written frame is done with, to read the next one into.
+    virtual std::vector<uint8_t> SpareBuffer() = 0;
 };
 
 struct OpenFailure {

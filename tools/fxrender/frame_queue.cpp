@@ -29,6 +29,14 @@ std::string FrameQueue::Finish() {
     return failure_;
 }
 
+std::vector<uint8_t> FrameQueue::SpareBuffer() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty()) return {};
+    std::vector<uint8_t> buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+}
+
 void FrameQueue::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -41,6 +49,8 @@ void FrameQueue::Work() {
         lock.unlock();
         std::string problem = writer_(frame.index, frame.rgba);
         lock.lock();
+        if (spare_.size() < most_waiting_ + threads_.size())
+            spare_.push_back(std::move(frame.rgba));
         // The earliest frame that failed is the one to name.
         if (!problem.empty() && (failed_index_ < 0 || frame.index < failed_index_)) {
             failed_index_ = frame.index;

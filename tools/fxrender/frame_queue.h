@@ -15,8 +15,9 @@ namespace fxrender {
 
 class FrameQueue {
 public:
-    // Writes one frame: an empty string, or what failed.
-    using Writer = std::function<std::string(long index, const std::vector<uint8_t>& rgba)>;
+    // Writes one frame, and may change its bytes on the way: an empty
+    // string, or what failed.
+    using Writer = std::function<std::string(long index, std::vector<uint8_t>& rgba)>;
     // With one thread the frames are written in the order pushed. At most
     // `most_waiting` frames wait for a writer.
     FrameQueue(int threads, size_t most_waiting, Writer writer);
@@ -29,6 +30,10 @@ public:
     bool Push(long index, std::vector<uint8_t> rgba);
     // Waits for every frame taken; the first failure, or an empty string.
     std::string Finish();
+    // A written frame's buffer to read the next one into (empty when there
+    // is none yet): a frame's worth of memory is not allocated and cleared
+    // again for every frame.
+    std::vector<uint8_t> SpareBuffer();
 
 private:
     struct Frame {
@@ -42,6 +47,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Frame> waiting_;
+    std::vector<std::vector<uint8_t>> spare_;
     bool closing_ = false;
     long failed_index_ = -1;
     std::string failure_;

@@ -38,11 +38,11 @@ int Render(const fxrender::RenderOptions& options, int frames_fd) {
     // draws what the host draws at that c0.x, however long it takes.
     PauseShaderClock(true);
     fxrender::Progress progress(options.frame_count, options.output);
-    std::vector<uint8_t> picture;
     long done = 0;
     for (; done < options.frame_count; ++done) {
         SeekShaderClock(options.first_time + double(done) / options.fps);
         RenderFrame();
+        std::vector<uint8_t> picture = output->SpareBuffer();
         if (!device.ReadPicture(&picture)) {
             output->Finish();
             return Fail("frame " + std::to_string(done) + ": the picture cannot be read back", 1);

@@ -44,9 +44,7 @@ OfflineDevice::~OfflineDevice() {
 bool OfflineDevice::ReadPicture(std::vector<uint8_t>* rgba) {
     int width = 0;
     int height = 0;
-    if (!stand_in::testing::ReadBackBuffer(Shell.device, rgba, &width, &height)) return false;
-    for (size_t alpha = 3; alpha < rgba->size(); alpha += 4) (*rgba)[alpha] = 255;
-    return true;
+    return stand_in::testing::ReadBackBuffer(Shell.device, rgba, &width, &height);
 }
 
 }  // namespace fxrender

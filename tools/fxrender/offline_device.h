@@ -20,8 +20,9 @@ public:
     bool ok() const { return problem_.empty(); }
     const std::string& problem() const { return problem_; }
 
-    // The picture of the frame just rendered, RGBA8 rows top first, alpha
-    // 255 as the back buffer's X8R8G8B8 shows it. False when it cannot be read.
+    // The picture of the frame just rendered, RGBA8 rows top first; the
+    // alpha bytes are as the device left them, as X8R8G8B8 has no alpha.
+    // False when it cannot be read.
     bool ReadPicture(std::vector<uint8_t>* rgba);
 
 private:
