@@ -9,6 +9,7 @@
 
 #include "clock.h"
 #include "figures.h"
+#include "fxhost_version.h"
 #include "raw_gl_frames.h"
 #include "report.h"
 
@@ -39,6 +40,13 @@ const NamedFigure kFigures[] = {
     {"compile", bench::CompileCpu},     {"fxrender", bench::OfflineRender},
 };
 
+constexpr const char* kUsage =
+    "usage: fxbench [overhead|reload|startup|allocations|memory|scaling|compile|fxrender]...\n"
+    "       fxbench fps SHADER SECONDS | startup-child | compile-child |\n"
+    "               raw-window GLSL-DIR\n"
+    "Measures the figures named, all of them when none is; -h, --help prints\n"
+    "this text, --version the version.\n";
+
 bool Chosen(const char* figure, int argc, char* argv[]) {
     if (argc < 2) return true;
     for (int i = 1; i < argc; ++i) {
@@ -47,9 +55,31 @@ bool Chosen(const char* figure, int argc, char* argv[]) {
     return false;
 }
 
+// The first argument that names no figure, or nullptr.
+const char* UnknownFigure(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        bool known = false;
+        for (const NamedFigure& figure : kFigures)
+            known = known || std::string(argv[i]) == figure.name;
+        if (!known) return argv[i];
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("fxbench %s\n", FXHOST_VERSION);
+            return 0;
+        }
+    }
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "startup-child") {
         bench::Report report(stdout);
@@ -59,21 +89,14 @@ int main(int argc, char* argv[]) {
     bench::Report report(ReportStream());
     if (mode == "raw-window" && argc == 3) return bench::RunRawWindowChild(argv[2]);
     if (mode == "fps" && argc == 4) return bench::RunFpsChild(argv[2], std::atof(argv[3]), report);
-    const double start = bench::Now();
-    int measured = 0;
-    for (const NamedFigure& figure : kFigures) {
-        if (Chosen(figure.name, argc, argv)) {
-            figure.measure(report);
-            ++measured;
-        }
-    }
-    if (measured == 0) {
-        std::fprintf(stderr,
-                     "usage: fxbench "
-                     "[overhead|reload|startup|allocations|memory|scaling|compile|fxrender]...\n"
-                     "       fxbench fps SHADER SECONDS | startup-child | compile-child |\n"
-                     "               raw-window GLSL-DIR\n");
+    if (const char* unknown = UnknownFigure(argc, argv)) {
+        std::fprintf(stderr, "fxbench: unknown %s '%s'\n%s",
+                     unknown[0] == '-' ? "option" : "figure", unknown, kUsage);
         return 2;
+    }
+    const double start = bench::Now();
+    for (const NamedFigure& figure : kFigures) {
+        if (Chosen(figure.name, argc, argv)) figure.measure(report);
     }
     report.Figure("bench wall time", bench::Now() - start, "s");
     // A missed target is a finding, shown in the summary, not a failed run.

@@ -17,19 +17,22 @@ namespace {
 
 constexpr int kCannotRun = 2;
 
-int Usage() {
-    std::cerr << "usage: fxconform [--list-skips] DIR\n"
-                 "  runs every *.shader_test file in DIR; --list-skips also lists skipped cases\n";
-    return kCannotRun;
-}
+constexpr const char* kUsage =
+    "usage: fxconform [--list-skips] DIR\n"
+    "  runs every *.shader_test file in DIR; --list-skips also lists skipped cases\n"
+    "  -h, --help   prints this text\n"
+    "  --version    prints the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool list_skips = false;
     std::string directory;
-    if (!conformance::ReadFlagAndDirectory(argc, argv, "--list-skips", &list_skips, &directory))
-        return Usage();
+    std::string problem;
+    const conformance::ToolRequest request = conformance::ReadFlagAndDirectory(
+        argc, argv, "--list-skips", &list_skips, &directory, &problem);
+    if (request != conformance::ToolRequest::kRun)
+        return conformance::AnswerRequest(request, "fxconform", kUsage, problem);
 
     std::error_code error;
     std::vector<std::filesystem::path> files;

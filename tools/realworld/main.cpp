@@ -24,12 +24,11 @@ constexpr int kCannotRun = 2;
 // The host's flags: D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL.
 constexpr uint32_t kHostCompileFlags = 0x8400;
 
-int Usage() {
-    std::cerr << "usage: fxrealworld [--no-draw] DIR\n"
-                 "  compiles and draws every entry point DIR/SOURCES.tsv lists; --no-draw only "
-                 "compiles\n";
-    return kCannotRun;
-}
+constexpr const char* kUsage =
+    "usage: fxrealworld [--no-draw] DIR\n"
+    "  compiles and draws every entry point DIR/SOURCES.tsv lists; --no-draw only compiles\n"
+    "  -h, --help   prints this text\n"
+    "  --version    prints the version\n";
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -38,8 +37,11 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 int main(int argc, char** argv) {
     bool no_draw = false;
     std::string directory;
-    if (!conformance::ReadFlagAndDirectory(argc, argv, "--no-draw", &no_draw, &directory))
-        return Usage();
+    std::string wrong;
+    const conformance::ToolRequest request =
+        conformance::ReadFlagAndDirectory(argc, argv, "--no-draw", &no_draw, &directory, &wrong);
+    if (request != conformance::ToolRequest::kRun)
+        return conformance::AnswerRequest(request, "fxrealworld", kUsage, wrong);
 
     // Paths as the table writes them, so messages name files the way it does.
     if (chdir(directory.c_str()) != 0) {
