@@ -81,50 +81,40 @@ TEST(FxcompileCommandLine, AcceptsOptionsAnywhereAroundTheOperands) {
     }
 }
 
-TEST(FxcompileCommandLine, HelpNeedsNothingElse) {
-    const std::vector<std::string> cases[] = {
-        {"--help"}, {"-h"}, {"main.fx", "-h"}, {"--glsl", "--help", "--bogus"}};
-    for (const std::vector<std::string>& arguments : cases) {
-        SCOPED_TRACE(::testing::PrintToString(arguments));
-        CommandLine line;
-        std::string problem;
-        ASSERT_TRUE(ParseCommandLine(arguments, &line, &problem)) << problem;
-        EXPECT_TRUE(line.help);
-        EXPECT_FALSE(line.version);
-    }
-}
-
-TEST(FxcompileCommandLine, VersionNeedsNothingElse) {
-    const std::vector<std::string> cases[] = {
-        {"--version"}, {"main.fx", "--version"}, {"--glsl", "--version", "--bogus"}};
-    for (const std::vector<std::string>& arguments : cases) {
-        SCOPED_TRACE(::testing::PrintToString(arguments));
-        CommandLine line;
-        std::string problem;
-        ASSERT_TRUE(ParseCommandLine(arguments, &line, &problem)) << problem;
-        EXPECT_TRUE(line.version);
-        EXPECT_FALSE(line.help);
-    }
-}
-
-TEST(FxcompileCommandLine, IrAfterTakesAPassNameOrList) {
+// --help and --version need nothing else; --ir-after takes a pass name, or
+// list, which needs no file and takes one when given.
+TEST(FxcompileCommandLine, ReadsTheModeItsOptionsAskFor) {
     const struct {
         std::vector<std::string> arguments;
+        bool help;
+        bool version;
         std::string ir_after;
         bool list_passes;
     } cases[] = {
-        {{"main.fx", "ps_main", "--ir-after=fold"}, "fold", false},
-        {{"--ir-after", "dead-code", "main.fx", "ps_main"}, "dead-code", false},
-        {{"main.fx", "--ir-after=loop-shapes", "ps_main", "--glsl"}, "loop-shapes", false},
-        // list needs no file, and takes one when given.
-        {{"--ir-after=list"}, "", true},
-        {{"main.fx", "ps_main", "--ir-after", "list"}, "", true},
+        {{"--help"}, true, false, "", false},
+        {{"-h"}, true, false, "", false},
+        {{"main.fx", "-h"}, true, false, "", false},
+        {{"--glsl", "--help", "--bogus"}, true, false, "", false},
+        {{"--version"}, false, true, "", false},
+        {{"main.fx", "--version"}, false, true, "", false},
+        {{"--glsl", "--version", "--bogus"}, false, true, "", false},
+        {{"main.fx", "ps_main", "--ir-after=fold"}, false, false, "fold", false},
+        {{"--ir-after", "dead-code", "main.fx", "ps_main"}, false, false, "dead-code", false},
+        {{"main.fx", "--ir-after=loop-shapes", "ps_main", "--glsl"},
+         false,
+         false,
+         "loop-shapes",
+         false},
+        {{"--ir-after=list"}, false, false, "", true},
+        {{"main.fx", "ps_main", "--ir-after", "list"}, false, false, "", true},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(::testing::PrintToString(expected.arguments));
         CommandLine line;
         std::string problem;
         ASSERT_TRUE(ParseCommandLine(expected.arguments, &line, &problem)) << problem;
+        EXPECT_EQ(line.help, expected.help);
+        EXPECT_EQ(line.version, expected.version);
         EXPECT_EQ(line.ir_after, expected.ir_after);
         EXPECT_EQ(line.list_passes, expected.list_passes);
     }
