@@ -41,6 +41,9 @@ struct Side {
     IDirect3DTexture9* render_target = nullptr;
     IDirect3DTexture9* plain = nullptr;
     IDirect3DSurface9* plain_surface = nullptr;
+    IDirect3DSurface9* back_buffer = nullptr;
+    // The back buffer's size and format, read back into once.
+    IDirect3DSurface9* system_memory = nullptr;
     IDirect3DPixelShader9* shader = nullptr;
     IDirect3DDevice9* without_depth = nullptr;
     IDirect3DTexture9* foreign_texture = nullptr;
@@ -74,6 +77,10 @@ protected:
             side.render_target = MakeTexture(side.device, D3DUSAGE_RENDERTARGET);
             side.plain = MakeTexture(side.device, 0);
             ASSERT_EQ(side.plain->GetSurfaceLevel(0, &side.plain_surface), S_OK);
+            ASSERT_EQ(side.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &side.back_buffer),
+                      S_OK);
+            side.system_memory = MakeSystemMemory(side.device, 800, 600);
+            ASSERT_EQ(side.device->GetRenderTargetData(side.back_buffer, side.system_memory), S_OK);
             const std::vector<uint32_t> blob =
                 BlobWithGlsl("#version 330\nout vec4 colour;\nvoid main() { colour = vec4(1); }\n");
             ASSERT_EQ(side.device->CreatePixelShader(blob.data(), &side.shader), S_OK);
@@ -92,9 +99,9 @@ protected:
     void TearDown() override {
         stand_in::testing::SetDebugOutputSink(nullptr);
         for (Side& side : sides_) {
-            for (IUnknown* object :
-                 std::initializer_list<IUnknown*>{side.foreign_surface, side.plain_surface,
-                                                  side.shader, side.plain, side.render_target})
+            for (IUnknown* object : std::initializer_list<IUnknown*>{
+                     side.system_memory, side.back_buffer, side.foreign_surface, side.plain_surface,
+                     side.shader, side.plain, side.render_target})
                 if (object) object->Release();
         }
         for (IUnknown* object : made_) object->Release();
@@ -126,6 +133,32 @@ protected:
                                         &texture, nullptr),
                   S_OK);
         return texture;
+    }
+
+    static IDirect3DSurface9* MakeSystemMemory(IDirect3DDevice9* device, UINT width, UINT height) {
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8,
+                                                      D3DPOOL_SYSTEMMEM, &surface, nullptr),
+                  S_OK);
+        return surface;
+    }
+
+    static HRESULT CreatePlain(const Side& side, UINT size, D3DFORMAT format, D3DPOOL pool,
+                               HANDLE* shared = nullptr) {
+        IDirect3DSurface9* surface = nullptr;
+        const HRESULT result =
+            side.device->CreateOffscreenPlainSurface(size, size, format, pool, &surface, shared);
+        if (surface) surface->Release();
+        return result;
+    }
+
+    // The side's system-memory surface locked around `call`.
+    static HRESULT WhileLocked(const Side& side, const std::function<HRESULT()>& call) {
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(side.system_memory->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+        const HRESULT result = call();
+        EXPECT_EQ(side.system_memory->UnlockRect(), S_OK);
+        return result;
     }
 
     using Change = void (*)(D3DPRESENT_PARAMETERS*);
@@ -293,6 +326,81 @@ TEST_F(DeviceMessagesTest, EachMisusePrintsItsLineOnceOverTwoDevices) {
              IDirect3DSurface9* surface = nullptr;
              return s.plain->GetSurfaceLevel(1, &surface);
          }},
+        {Message::kCreateOffscreenPlainSurfaceNullOutput,
+         [](const Side& s) {
+             return s.device->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8,
+                                                          D3DPOOL_SYSTEMMEM, nullptr, nullptr);
+         }},
+        {Message::kCreateOffscreenPlainSurfaceShared,
+         [](const Side& s) {
+             HANDLE shared = nullptr;
+             return CreatePlain(s, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &shared);
+         }},
+        {Message::kCreateOffscreenPlainSurfacePool,
+         [](const Side& s) { return CreatePlain(s, 16, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT); }},
+        {Message::kCreateOffscreenPlainSurfaceSize,
+         [](const Side& s) { return CreatePlain(s, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM); }},
+        {Message::kCreateOffscreenPlainSurfaceFormat,
+         [](const Side& s) { return CreatePlain(s, 16, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM); }},
+        {Message::kGetRenderTargetDataNullSurface,
+         [](const Side& s) { return s.device->GetRenderTargetData(s.back_buffer, nullptr); }},
+        {Message::kGetRenderTargetDataSource,
+         [](const Side& s) {
+             return s.device->GetRenderTargetData(s.foreign_surface, s.system_memory);
+         }},
+        {Message::kGetRenderTargetDataDestination,
+         [](const Side& s) {
+             return s.device->GetRenderTargetData(s.back_buffer, s.plain_surface);
+         }},
+        {Message::kGetRenderTargetDataMismatch,
+         [](const Side& s) {
+             IDirect3DSurface9* surface = nullptr;
+             EXPECT_EQ(s.render_target->GetSurfaceLevel(0, &surface), S_OK);
+             const HRESULT result = s.device->GetRenderTargetData(surface, s.system_memory);
+             surface->Release();
+             return result;
+         }},
+        {Message::kGetRenderTargetDataLocked,
+         [](const Side& s) {
+             return WhileLocked(
+                 s, [&] { return s.device->GetRenderTargetData(s.back_buffer, s.system_memory); });
+         }},
+        {Message::kLockRectNullOutput,
+         [](const Side& s) { return s.system_memory->LockRect(nullptr, nullptr, 0); }},
+        {Message::kLockRectPool,
+         [](const Side& s) {
+             D3DLOCKED_RECT locked{};
+             return s.back_buffer->LockRect(&locked, nullptr, 0);
+         }},
+        {Message::kLockRectNoPixels,
+         [](const Side& s) {
+             IDirect3DSurface9* surface = MakeSystemMemory(s.device, 16, 16);
+             D3DLOCKED_RECT locked{};
+             const HRESULT result = surface->LockRect(&locked, nullptr, 0);
+             surface->Release();
+             return result;
+         }},
+        {Message::kLockRectLocked,
+         [](const Side& s) {
+             return WhileLocked(s, [&] {
+                 D3DLOCKED_RECT again{};
+                 return s.system_memory->LockRect(&again, nullptr, 0);
+             });
+         }},
+        {Message::kLockRectFlags,
+         [](const Side& s) {
+             D3DLOCKED_RECT locked{};
+             const DWORD discard = 0x2000;
+             return s.system_memory->LockRect(&locked, nullptr, discard);
+         }},
+        {Message::kLockRectRectangle,
+         [](const Side& s) {
+             D3DLOCKED_RECT locked{};
+             const RECT beyond = {0, 0, 801, 1};
+             return s.system_memory->LockRect(&locked, &beyond, 0);
+         }},
+        {Message::kUnlockRectNotLocked,
+         [](const Side& s) { return s.system_memory->UnlockRect(); }},
         {Message::kBeginSceneNested,
          [](const Side& s) {
              EXPECT_EQ(s.device->BeginScene(), S_OK);

@@ -72,12 +72,8 @@ protected:
         ASSERT_TRUE(stand_in::win32::GetX11Window(window_, nullptr, &xid_));
         direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d_, nullptr);
-        D3DPRESENT_PARAMETERS params =
-            fixture::PresentParameters(window_, D3DPRESENT_INTERVAL_IMMEDIATE);
-        ASSERT_EQ(direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device_),
-                  S_OK);
-        ASSERT_EQ(device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1), S_OK);
+        device_ = fixture::CreateQuadDevice(direct3d_, window_);
+        ASSERT_NE(device_, nullptr);
         ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer_), S_OK);
     }
 

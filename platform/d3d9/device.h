@@ -37,6 +37,11 @@ public:
                           IDirect3DSurface9** surface) override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override;
+    // device_read_back.cpp
+    HRESULT GetRenderTargetData(IDirect3DSurface9* render_target,
+                                IDirect3DSurface9* destination) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;

@@ -10,7 +10,6 @@ namespace {
 
 // Texture setup binds here, away from the units the sampler stages use.
 constexpr GLenum kSetupTextureUnit = GL_TEXTURE0 + 16;
-constexpr UINT kMaxTextureSize = 8192;
 
 void BindForSetup(GLuint texture) {
     glActiveTexture(kSetupTextureUnit);
@@ -31,13 +30,20 @@ bool InternalFormat(D3DFORMAT format, GLenum* internal_format) {
 ULONG Surface::AddRef() { return texture_.AddRef(); }
 ULONG Surface::Release() { return texture_.Release(); }
 
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT*, DWORD) {
+    if (locked) *locked = D3DLOCKED_RECT{};
+    return InvalidCall(Message::kLockRectPool);
+}
+
+HRESULT Surface::UnlockRect() { return InvalidCall(Message::kUnlockRectNotLocked); }
+
 Texture::Texture(std::shared_ptr<GlOwner> owner, int width, int height, D3DFORMAT format)
     : owner_(std::move(owner)), width_(width), height_(height), format_(format) {}
 
 HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height, UINT levels,
                         DWORD usage, D3DFORMAT format, D3DPOOL pool, Texture** texture) {
     *texture = nullptr;
-    if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize)
+    if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
         return InvalidCall(Message::kCreateTextureSize);
     if (levels != 1) return InvalidCall(Message::kCreateTextureLevels);
     if (usage & ~static_cast<DWORD>(D3DUSAGE_RENDERTARGET))
@@ -123,6 +129,12 @@ bool Texture::Read(std::vector<float>* rgba) {
 bool Texture::Read(std::vector<uint8_t>* rgba) {
     rgba->resize(static_cast<size_t>(width_) * height_ * 4);
     return ReadPixels(GL_UNSIGNED_BYTE, rgba->data());
+}
+
+bool SameMemoryLayout(D3DFORMAT a, D3DFORMAT b) {
+    GLenum a_format = 0;
+    GLenum b_format = 0;
+    return InternalFormat(a, &a_format) && InternalFormat(b, &b_format) && a_format == b_format;
 }
 
 bool ReadSurfacePicture(IDirect3DSurface9* surface, std::vector<uint8_t>* rgba, int* width,

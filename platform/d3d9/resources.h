@@ -13,6 +13,9 @@
 
 namespace stand_in::d3d9 {
 
+// The longest side of a texture or surface.
+constexpr UINT kMaxSurfaceSide = 8192;
+
 class Texture;
 
 class Surface final : public IDirect3DSurface9 {
@@ -20,6 +23,9 @@ public:
     explicit Surface(Texture& texture) : texture_(texture) {}
     ULONG AddRef() override;
     ULONG Release() override;
+    // Video memory: only system-memory surfaces are locked.
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
     Texture& texture() { return texture_; }
 
 private:
@@ -73,6 +79,9 @@ private:
     Surface surface_{*this};
     PictureSource picture_source_;
 };
+
+// Whether surfaces of the two formats lay their pixels out alike in memory.
+bool SameMemoryLayout(D3DFORMAT a, D3DFORMAT b);
 
 // The RGBA8 picture a surface of this layer shows, rows top first; false for
 // anything else or when it cannot be read.

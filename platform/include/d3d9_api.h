@@ -56,6 +56,8 @@ enum D3DTEXTUREADDRESS {
 #define D3DPRESENT_INTERVAL_ONE 0x00000001L
 #define D3DPRESENT_INTERVAL_IMMEDIATE 0x80000000L
 
+#define D3DLOCK_READONLY 0x00000010L
+
 #define D3DCLEAR_TARGET 0x00000001L
 #define D3DCLEAR_ZBUFFER 0x00000002L
 #define D3DCLEAR_STENCIL 0x00000004L
@@ -87,6 +89,12 @@ struct D3DRECT {
     LONG y2;
 };
 
+// What LockRect hands out: rows `Pitch` bytes apart, top row first.
+struct D3DLOCKED_RECT {
+    INT Pitch;
+    void* pBits;
+};
+
 struct RGNDATA;
 
 typedef uint32_t ULONG;
@@ -102,7 +110,10 @@ protected:
 
 struct IDirect3DResource9 : IUnknown {};
 
-struct IDirect3DSurface9 : IDirect3DResource9 {};
+struct IDirect3DSurface9 : IDirect3DResource9 {
+    virtual HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) = 0;
+    virtual HRESULT UnlockRect() = 0;
+};
 
 struct IDirect3DBaseTexture9 : IDirect3DResource9 {};
 
@@ -119,6 +130,11 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
                                   D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture,
                                   HANDLE* pSharedHandle) = 0;
+    virtual HRESULT GetRenderTargetData(IDirect3DSurface9* pRenderTarget,
+                                        IDirect3DSurface9* pDestSurface) = 0;
+    virtual HRESULT CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                                D3DPOOL Pool, IDirect3DSurface9** ppSurface,
+                                                HANDLE* pSharedHandle) = 0;
     virtual HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;

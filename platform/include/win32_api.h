@@ -16,6 +16,7 @@ typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef uint32_t DWORD;
+typedef int INT;
 typedef unsigned int UINT;
 typedef int32_t LONG;
 typedef short SHORT;

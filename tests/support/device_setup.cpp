@@ -37,4 +37,17 @@ D3DPRESENT_PARAMETERS PresentParameters(HWND window, UINT interval) {
     return params;
 }
 
+IDirect3DDevice9* CreateQuadDevice(IDirect3D9* direct3d, HWND window) {
+    D3DPRESENT_PARAMETERS params = PresentParameters(window, D3DPRESENT_INTERVAL_IMMEDIATE);
+    IDirect3DDevice9* device = nullptr;
+    if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device)))
+        return nullptr;
+    if (FAILED(device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1))) {
+        device->Release();
+        return nullptr;
+    }
+    return device;
+}
+
 }  // namespace fixture

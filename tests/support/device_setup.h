@@ -14,4 +14,8 @@ HWND CreateDeviceWindow(const char* class_name, DWORD ex_style, DWORD style, int
 // The host's presentation parameters, with the back buffer at 800 x 600.
 D3DPRESENT_PARAMETERS PresentParameters(HWND window, UINT interval);
 
+// A device on `window` with those parameters, presenting immediately, set to
+// the quad's vertex format; nullptr when it cannot be made.
+IDirect3DDevice9* CreateQuadDevice(IDirect3D9* direct3d, HWND window);
+
 }  // namespace fixture

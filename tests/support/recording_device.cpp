@@ -36,8 +36,19 @@ protected:
     ULONG references_ = 1;
 };
 
+// Holds no pixels: nothing the host records reads them.
 class FakeSurface : public Counted<IDirect3DSurface9> {
+public:
     using Counted::Counted;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT*, DWORD flags) override {
+        log_->Add("LockRect " + name_ + " " + Hex(flags));
+        *locked = D3DLOCKED_RECT{};
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT UnlockRect() override {
+        log_->Add("UnlockRect " + name_);
+        return D3DERR_INVALIDCALL;
+    }
 };
 
 class FakeShader : public Counted<IDirect3DPixelShader9> {
@@ -95,6 +106,19 @@ public:
             return D3DERR_OUTOFVIDEOMEMORY;
         }
         *texture = new FakeTexture(log_, "texture#" + std::to_string(next_serial++));
+        return S_OK;
+    }
+    HRESULT GetRenderTargetData(IDirect3DSurface9* render_target,
+                                IDirect3DSurface9* destination) override {
+        log_->Add("GetRenderTargetData " + NameOf(render_target) + " " + NameOf(destination));
+        return S_OK;
+    }
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* shared) override {
+        log_->Add("CreateOffscreenPlainSurface " + std::to_string(width) + "x" +
+                  std::to_string(height) + " " + std::to_string(format) + " " +
+                  std::to_string(pool) + (shared ? " shared" : ""));
+        *surface = new FakeSurface(log_, "plain#" + std::to_string(next_serial++));
         return S_OK;
     }
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
