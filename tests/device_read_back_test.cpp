@@ -43,7 +43,7 @@ protected:
 
     void TearDown() override {
         for (IUnknown* object : held_) object->Release();
-        // Every surface's GL buffer goes with its last reference.
+        // System-memory surfaces hold no GL objects, and the read-back leaves none.
         if (device_) EXPECT_EQ(stand_in::testing::LiveGlObjectCount(device_), baseline_objects_);
         if (back_buffer_) back_buffer_->Release();
         if (device_) EXPECT_EQ(device_->Release(), 0u);

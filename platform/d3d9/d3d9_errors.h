@@ -64,7 +64,6 @@ enum class Message {
     kLockRectLocked,
     kLockRectFlags,
     kLockRectRectangle,
-    kLockRectMapFailed,
     kUnlockRectNotLocked,
     kBeginSceneNested,
     kEndSceneWithoutBegin,

@@ -1,5 +1,6 @@
 #include "d3d9/system_memory_surface.h"
 
+#include <new>
 #include <utility>
 
 #include "d3d9/d3d9_errors.h"
@@ -7,16 +8,6 @@
 namespace stand_in::d3d9 {
 
 namespace {
-
-// Binds the buffer for the calls of one scope, and unbinds it after: a pack
-// buffer left bound would take the device's own reads.
-class BoundPackBuffer {
-public:
-    explicit BoundPackBuffer(GLuint buffer) { glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer); }
-    ~BoundPackBuffer() { glBindBuffer(GL_PIXEL_PACK_BUFFER, 0); }
-    BoundPackBuffer(const BoundPackBuffer&) = delete;
-    BoundPackBuffer& operator=(const BoundPackBuffer&) = delete;
-};
 
 bool OutsideOf(const RECT& rect, int width, int height) {
     return rect.left < 0 || rect.top < 0 || rect.right > width || rect.bottom > height ||
@@ -26,8 +17,12 @@ bool OutsideOf(const RECT& rect, int width, int height) {
 }  // namespace
 
 SystemMemorySurface::SystemMemorySurface(std::shared_ptr<GlOwner> owner, int width, int height,
-                                         D3DFORMAT format)
-    : owner_(std::move(owner)), width_(width), height_(height), format_(format) {}
+                                         D3DFORMAT format, std::unique_ptr<uint8_t[]> pixels)
+    : owner_(std::move(owner)),
+      width_(width),
+      height_(height),
+      format_(format),
+      pixels_(std::move(pixels)) {}
 
 HRESULT SystemMemorySurface::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height,
                                     D3DFORMAT format, SystemMemorySurface** surface) {
@@ -36,36 +31,26 @@ HRESULT SystemMemorySurface::Create(std::shared_ptr<GlOwner> owner, UINT width, 
         return InvalidCall(Message::kCreateOffscreenPlainSurfaceSize);
     if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)
         return InvalidCall(Message::kCreateOffscreenPlainSurfaceFormat);
-
-    std::unique_ptr<SystemMemorySurface> made(
-        new SystemMemorySurface(owner, static_cast<int>(width), static_cast<int>(height), format));
-    ClearGlErrors();
-    made->buffer_ = GlObject(owner, GlKind::kBuffer);
-    {
-        BoundPackBuffer bound(made->buffer_.name());
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(made->pitch() * height), nullptr,
-                     GL_STREAM_READ);
-    }
-    if (glGetError() != GL_NO_ERROR) {
+    // The largest surface is a quarter of a gigabyte: a failure to allocate
+    // it is the caller's to handle, not the process's end.
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(width) * height * 4]);
+    if (!pixels) {
         Report(Message::kCreateOffscreenPlainSurfaceAllocation);
-        return D3DERR_OUTOFVIDEOMEMORY;
+        return E_OUTOFMEMORY;
     }
-    *surface = made.release();
+    *surface = new SystemMemorySurface(std::move(owner), static_cast<int>(width),
+                                       static_cast<int>(height), format, std::move(pixels));
     return S_OK;
 }
 
 bool SystemMemorySurface::Fill(const Texture& render_target) {
     ClearGlErrors();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, render_target.framebuffer());
-    {
-        BoundPackBuffer bound(buffer_.name());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        // A8R8G8B8 and X8R8G8B8 are B, G, R, A bytes in memory; the render
-        // target's rows run top first.
-        glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    }
-    // The copy starts on the driver's threads now, not at the next frame's flush.
-    glFlush();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // A8R8G8B8 and X8R8G8B8 are B, G, R, A bytes in memory; the render
+    // target's rows run top first. Waiting here costs less than a pack
+    // buffer's copy on a software rasteriser.
+    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.get());
     filled_ = glGetError() == GL_NO_ERROR;
     return filled_;
 }
@@ -77,35 +62,17 @@ HRESULT SystemMemorySurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, 
     if (flags & ~static_cast<DWORD>(D3DLOCK_READONLY)) return InvalidCall(Message::kLockRectFlags);
     if (rect && OutsideOf(*rect, width_, height_)) return InvalidCall(Message::kLockRectRectangle);
     if (!filled_) return InvalidCall(Message::kLockRectNoPixels);
-    if (!owner_->MakeCurrent()) return kDeviceLost;
-    const GLbitfield access =
-        (flags & D3DLOCK_READONLY) ? GL_MAP_READ_BIT : GL_MAP_READ_BIT | GL_MAP_WRITE_BIT;
-    void* memory = nullptr;
-    {
-        BoundPackBuffer bound(buffer_.name());
-        // Waits for the copy Fill started, and only for that.
-        memory = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
-                                  static_cast<GLsizeiptr>(pitch() * height_), access);
-    }
-    if (!memory) {
-        Report(Message::kLockRectMapFailed);
-        return D3DERR_DRIVERINTERNALERROR;
-    }
     locked_ = true;
     const RECT whole{0, 0, width_, height_};
     const RECT& part = rect ? *rect : whole;
     locked->Pitch = static_cast<INT>(pitch());
-    locked->pBits = static_cast<uint8_t*>(memory) + part.top * pitch() + part.left * 4;
+    locked->pBits = pixels_.get() + part.top * pitch() + part.left * 4;
     return S_OK;
 }
 
 HRESULT SystemMemorySurface::UnlockRect() {
     if (!locked_) return InvalidCall(Message::kUnlockRectNotLocked);
     locked_ = false;
-    if (!owner_->MakeCurrent()) return kDeviceLost;
-    BoundPackBuffer bound(buffer_.name());
-    // False when the memory was lost while mapped: the pixels are gone.
-    if (!glUnmapBuffer(GL_PIXEL_PACK_BUFFER)) filled_ = false;
     return S_OK;
 }
 

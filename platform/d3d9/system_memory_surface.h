@@ -1,9 +1,9 @@
 // D3DPOOL_SYSTEMMEM plain surfaces, which render targets are read back into.
-// The memory is a GL pixel-pack buffer: Fill only starts the copy, and
-// LockRect waits for it, so a caller reading frames back keeps a few in
-// flight while it draws the next.
+// The pixels live in the surface's own memory: Fill reads them in at once,
+// and LockRect hands that memory out.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "d3d9/gl_object.h"
@@ -14,8 +14,7 @@ namespace stand_in::d3d9 {
 
 class SystemMemorySurface final : public RefCounted<IDirect3DSurface9> {
 public:
-    // The owner's context must be current. Reports and returns a failure
-    // result for what the stand-in cannot make.
+    // Reports and returns a failure result for what the stand-in cannot make.
     static HRESULT Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height, D3DFORMAT format,
                           SystemMemorySurface** surface);
 
@@ -27,20 +26,21 @@ public:
     int height() const { return height_; }
     D3DFORMAT format() const { return format_; }
     bool locked() const { return locked_; }
-    // Starts copying the render target's pixels in, rows top first. The
-    // owner's context current and its deferred work settled; leaves the
-    // render target bound for reading.
+    // Reads the render target's pixels in, rows top first. The owner's
+    // context current and its deferred work settled; leaves the render target
+    // bound for reading.
     bool Fill(const Texture& render_target);
 
 private:
-    SystemMemorySurface(std::shared_ptr<GlOwner> owner, int width, int height, D3DFORMAT format);
+    SystemMemorySurface(std::shared_ptr<GlOwner> owner, int width, int height, D3DFORMAT format,
+                        std::unique_ptr<uint8_t[]> pixels);
     size_t pitch() const { return static_cast<size_t>(width_) * 4; }
 
     std::shared_ptr<GlOwner> owner_;
     int width_;
     int height_;
     D3DFORMAT format_;
-    GlObject buffer_;
+    std::unique_ptr<uint8_t[]> pixels_;
     bool filled_ = false;
     bool locked_ = false;
 };

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "d3d9_api.h"
+#include "stand_in_headless.h"
 
 namespace stand_in::testing {
 
-// Windows created from now on live only inside the layer, with no X server;
-// Direct3D devices on them render through EGL's surfaceless platform.
-void UseHeadlessWindows(bool headless);
+// Tests make their windows headless through the platform's own extension.
+using stand_in::UseHeadlessWindows;
 
 // Replaces the millisecond counter behind timeGetTime; nullptr restores the
 // monotonic clock.

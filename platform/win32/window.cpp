@@ -173,12 +173,16 @@ bool DisplayConnectionLost() {
 
 }  // namespace stand_in::win32
 
-namespace stand_in::testing {
+namespace stand_in {
 
 void UseHeadlessWindows(bool headless) {
-    std::lock_guard<std::recursive_mutex> lock(State().mutex);
-    State().headless_windows = headless;
+    std::lock_guard<std::recursive_mutex> lock(win32::State().mutex);
+    win32::State().headless_windows = headless;
 }
+
+}  // namespace stand_in
+
+namespace stand_in::testing {
 
 uint32_t ImeShowUiBits(HWND window) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);

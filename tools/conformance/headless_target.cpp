@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "stand_in_testing.h"
+#include "stand_in_headless.h"
 
 namespace conformance {
 
@@ -14,7 +14,7 @@ std::string Failed(const char* call, HRESULT result) {
 
 std::unique_ptr<HeadlessTarget> HeadlessTarget::Open(const char* window_class_name, int width,
                                                      int height, std::string* problem) {
-    stand_in::testing::UseHeadlessWindows(true);
+    stand_in::UseHeadlessWindows(true);
     WNDCLASSEXA window_class = {};
     window_class.cbSize = sizeof window_class;
     window_class.lpfnWndProc = DefWindowProcA;

@@ -1,13 +1,24 @@
 #include "offline_device.h"
 
+#include <cstring>
+
 #include "pipeline.h"
 #include "shell.h"
-#include "stand_in_testing.h"
+#include "stand_in_headless.h"
 
 namespace fxrender {
 
-OfflineDevice::OfflineDevice(int width, int height) {
-    stand_in::testing::UseHeadlessWindows(true);
+namespace {
+
+// A pixel's B, G, R, A bytes as R, G, B, A, both read as a little-endian word.
+uint32_t RedAndBlueSwapped(uint32_t pixel) {
+    return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+}
+
+}  // namespace
+
+OfflineDevice::OfflineDevice(int width, int height) : width_(width), height_(height) {
+    stand_in::UseHeadlessWindows(true);
     WindowClass.hInstance = GetModuleHandleA(nullptr);
     RegisterClassExA(&WindowClass);
     Shell.window = CreateWindowExA(0, "test", "test", WS_OVERLAPPEDWINDOW, 0, 0, width, height,
@@ -28,10 +39,16 @@ OfflineDevice::OfflineDevice(int width, int height) {
         problem_ = "no headless OpenGL device (EGL surfaceless with Mesa)";
         return;
     }
+    if (FAILED(Shell.device->CreateOffscreenPlainSurface(
+            UINT(width), UINT(height), D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &read_back_, nullptr))) {
+        problem_ = "cannot make the system-memory surface frames are read back into";
+        return;
+    }
     SetFrameSize(UINT(width), UINT(height));
 }
 
 OfflineDevice::~OfflineDevice() {
+    if (read_back_) read_back_->Release();
     ReleaseShaderResources();
     if (Shell.device) Shell.device->Release();
     Shell.device = nullptr;
@@ -42,9 +59,28 @@ OfflineDevice::~OfflineDevice() {
 }
 
 bool OfflineDevice::ReadPicture(std::vector<uint8_t>* rgba) {
-    int width = 0;
-    int height = 0;
-    return stand_in::testing::ReadBackBuffer(Shell.device, rgba, &width, &height);
+    IDirect3DSurface9* back_buffer = nullptr;
+    if (FAILED(Shell.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer)))
+        return false;
+    const HRESULT read = Shell.device->GetRenderTargetData(back_buffer, read_back_);
+    back_buffer->Release();
+    D3DLOCKED_RECT locked{};
+    if (FAILED(read) || FAILED(read_back_->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return false;
+    const size_t row_bytes = size_t(width_) * 4;
+    rgba->resize(row_bytes * size_t(height_));
+    // The surface holds A8R8G8B8's B, G, R, A bytes.
+    for (int row = 0; row < height_; ++row) {
+        const uint8_t* from = static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch;
+        uint8_t* to = rgba->data() + row * row_bytes;
+        for (size_t at = 0; at < row_bytes; at += 4) {
+            uint32_t pixel;
+            std::memcpy(&pixel, from + at, 4);
+            pixel = RedAndBlueSwapped(pixel);
+            std::memcpy(to + at, &pixel, 4);
+        }
+    }
+    return SUCCEEDED(read_back_->UnlockRect());
 }
 
 }  // namespace fxrender

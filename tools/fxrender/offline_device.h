@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "d3d9_api.h"
+
 namespace fxrender {
 
 class OfflineDevice {
@@ -27,6 +29,10 @@ public:
 
 private:
     std::string problem_;
+    int width_;
+    int height_;
+    // The back buffer is read into this each frame.
+    IDirect3DSurface9* read_back_ = nullptr;
 };
 
 }  // namespace fxrender
