@@ -10,9 +10,30 @@ namespace fxrender {
 
 namespace {
 
-// A pixel's B, G, R, A bytes as R, G, B, A, both read as a little-endian word.
-uint32_t RedAndBlueSwapped(uint32_t pixel) {
-    return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+// A pixel's B, G, R, A bytes as R, G, B, A, both read as little-endian words.
+template <class Words>
+Words RedAndBlueSwapped(Words pixels) {
+    return (pixels & 0xFF00FF00u) | ((pixels >> 16) & 0xFFu) | ((pixels & 0xFFu) << 16);
+}
+
+// Four pixels at a time, one vector operation each: the copy then costs no
+// more than the plain copy of an RGBA read-back would.
+using FourPixels = uint32_t __attribute__((vector_size(16)));
+
+void CopyRedAndBlueSwapped(const uint8_t* from, uint8_t* to, size_t pixels) {
+    size_t at = 0;
+    for (; at + 4 <= pixels; at += 4) {
+        FourPixels four;
+        std::memcpy(&four, from + at * 4, sizeof four);
+        four = RedAndBlueSwapped(four);
+        std::memcpy(to + at * 4, &four, sizeof four);
+    }
+    for (; at < pixels; ++at) {
+        uint32_t one;
+        std::memcpy(&one, from + at * 4, sizeof one);
+        one = RedAndBlueSwapped(one);
+        std::memcpy(to + at * 4, &one, sizeof one);
+    }
 }
 
 }  // namespace
@@ -70,16 +91,9 @@ bool OfflineDevice::ReadPicture(std::vector<uint8_t>* rgba) {
     const size_t row_bytes = size_t(width_) * 4;
     rgba->resize(row_bytes * size_t(height_));
     // The surface holds A8R8G8B8's B, G, R, A bytes.
-    for (int row = 0; row < height_; ++row) {
-        const uint8_t* from = static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch;
-        uint8_t* to = rgba->data() + row * row_bytes;
-        for (size_t at = 0; at < row_bytes; at += 4) {
-            uint32_t pixel;
-            std::memcpy(&pixel, from + at, 4);
-            pixel = RedAndBlueSwapped(pixel);
-            std::memcpy(to + at, &pixel, 4);
-        }
-    }
+    for (int row = 0; row < height_; ++row)
+        CopyRedAndBlueSwapped(static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch,
+                              rgba->data() + row * row_bytes, size_t(width_));
     return SUCCEEDED(read_back_->UnlockRect());
 }
 
