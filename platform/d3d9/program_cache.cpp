@@ -7,6 +7,7 @@
 
 #include "d3d9/draw_program.h"
 #include "d3d9/pixel_shader.h"
+#include "d3d9/resources.h"
 #include "shader_blob.h"
 
 namespace stand_in::d3d9 {
@@ -55,13 +56,13 @@ struct ProgramCache::Targets {
     GLuint vertices = 0;
     GLuint globals = 0;
 
-    static GLuint Texture(GLenum internal_format) {
+    // Made as the device makes its own: the driver compiles a draw for the
+    // formats it writes.
+    static GLuint Texture(D3DFORMAT format) {
         GLuint texture = 0;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, internal_format, kTextureSize, kTextureSize, 0, GL_RGBA,
-                     internal_format == GL_RGBA32F ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        AllocateLevel(format, kTextureSize, kTextureSize);
         return texture;
     }
 
@@ -74,9 +75,9 @@ struct ProgramCache::Targets {
     }
 
     void Make() {
-        target_texture = Texture(GL_RGBA32F);
-        sampled_texture = Texture(GL_RGBA32F);
-        back_texture = Texture(GL_RGBA8);
+        target_texture = Texture(D3DFMT_A32B32G32R32F);
+        sampled_texture = Texture(D3DFMT_A32B32G32R32F);
+        back_texture = Texture(D3DFMT_A8R8G8B8);
         framebuffer = FramebufferOf(target_texture);
         back_framebuffer = FramebufferOf(back_texture);
         // Pre-transformed vertices as the device streams them: x, y, z, rhw, u, v.

@@ -19,8 +19,11 @@ void BindForSetup(GLuint texture) {
 bool InternalFormat(D3DFORMAT format, GLenum* internal_format) {
     switch (format) {
         case D3DFMT_A32B32G32R32F: *internal_format = GL_RGBA32F; return true;
+        // Unsized, so that the driver may keep the pixels in the B, G, R, A
+        // order they are made in: reading them into a system-memory surface
+        // is then a copy, not a conversion.
         case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8: *internal_format = GL_RGBA8; return true;
+        case D3DFMT_X8R8G8B8: *internal_format = GL_RGBA; return true;
         default: return false;
     }
 }
@@ -61,10 +64,7 @@ HRESULT Texture::Create(std::shared_ptr<GlOwner> owner, UINT width, UINT height,
     ClearGlErrors();
     made->texture_ = GlObject(owner, GlKind::kTexture);
     BindForSetup(made->texture_.name());
-    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, made->width_, made->height_, 0, GL_RGBA,
-                 internal_format == GL_RGBA32F ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
-    // One level: mipmapped minification filters then read level 0.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    AllocateLevel(format, made->width_, made->height_);
     if (glGetError() != GL_NO_ERROR) {
         Report(Message::kCreateTextureAllocation);
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -129,6 +129,18 @@ bool Texture::Read(std::vector<float>* rgba) {
 bool Texture::Read(std::vector<uint8_t>* rgba) {
     rgba->resize(static_cast<size_t>(width_) * height_ * 4);
     return ReadPixels(GL_UNSIGNED_BYTE, rgba->data());
+}
+
+bool AllocateLevel(D3DFORMAT format, int width, int height) {
+    GLenum internal_format = 0;
+    if (!InternalFormat(format, &internal_format)) return false;
+    const bool floats = internal_format == GL_RGBA32F;
+    // A8R8G8B8 and X8R8G8B8 are B, G, R, A bytes in memory.
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, floats ? GL_RGBA : GL_BGRA,
+                 floats ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+    // One level: mipmapped minification filters then read level 0.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    return true;
 }
 
 bool SameMemoryLayout(D3DFORMAT a, D3DFORMAT b) {

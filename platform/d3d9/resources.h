@@ -81,6 +81,9 @@ private:
 };
 
 // Whether surfaces of the two formats lay their pixels out alike in memory.
+// Makes level 0, the only one, of the texture bound to GL_TEXTURE_2D as
+// textures of `format` are made; false for a format the stand-in lacks.
+bool AllocateLevel(D3DFORMAT format, int width, int height);
 bool SameMemoryLayout(D3DFORMAT a, D3DFORMAT b);
 
 // The RGBA8 picture a surface of this layer shows, rows top first; false for
