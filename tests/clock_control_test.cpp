@@ -136,7 +136,9 @@ TEST_F(ClockControlTest, TheVerbsMoveTheClockAndAReloadKeepsIt) {
     };
     for (const Step& step : steps) {
         const std::string out = Done(step.arguments);
-        if (!step.answer.empty()) EXPECT_EQ(out, step.answer) << step.arguments[0];
+        if (!step.answer.empty()) {
+            EXPECT_EQ(out, step.answer) << step.arguments[0];
+        }
     }
     // F5 reloads without touching the clock, paused or not.
     ASSERT_EQ(Key({"F5"}).exit_code, 0);

@@ -44,9 +44,13 @@ protected:
     void TearDown() override {
         for (IUnknown* object : held_) object->Release();
         // System-memory surfaces hold no GL objects, and the read-back leaves none.
-        if (device_) EXPECT_EQ(stand_in::testing::LiveGlObjectCount(device_), baseline_objects_);
+        if (device_) {
+            EXPECT_EQ(stand_in::testing::LiveGlObjectCount(device_), baseline_objects_);
+        }
         if (back_buffer_) back_buffer_->Release();
-        if (device_) EXPECT_EQ(device_->Release(), 0u);
+        if (device_) {
+            EXPECT_EQ(device_->Release(), 0u);
+        }
         if (direct3d_) direct3d_->Release();
         stand_in::testing::ResetWindowManager();
     }

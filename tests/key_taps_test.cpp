@@ -87,7 +87,9 @@ TEST(ControlRequestTest, CarriesOneLineOfPrintableTextEachWay) {
     for (const Case& c : cases) {
         std::string text;
         EXPECT_EQ(ParseControlRequest(c.bytes.data(), c.bytes.size(), &text), c.valid) << c.bytes;
-        if (c.valid) EXPECT_EQ(text, c.text);
+        if (c.valid) {
+            EXPECT_EQ(text, c.text);
+        }
     }
     const std::string request = ControlRequest("step -3");
     std::string text;
