@@ -64,10 +64,10 @@ size_t MostWaiting(int threads, int width, int height) {
     return std::clamp(kMostBytes / frame_bytes, size_t(1), size_t(threads) * 2);
 }
 
-std::string WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+std::string WriteAll(int fd, const uint8_t* bytes, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t written = write(fd, bytes + done, size - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return std::strerror(errno);
         done += size_t(written);
@@ -82,15 +82,15 @@ public:
           width_(width),
           height_(height),
           queue_(EncoderThreads(), MostWaiting(EncoderThreads(), width, height),
-                 [this](long index, std::vector<uint8_t>& rgba) {
+                 [this](long index, Picture& picture) {
+                     picture.MakeRgba(false);
                      return stand_in::d3dx9::WritePngFile(ImageFileName(pattern_, index),
-                                                          rgba.data(), width_, height_);
+                                                          picture.bytes(), width_, height_);
                  }) {}
-    bool Write(long index, std::vector<uint8_t> rgba) override {
-        return queue_.Push(index, std::move(rgba));
+    bool Write(long index, Picture picture) override {
+        return queue_.Push(index, std::move(picture));
     }
     std::string Finish() override { return queue_.Finish(); }
-    std::vector<uint8_t> SpareBuffer() override { return queue_.SpareBuffer(); }
 
 private:
     // Encoding a frame takes longer than drawing a cheap one; the driver's
@@ -111,17 +111,16 @@ public:
     FrameStream(int fd, std::string name, int width, int height)
         : fd_(fd),
           name_(std::move(name)),
-          queue_(1, MostWaiting(1, width, height), [this](long, std::vector<uint8_t>& rgba) {
+          queue_(1, MostWaiting(1, width, height), [this](long, Picture& picture) {
               // The back buffer's format has no alpha: the picture is opaque.
-              for (size_t alpha = 3; alpha < rgba.size(); alpha += 4) rgba[alpha] = 255;
-              const std::string problem = WriteAll(fd_, rgba);
+              picture.MakeRgba(true);
+              const std::string problem = WriteAll(fd_, picture.bytes(), picture.size());
               return problem.empty() ? problem : "cannot write to " + name_ + ": " + problem;
           }) {}
-    bool Write(long index, std::vector<uint8_t> rgba) override {
-        return queue_.Push(index, std::move(rgba));
+    bool Write(long index, Picture picture) override {
+        return queue_.Push(index, std::move(picture));
     }
     std::string Finish() override { return queue_.Finish(); }
-    std::vector<uint8_t> SpareBuffer() override { return queue_.SpareBuffer(); }
 
 protected:
     int fd_;

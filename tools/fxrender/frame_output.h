@@ -4,8 +4,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "picture.h"
 #include "render_options.h"
 
 namespace fxrender {
@@ -13,12 +13,10 @@ namespace fxrender {
 class FrameOutput {
 public:
     virtual ~FrameOutput() = default;
-    // Takes frame `index` (RGBA8, rows top first); false once writing failed.
-    virtual bool Write(long index, std::vector<uint8_t> rgba) = 0;
+    // Takes frame `index`; false once writing failed.
+    virtual bool Write(long index, Picture picture) = 0;
     // Waits until every frame is out; an empty string, or what failed.
     virtual std::string Finish() = 0;
-    // A buffer a written frame is done with, to read the next one into.
-    virtual std::vector<uint8_t> SpareBuffer() = 0;
 };
 
 struct OpenFailure {

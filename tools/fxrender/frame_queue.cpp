@@ -9,11 +9,11 @@ FrameQueue::FrameQueue(int threads, size_t most_waiting, Writer writer)
 
 FrameQueue::~FrameQueue() { Finish(); }
 
-bool FrameQueue::Push(long index, std::vector<uint8_t> rgba) {
+bool FrameQueue::Push(long index, Picture picture) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return waiting_.size() < most_waiting_ || failed_index_ >= 0; });
     if (failed_index_ >= 0) return false;
-    waiting_.push_back(Frame{index, std::move(rgba)});
+    waiting_.push_back(Frame{index, std::move(picture)});
     changed_.notify_all();
     return true;
 }
@@ -29,14 +29,6 @@ std::string FrameQueue::Finish() {
     return failure_;
 }
 
-std::vector<uint8_t> FrameQueue::SpareBuffer() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (spare_.empty()) return {};
-    std::vector<uint8_t> buffer = std::move(spare_.back());
-    spare_.pop_back();
-    return buffer;
-}
-
 void FrameQueue::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -47,10 +39,10 @@ void FrameQueue::Work() {
         changed_.notify_all();
         if (failed_index_ >= 0) continue;
         lock.unlock();
-        std::string problem = writer_(frame.index, frame.rgba);
+        std::string problem = writer_(frame.index, frame.picture);
+        // Its memory goes back to be read into again.
+        frame.picture = Picture();
         lock.lock();
-        if (spare_.size() < most_waiting_ + threads_.size())
-            spare_.push_back(std::move(frame.rgba));
         // The earliest frame that failed is the one to name.
         if (!problem.empty() && (failed_index_ < 0 || frame.index < failed_index_)) {
             failed_index_ = frame.index;

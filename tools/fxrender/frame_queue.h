@@ -3,7 +3,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -11,13 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "picture.h"
+
 namespace fxrender {
 
 class FrameQueue {
 public:
     // Writes one frame, and may change its bytes on the way: an empty
     // string, or what failed.
-    using Writer = std::function<std::string(long index, std::vector<uint8_t>& rgba)>;
+    using Writer = std::function<std::string(long index, Picture& picture)>;
     // With one thread the frames are written in the order pushed. At most
     // `most_waiting` frames wait for a writer.
     FrameQueue(int threads, size_t most_waiting, Writer writer);
@@ -27,18 +28,14 @@ public:
 
     // Waits while the writers are a few frames behind; false once any frame
     // failed, and no frame is taken after that.
-    bool Push(long index, std::vector<uint8_t> rgba);
+    bool Push(long index, Picture picture);
     // Waits for every frame taken; the first failure, or an empty string.
     std::string Finish();
-    // A written frame's buffer to read the next one into (empty when there
-    // is none yet): a frame's worth of memory is not allocated and cleared
-    // again for every frame.
-    std::vector<uint8_t> SpareBuffer();
 
 private:
     struct Frame {
         long index;
-        std::vector<uint8_t> rgba;
+        Picture picture;
     };
     void Work();
 
@@ -47,7 +44,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Frame> waiting_;
-    std::vector<std::vector<uint8_t>> spare_;
     bool closing_ = false;
     long failed_index_ = -1;
     std::string failure_;

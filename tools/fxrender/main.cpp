@@ -42,7 +42,7 @@ int Render(const fxrender::RenderOptions& options, int frames_fd) {
     for (; done < options.frame_count; ++done) {
         SeekShaderClock(options.first_time + double(done) / options.fps);
         RenderFrame();
-        std::vector<uint8_t> picture = output->SpareBuffer();
+        fxrender::Picture picture;
         if (!device.ReadPicture(&picture)) {
             output->Finish();
             return Fail("frame " + std::to_string(done) + ": the picture cannot be read back", 1);

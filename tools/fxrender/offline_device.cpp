@@ -1,42 +1,10 @@
 #include "offline_device.h"
 
-#include <cstring>
-
 #include "pipeline.h"
 #include "shell.h"
 #include "stand_in_headless.h"
 
 namespace fxrender {
-
-namespace {
-
-// A pixel's B, G, R, A bytes as R, G, B, A, both read as little-endian words.
-template <class Words>
-Words RedAndBlueSwapped(Words pixels) {
-    return (pixels & 0xFF00FF00u) | ((pixels >> 16) & 0xFFu) | ((pixels & 0xFFu) << 16);
-}
-
-// Four pixels at a time, one vector operation each: the copy then costs no
-// more than the plain copy of an RGBA read-back would.
-using FourPixels = uint32_t __attribute__((vector_size(16)));
-
-void CopyRedAndBlueSwapped(const uint8_t* from, uint8_t* to, size_t pixels) {
-    size_t at = 0;
-    for (; at + 4 <= pixels; at += 4) {
-        FourPixels four;
-        std::memcpy(&four, from + at * 4, sizeof four);
-        four = RedAndBlueSwapped(four);
-        std::memcpy(to + at * 4, &four, sizeof four);
-    }
-    for (; at < pixels; ++at) {
-        uint32_t one;
-        std::memcpy(&one, from + at * 4, sizeof one);
-        one = RedAndBlueSwapped(one);
-        std::memcpy(to + at * 4, &one, sizeof one);
-    }
-}
-
-}  // namespace
 
 OfflineDevice::OfflineDevice(int width, int height) : width_(width), height_(height) {
     stand_in::UseHeadlessWindows(true);
@@ -60,8 +28,7 @@ OfflineDevice::OfflineDevice(int width, int height) : width_(width), height_(hei
         problem_ = "no headless OpenGL device (EGL surfaceless with Mesa)";
         return;
     }
-    if (FAILED(Shell.device->CreateOffscreenPlainSurface(
-            UINT(width), UINT(height), D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &read_back_, nullptr))) {
+    if (FreeSurface() < 0) {
         problem_ = "cannot make the system-memory surface frames are read back into";
         return;
     }
@@ -69,7 +36,7 @@ OfflineDevice::OfflineDevice(int width, int height) : width_(width), height_(hei
 }
 
 OfflineDevice::~OfflineDevice() {
-    if (read_back_) read_back_->Release();
+    for (IDirect3DSurface9* surface : surfaces_) surface->Release();
     ReleaseShaderResources();
     if (Shell.device) Shell.device->Release();
     Shell.device = nullptr;
@@ -79,22 +46,48 @@ OfflineDevice::~OfflineDevice() {
     Shell.window = nullptr;
 }
 
-bool OfflineDevice::ReadPicture(std::vector<uint8_t>* rgba) {
+int OfflineDevice::FreeSurface() {
+    {
+        std::lock_guard<std::mutex> lock(free_mutex_);
+        if (!free_.empty()) {
+            const int slot = free_.back();
+            free_.pop_back();
+            return slot;
+        }
+    }
+    IDirect3DSurface9* surface = nullptr;
+    if (FAILED(Shell.device->CreateOffscreenPlainSurface(
+            UINT(width_), UINT(height_), D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr)))
+        return -1;
+    surfaces_.push_back(surface);
+    locked_.push_back(false);
+    return int(surfaces_.size()) - 1;
+}
+
+void OfflineDevice::TakeBack(int slot) {
+    std::lock_guard<std::mutex> lock(free_mutex_);
+    free_.push_back(slot);
+}
+
+bool OfflineDevice::ReadPicture(Picture* picture) {
+    const int slot = FreeSurface();
+    if (slot < 0) return false;
+    IDirect3DSurface9* surface = surfaces_[size_t(slot)];
+    // A surface comes back locked: its picture was being written until then.
+    if (locked_[size_t(slot)] && FAILED(surface->UnlockRect())) return false;
+    locked_[size_t(slot)] = false;
     IDirect3DSurface9* back_buffer = nullptr;
     if (FAILED(Shell.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer)))
         return false;
-    const HRESULT read = Shell.device->GetRenderTargetData(back_buffer, read_back_);
+    const HRESULT read = Shell.device->GetRenderTargetData(back_buffer, surface);
     back_buffer->Release();
     D3DLOCKED_RECT locked{};
-    if (FAILED(read) || FAILED(read_back_->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return false;
-    const size_t row_bytes = size_t(width_) * 4;
-    rgba->resize(row_bytes * size_t(height_));
-    // The surface holds A8R8G8B8's B, G, R, A bytes.
-    for (int row = 0; row < height_; ++row)
-        CopyRedAndBlueSwapped(static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch,
-                              rgba->data() + row * row_bytes, size_t(width_));
-    return SUCCEEDED(read_back_->UnlockRect());
+    if (FAILED(read) || FAILED(surface->LockRect(&locked, nullptr, 0))) return false;
+    locked_[size_t(slot)] = true;
+    // Writers take the rows as one block.
+    if (locked.Pitch != width_ * 4) return false;
+    *picture = Picture(this, slot, static_cast<uint8_t*>(locked.pBits), width_, height_);
+    return true;
 }
 
 }  // namespace fxrender
