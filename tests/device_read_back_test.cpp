@@ -18,10 +18,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-struct Vertex {
-    float x, y, z, rhw, u, v;
-};
-
 // B, G, R, A: A8R8G8B8 in memory.
 using Bgra = std::array<uint8_t, 4>;
 
@@ -85,16 +81,7 @@ protected:
     // Fixed-function diffuse white over the `columns` x `rows` pixels at the
     // top left of the render target.
     void DrawWhite(int columns, int rows) {
-        const float right = columns - 0.5f;
-        const float bottom = rows - 0.5f;
-        const Vertex quad[] = {{-0.5f, -0.5f, 0, 1, 0, 0},
-                               {right, -0.5f, 0, 1, 1, 0},
-                               {-0.5f, bottom, 0, 1, 0, 1},
-                               {right, bottom, 0, 1, 1, 1}};
-        ASSERT_EQ(device_->SetPixelShader(nullptr), S_OK);
-        ASSERT_EQ(device_->BeginScene(), S_OK);
-        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), S_OK);
-        ASSERT_EQ(device_->EndScene(), S_OK);
+        fixture::DrawPixelQuad(device_, nullptr, columns, rows, 0);
     }
 
     static Bgra PixelAt(const D3DLOCKED_RECT& locked, int x, int y) {

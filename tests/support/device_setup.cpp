@@ -1,5 +1,7 @@
 #include "device_setup.h"
 
+#include <gtest/gtest.h>
+
 namespace fixture {
 
 namespace {
@@ -48,6 +50,23 @@ IDirect3DDevice9* CreateQuadDevice(IDirect3D9* direct3d, HWND window) {
         return nullptr;
     }
     return device;
+}
+
+void DrawPixelQuad(IDirect3DDevice9* device, IDirect3DPixelShader9* shader, int columns, int rows,
+                   float z) {
+    struct Vertex {
+        float x, y, z, rhw, u, v;
+    };
+    const float right = columns - 0.5f;
+    const float bottom = rows - 0.5f;
+    const Vertex quad[] = {{-0.5f, -0.5f, z, 1, 0, 0},
+                           {right, -0.5f, z, 1, 1, 0},
+                           {-0.5f, bottom, z, 1, 0, 1},
+                           {right, bottom, z, 1, 1, 1}};
+    ASSERT_EQ(device->SetPixelShader(shader), S_OK);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), S_OK);
+    ASSERT_EQ(device->EndScene(), S_OK);
 }
 
 }  // namespace fixture

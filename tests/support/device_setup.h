@@ -18,4 +18,10 @@ D3DPRESENT_PARAMETERS PresentParameters(HWND window, UINT interval);
 // the quad's vertex format; nullptr when it cannot be made.
 IDirect3DDevice9* CreateQuadDevice(IDirect3D9* direct3d, HWND window);
 
+// Draws `shader` (nullptr: fixed function) over the `columns` x `rows` pixels
+// at the top left of the render target, as pre-transformed vertices at depth
+// `z` whose texture coordinates run 0 to 1; fails the test on an error.
+void DrawPixelQuad(IDirect3DDevice9* device, IDirect3DPixelShader9* shader, int columns, int rows,
+                   float z);
+
 }  // namespace fixture

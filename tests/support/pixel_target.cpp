@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "device_setup.h"
 #include "stand_in_testing.h"
 
 namespace fixture {
@@ -27,19 +28,7 @@ void PixelTarget::Bind(IDirect3DDevice9* device, int width, int height) {
 }
 
 void PixelTarget::DrawQuad(IDirect3DPixelShader9* shader) {
-    struct Vertex {
-        float x, y, z, rhw, u, v;
-    };
-    const float right = width_ - 0.5f;
-    const float bottom = height_ - 0.5f;
-    const Vertex quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
-                           {right, -0.5f, 0.5f, 1, 1, 0},
-                           {-0.5f, bottom, 0.5f, 1, 0, 1},
-                           {right, bottom, 0.5f, 1, 1, 1}};
-    ASSERT_EQ(device_->SetPixelShader(shader), S_OK);
-    ASSERT_EQ(device_->BeginScene(), S_OK);
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), S_OK);
-    ASSERT_EQ(device_->EndScene(), S_OK);
+    DrawPixelQuad(device_, shader, width_, height_, 0.5f);
 }
 
 Rgba PixelTarget::PixelAt(int x, int y) const {
